@@ -1,0 +1,75 @@
+#include "AuthService.h"
+#include "CustomerService.h"
+#include "CustomerTableModel.h"
+#include "DbManager.h"
+#include "NotificationService.h"
+#include "SettingsService.h"
+#include "TaskService.h"
+#include "TaskTableModel.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QStandardPaths>
+
+Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
+
+// The one connection of the process: it outlives every object that queries it.
+static DbManager g_dbManager;
+
+int main(int argc, char *argv[])
+{
+    // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+
+    SettingsService settings;
+    const QString defaultDbPath =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/dayledger2.db");
+    const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
+    qDebug() << "DBPATH:" << dbPath;
+
+    QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    if (!g_dbManager.open(dbPath))
+        qFatal("Cannot open SQLite database");
+    g_dbManager.createSchema();
+
+    TaskTableModel taskModel;
+    CustomerTableModel customerModel;
+    AuthService auth(&g_dbManager);
+    TaskService taskService(&g_dbManager, &auth, &taskModel);
+    CustomerService customerService(&g_dbManager, &auth, &customerModel);
+    QObject::connect(&customerService, &CustomerService::tasksChanged,
+                     &taskService, &TaskService::onTasksChanged);
+
+    QQmlApplicationEngine engine;
+    QQmlContext *context = engine.rootContext();
+    context->setContextProperty(QStringLiteral("auth"), &auth);
+    context->setContextProperty(QStringLiteral("taskModel"), &taskModel);
+    context->setContextProperty(QStringLiteral("taskService"), &taskService);
+    context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
+    context->setContextProperty(QStringLiteral("customerService"), &customerService);
+    context->setContextProperty(QStringLiteral("dbPath"), dbPath);
+    context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
+
+    NotificationService notifier(&taskService, &settings);
+    context->setContextProperty(QStringLiteral("settings"), &settings);
+    context->setContextProperty(QStringLiteral("notifier"), &notifier);
+    notifier.start();
+    QObject::connect(&auth, &AuthService::loggedOut, &notifier, &NotificationService::clearNotified);
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));
+#else
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/OrvaneQml/Main.qml")));
+#endif
+    if (engine.rootObjects().isEmpty())
+        return -1;
+    return app.exec();
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import QtQuick.Controls
+
+// PLACEHOLDER: filled by the window shell work.
+Popup {
+}

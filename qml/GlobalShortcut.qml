@@ -1,0 +1,6 @@
+import QtQuick
+
+// PLACEHOLDER: filled by the window shell work.
+Item {
+    visible: false
+}

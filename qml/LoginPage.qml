@@ -1,0 +1,7 @@
+import QtQuick
+import QtQuick.Controls
+
+// PLACEHOLDER: filled by the window shell work.
+Page {
+    required property StackView stackView
+}

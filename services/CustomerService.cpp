@@ -1,0 +1,6 @@
+#include "CustomerService.h"
+
+CustomerService::CustomerService(DbManager *, AuthService *, CustomerTableModel *, QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "NotificationService.h"
+
+NotificationService::NotificationService(TaskService *, SettingsService *, QObject *parent)
+    : QObject(parent)
+{
+}

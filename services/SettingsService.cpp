@@ -1,0 +1,59 @@
+#include "SettingsService.h"
+
+#include <QUrl>
+
+const char *const SettingsService::Organization = "Brisvale";
+const char *const SettingsService::Application = "OrvaneQtQml3";
+
+namespace {
+
+// File dialogs hand over URLs; the store keeps plain local paths.
+QString localPathFromText(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return text;
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid() && url.isLocalFile())
+        return url.toLocalFile();
+    return text;
+}
+
+} // namespace
+
+SettingsService::SettingsService(QObject *parent)
+    : QObject(parent)
+    , m_settings(QString::fromLatin1(Organization), QString::fromLatin1(Application))
+{
+    m_notifyMinutes = m_settings.value(QStringLiteral("notifyMinutes"), 10).toInt();
+    m_soundFile = m_settings.value(QStringLiteral("soundFile"), QString()).toString();
+    m_dbPath = m_settings.value(QStringLiteral("dbPath"), QString()).toString();
+}
+
+void SettingsService::setNotifyMinutes(int v)
+{
+    if (v == m_notifyMinutes)
+        return;
+    m_notifyMinutes = v;
+    m_settings.setValue(QStringLiteral("notifyMinutes"), v);
+    Q_EMIT notifyMinutesChanged();
+}
+
+void SettingsService::setSoundFile(const QString &path)
+{
+    const QString value = localPathFromText(path);
+    if (value == m_soundFile)
+        return;
+    m_soundFile = value;
+    m_settings.setValue(QStringLiteral("soundFile"), value);
+    Q_EMIT soundFileChanged();
+}
+
+void SettingsService::setDbPath(const QString &path)
+{
+    const QString value = localPathFromText(path.trimmed());
+    if (value == m_dbPath)
+        return;
+    m_dbPath = value;
+    m_settings.setValue(QStringLiteral("dbPath"), value);
+    Q_EMIT dbPathChanged();
+}

@@ -1,0 +1,110 @@
+#include "DbManager.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const char *const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS users (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    username TEXT NOT NULL UNIQUE,\n"
+    "    password_hash BLOB NOT NULL,\n"
+    "    salt BLOB NOT NULL,\n"
+    "    name TEXT NOT NULL,\n"
+    "    role TEXT NOT NULL DEFAULT 'user',\n"
+    "    active INTEGER NOT NULL DEFAULT 1,\n"
+    "    created_at TEXT DEFAULT CURRENT_TIMESTAMP\n"
+    "    );",
+    "CREATE TABLE IF NOT EXISTS tasks (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    user_id INTEGER NOT NULL,\n"
+    "    customer_id INTEGER,\n"
+    "    name TEXT,\n"
+    "    notes TEXT,\n"
+    "    level INTEGER NOT NULL DEFAULT 1,\n"
+    "    active INTEGER DEFAULT 0,\n"
+    "    expire_at TEXT,\n"
+    "    expire_at_epoch INTEGER,\n"
+    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
+    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
+    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE SET NULL\n"
+    "    );",
+    "CREATE TABLE IF NOT EXISTS customers (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    user_id INTEGER NOT NULL,\n"
+    "    name TEXT,\n"
+    "    notes TEXT,\n"
+    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
+    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
+    "    );",
+    "CREATE TABLE IF NOT EXISTS customer_contacts (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    customer_id INTEGER NOT NULL,\n"
+    "    type TEXT NOT NULL,\n"
+    "    value TEXT NOT NULL,\n"
+    "    label TEXT,\n"
+    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
+    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE\n"
+    "    );",
+};
+
+// SQLite opens any file lazily and only notices a foreign file at the first read.
+static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
+
+} // namespace
+
+DbManager::DbManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DbManager::~DbManager() = default;
+
+bool DbManager::open(const QString &path)
+{
+    if (m_db.isValid()) {
+        // A second open (tests do this) starts over on a fresh default connection.
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    // The file holds password hashes: when we create it, only its owner may read it.
+    // SQLite gives its journal files the permissions of the database file.
+    if (!path.isEmpty() && path != QLatin1String(":memory:") && !QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            file.close();
+    }
+
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    m_db.setDatabaseName(path);
+    if (!m_db.open())
+        return false;
+
+    QSqlQuery probe(m_db);
+    if (!probe.exec(kProbeSql)) {
+        m_db.close();
+        return false;
+    }
+    return true;
+}
+
+void DbManager::createSchema()
+{
+    QSqlQuery query(m_db);
+    for (const char *statement : kSchema) {
+        const QString sql = QString::fromUtf8(statement);
+        if (!query.exec(sql))
+            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
+    }
+}
+
+QSqlDatabase DbManager::database() const
+{
+    return m_db;
+}
