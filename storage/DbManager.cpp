@@ -51,6 +51,12 @@ const char *const kSchema[] = {
     "    );",
 };
 
+// Indexes behind the hot queries. Additive only (IF NOT EXISTS), so files made by
+// earlier versions keep working and gain them at the next start.
+const char *const kIndexes[] = {
+    nullptr, // placeholder so the list is never empty
+};
+
 // SQLite opens any file lazily and only notices a foreign file at the first read.
 static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
 
@@ -100,6 +106,10 @@ void DbManager::createSchema()
     for (const char *statement : kSchema) {
         const QString sql = QString::fromUtf8(statement);
         if (!query.exec(sql))
+            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
+    }
+    for (const char *statement : kIndexes) {
+        if (statement && !query.exec(QString::fromUtf8(statement)))
             qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
     }
 }
