@@ -67,7 +67,15 @@ DbManager::DbManager(QObject *parent)
 {
 }
 
-DbManager::~DbManager() = default;
+DbManager::~DbManager()
+{
+    // Lets a later manager in the same process (tests make several) take the default
+    // connection without Qt's duplicate-connection warning.
+    if (m_db.isValid()) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+}
 
 bool DbManager::open(const QString &path)
 {

@@ -1,0 +1,148 @@
+#include "DbManager.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+namespace {
+
+QStringList tableNames(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+int warningCount = 0;
+QStringList warnings;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtWarningMsg) {
+        ++warningCount;
+        warnings << msg;
+    }
+}
+
+} // namespace
+
+class TestStorage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newFileGetsTheFourTables()
+    {
+        const QString path = TestSupport::freshDbPath();
+        DbManager db;
+        QVERIFY(db.open(path));
+        db.createSchema();
+        QCOMPARE(tableNames(db.database()),
+                 (QStringList{ "customer_contacts", "customers", "tasks", "users" }));
+        QVERIFY(QFile::exists(path));
+        // Password hashes live in this file.
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                             | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    void secondRunKeepsRowsAndLogsNothing()
+    {
+        const QString path = TestSupport::freshDbPath();
+        {
+            DbManager db;
+            QVERIFY(db.open(path));
+            db.createSchema();
+            QSqlQuery q(db.database());
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO tasks (user_id, name, expire_at, expire_at_epoch) VALUES (1, 'a', NULL, NULL)")));
+        }
+        DbManager db;
+        QVERIFY(db.open(path));
+        warningCount = 0;
+        const auto old = qInstallMessageHandler(countWarnings);
+        db.createSchema();
+        qInstallMessageHandler(old);
+        QCOMPARE(warningCount, 0);
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT name, expire_at IS NULL, expire_at_epoch IS NULL FROM tasks")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("a"));
+        QVERIFY(q.value(1).toBool());
+        QVERIFY(q.value(2).toBool());
+    }
+
+    void failingStatementWarnsAndOthersRun()
+    {
+        const QString path = TestSupport::freshDbPath();
+        DbManager db;
+        QVERIFY(db.open(path));
+        // An index named like a table makes its CREATE TABLE fail, IF NOT EXISTS or not.
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE other (x)")));
+        QVERIFY(q.exec(QStringLiteral("CREATE INDEX tasks ON other (x)")));
+        warnings.clear();
+        const auto old = qInstallMessageHandler(countWarnings);
+        db.createSchema();
+        qInstallMessageHandler(old);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.first().startsWith(QStringLiteral("SQL failed:")));
+        QVERIFY(warnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
+        QCOMPARE(tableNames(db.database()),
+                 (QStringList{ "customer_contacts", "customers", "other", "users" }));
+    }
+
+    void foreignKeysAreNotEnforced()
+    {
+        DbManager db;
+        QVERIFY(db.open(TestSupport::freshDbPath()));
+        db.createSchema();
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO customers (id, user_id, name) VALUES (7, 1, 'c')")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES (7, 'phone', '1')")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, 7, 't')")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id = 7")));
+        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM customer_contacts), (SELECT customer_id FROM tasks)")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 7);
+    }
+
+    void foreignFileIsRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("just some notes\nnot a database\n");
+        QByteArray noise;
+        for (int i = 0; i < 8192; ++i)
+            noise.append(char((i * 7919 + 13) & 0xff));
+        QTest::newRow("random bytes") << noise;
+    }
+
+    void foreignFileIsRefusedAndLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = TestSupport::freshDbPath();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        DbManager db;
+        QVERIFY(!db.open(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    void unopenablePathFails()
+    {
+        DbManager db;
+        QVERIFY(!db.open(TestSupport::isolate().path() + QStringLiteral("/no/such/dir/x.db")));
+    }
+};
+
+DAYLEDGER_TEST_MAIN(TestStorage)
+#include "tst_storage.moc"
