@@ -1,6 +1,305 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER
+// Creates, edits or deletes one customer with its contacts and lists the
+// customer's tasks. Opened from the Customers page (with the home page, so a
+// listed task can be opened) and from the task dialog (without it).
 Dialog {
+    id: root
+
+    property var id: null
+    property alias name: nameField.text
+    property alias notes: notesArea.text
+    property alias contactsModel: contactList
+    property var customerTasks: []
+    property var homePageRef: null
+
+    signal customerSaved(var id, string name)
+
+    readonly property var contactTypes: ["phone", "email", "address", "website", "other"]
+
+    function resetAndShow(idVal, nameVal, notesVal, contactsArray) {
+        root.id = idVal
+        nameField.text = nameVal || ""
+        notesArea.text = notesVal || ""
+        contactList.clear()
+        if (contactsArray) {
+            for (var i = 0; i < contactsArray.length; ++i) {
+                var c = contactsArray[i] || {}
+                contactList.append({
+                    type: c.type ? String(c.type) : "phone",
+                    value: c.value ? String(c.value) : "",
+                    label: c.label ? String(c.label) : ""
+                })
+            }
+        }
+        reloadCustomerTasks()
+        open()
+    }
+
+    function reloadCustomerTasks() {
+        customerTasks = root.id ? taskService.tasksForCustomer(root.id) : []
+    }
+
+    function openTaskDialog(taskId) {
+        if (homePageRef)
+            homePageRef.forceOpenTask(taskId, null, false)
+    }
+
+    function collectContacts() {
+        var list = []
+        for (var i = 0; i < contactList.count; ++i) {
+            var e = contactList.get(i)
+            if (String(e.value).trim() === "")
+                continue
+            list.push({ type: e.type, value: e.value, label: e.label })
+        }
+        return list
+    }
+
+    function submit() {
+        errorLabel.text = ""
+        if (nameField.text.trim() === "") {
+            errorLabel.text = qsTr("Name is required")
+            return
+        }
+        var contacts = collectContacts()
+        var savedName = nameField.text
+        var ok
+        if (root.id)
+            ok = customerService.updateCustomer(root.id, savedName, notesArea.text, contacts)
+        else
+            ok = customerService.createCustomer(savedName, notesArea.text, contacts)
+        // A refused save keeps the input on screen instead of vanishing as if saved.
+        if (!ok) {
+            errorLabel.text = qsTr("Could not save the customer.")
+            return
+        }
+        customerSaved(root.id ? root.id : null, savedName)
+        close()
+    }
+
+    modal: true
+    anchors.centerIn: parent
+    title: root.id ? qsTr("Edit Customer") : qsTr("New Customer")
+
+    Component.onCompleted: nameField.forceActiveFocus()
+    onAboutToShow: {
+        tabBar.currentIndex = 0
+        reloadCustomerTasks()
+    }
+    onClosed: errorLabel.text = ""
+
+    Connections {
+        target: taskService
+        enabled: root.visible && !!root.id
+        function onTasksChanged() { root.reloadCustomerTasks() }
+    }
+
+    Shortcut {
+        sequence: "Return"
+        enabled: root.visible
+        onActivated: root.submit()
+    }
+
+    ListModel { id: contactList }
+
+    header: TabBar {
+        id: tabBar
+        font.pixelSize: 16
+        TabButton {
+            text: root.title
+            Accessible.name: text
+        }
+        TabButton {
+            text: qsTr("Tasks")
+            enabled: !!root.id
+            Accessible.name: text
+        }
+    }
+
+    contentItem: StackLayout {
+        implicitWidth: 700
+        implicitHeight: 500
+        currentIndex: tabBar.currentIndex
+
+        ColumnLayout {
+            spacing: 10
+
+            TextField {
+                id: nameField
+                Layout.fillWidth: true
+                placeholderText: qsTr("Name")
+                Accessible.name: placeholderText
+            }
+
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 150
+                clip: true
+                TextArea {
+                    id: notesArea
+                    placeholderText: qsTr("Add some notes here...")
+                    Accessible.name: placeholderText
+                    wrapMode: TextEdit.Wrap
+                    selectByMouse: true
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    text: qsTr("Contacts")
+                    font.bold: true
+                    Layout.fillWidth: true
+                }
+                Button {
+                    text: qsTr("Add")
+                    Accessible.name: text
+                    onClicked: contactList.append({ type: "phone", value: "", label: "" })
+                }
+            }
+
+            ScrollView {
+                id: contactScroll
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: availableWidth
+
+                Column {
+                    width: contactScroll.availableWidth
+                    spacing: 5
+
+                    Repeater {
+                        id: contactRows
+                        model: contactList
+
+                        delegate: RowLayout {
+                            id: contactRow
+                            required property int index
+                            required property string type
+                            required property string value
+                            required property string label
+                            width: parent ? parent.width : 0
+                            spacing: 5
+
+                            ComboBox {
+                                objectName: "contactType"
+                                model: root.contactTypes
+                                // A stored type outside the list shows the first entry but
+                                // is kept until the user picks one.
+                                currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
+                                Accessible.name: qsTr("Type")
+                                onActivated: function(i) {
+                                    contactList.setProperty(contactRow.index, "type", root.contactTypes[i])
+                                }
+                            }
+                            TextField {
+                                objectName: "contactValue"
+                                Layout.fillWidth: true
+                                placeholderText: qsTr("Value")
+                                Accessible.name: placeholderText
+                                text: contactRow.value
+                                onTextEdited: contactList.setProperty(contactRow.index, "value", text)
+                            }
+                            TextField {
+                                objectName: "contactLabel"
+                                Layout.preferredWidth: 180
+                                placeholderText: qsTr("Label")
+                                Accessible.name: placeholderText
+                                text: contactRow.label
+                                onTextEdited: contactList.setProperty(contactRow.index, "label", text)
+                            }
+                            Button {
+                                objectName: "contactRemove"
+                                text: qsTr("Remove")
+                                Accessible.name: text
+                                onClicked: contactList.remove(contactRow.index)
+                            }
+                        }
+                    }
+                }
+            }
+
+            Label {
+                id: errorLabel
+                objectName: "errorLabel"
+                color: "tomato"
+                text: ""
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    text: qsTr("Save")
+                    Accessible.name: text
+                    onClicked: root.submit()
+                }
+                Button {
+                    text: qsTr("Close")
+                    Accessible.name: text
+                    onClicked: root.close()
+                }
+                Button {
+                    text: qsTr("Delete")
+                    Accessible.name: text
+                    visible: !!root.id
+                    onClicked: {
+                        customerService.deleteCustomer(root.id)
+                        root.close()
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: taskList
+            clip: true
+            model: root.customerTasks
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            delegate: Rectangle {
+                id: taskEntry
+                required property var modelData
+                width: taskList.width
+                height: 36
+                color: "#5f5f5f"
+                border.width: 1
+                border.color: taskEntry.modelData.active ? "#721675" : "#424242"
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    spacing: 12
+                    Label {
+                        Layout.preferredWidth: 150
+                        elide: Text.ElideRight
+                        color: "white"
+                        text: {
+                            var d = taskEntry.modelData.expireAt
+                            return d && !isNaN(d.getTime()) ? Qt.formatDateTime(d, "yyyy-MM-dd HH:mm") : ""
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        color: "white"
+                        text: taskEntry.modelData.name || ""
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    Accessible.role: Accessible.Button
+                    Accessible.name: taskEntry.modelData.name || ""
+                    onClicked: root.openTaskDialog(taskEntry.modelData.taskId)
+                }
+            }
+        }
+    }
 }

@@ -1,6 +1,75 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER
+// Customer picker of the task dialog. It shares the one customer service with
+// the Customers page, so it clears the filter when it opens and when it closes.
 Dialog {
+    id: pickerDialog
+
+    property int minSearchLength: 3
+
+    signal customerSelected(int id, string name)
+
+    readonly property bool searching: searchField.text.trim().length >= minSearchLength
+
+    function applySearch(text) {
+        var t = text.trim()
+        if (t.length >= minSearchLength) {
+            customerService.filterName = t
+            customerService.loadPage(1)
+        } else {
+            customerService.filterName = ""
+        }
+    }
+
+    function choose(row) {
+        customerSelected(customerModel.customerIdAt(row), customerModel.nameAt(row))
+        accept()
+    }
+
+    modal: true
+    width: 400
+    height: 500
+    anchors.centerIn: parent
+    title: qsTr("Select Customer")
+    standardButtons: Dialog.Cancel
+
+    onAboutToShow: {
+        searchField.text = ""
+        customerService.filterName = ""
+    }
+    onOpened: searchField.forceActiveFocus()
+    onClosed: searchField.text = ""
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        TextField {
+            id: searchField
+            Layout.fillWidth: true
+            placeholderText: qsTr("Search by name min 3 chars...")
+            Accessible.name: placeholderText
+            focus: true
+            onTextChanged: pickerDialog.applySearch(text)
+        }
+
+        ListView {
+            id: resultList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: pickerDialog.searching ? customerModel : null
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            delegate: ItemDelegate {
+                required property int index
+                width: resultList.width
+                text: customerModel.nameAt(index)
+                Accessible.name: text
+                onClicked: pickerDialog.choose(index)
+            }
+        }
+    }
 }

@@ -1,6 +1,346 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER
+// Creates or edits one task. The Tasks page holds the only instance; other
+// pages reach it through the home page's forceOpenTask.
 Dialog {
+    id: root
+
+    property string editMode: "create"
+    property int editingId: -1
+    property var expireAtLocal: null
+    property var selectedCustomerId: null
+    property bool showCustomerButton: true
+
+    signal taskSaved()
+
+    readonly property bool subDialogOpen: customerSelectionDialog.visible || customerDialog.visible
+
+    function openForCreate(expireDateTime) {
+        editMode = "create"
+        resetForm()
+        var d = parseDateTimeString(expireDateTime)
+        if (d) {
+            expireAtLocal = d
+            expireField.text = formatDateTimeString(d)
+        }
+        open()
+        nameField.forceActiveFocus()
+    }
+
+    function openForEdit(taskId, showCustomer) {
+        var t = taskService.taskById(taskId)
+        if (!t || t.taskId === undefined) {
+            console.log("Task with id " + taskId + " not found")
+            return
+        }
+        editMode = "edit"
+        editingId = t.taskId
+        nameField.text = t.name || ""
+        notesArea.text = t.notes || ""
+        txtAddMinutes.text = ""
+        level.value = t.level ? t.level : 1
+        activeCheck.checked = !!t.active
+        selectedCustomerId = t.customerId > 0 ? t.customerId : null
+        showCustomerButton = showCustomer === undefined ? true : !!showCustomer
+        customerField.text = t.customerName || ""
+        var d = t.expireAt
+        expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null
+        expireField.text = expireAtLocal ? formatDateTimeString(expireAtLocal) : ""
+        dlgErr.text = ""
+        open()
+        nameField.forceActiveFocus()
+    }
+
+    function resetForm() {
+        editingId = -1
+        nameField.text = ""
+        notesArea.text = ""
+        txtAddMinutes.text = ""
+        level.value = 1
+        activeCheck.checked = false
+        expireField.text = ""
+        expireAtLocal = null
+        selectedCustomerId = null
+        showCustomerButton = true
+        customerField.text = ""
+        dlgErr.text = ""
+    }
+
+    function submit() {
+        dlgErr.text = ""
+        if (nameField.text.trim() === "" || !expireAtLocal) {
+            dlgErr.text = qsTr("task name and expire date are required")
+            return
+        }
+        var expireIso = expireAtLocal.toISOString()
+        var customerId = selectedCustomerId === null ? 0 : selectedCustomerId
+        var ok
+        if (editMode === "create")
+            ok = taskService.createTask(nameField.text, expireIso, activeCheck.checked,
+                                        level.value, customerId, notesArea.text)
+        else
+            ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked,
+                                        expireIso, level.value, customerId, notesArea.text)
+        // A refused save keeps the input on screen instead of vanishing as if saved.
+        if (!ok) {
+            dlgErr.text = qsTr("Could not save the task.")
+            return
+        }
+        taskSaved()
+        close()
+    }
+
+    function computeExpireAt() {
+        var minutesText = txtAddMinutes.text.trim()
+        var expireText = expireField.text.trim()
+        if (minutesText === "" || !/^\d+$/.test(minutesText))
+            return
+        var base = expireText === "" ? new Date() : parseDateTimeString(expireText)
+        if (!base)
+            return
+        var d = new Date(base.getTime() + Number(minutesText) * 60000)
+        expireField.text = formatDateTimeString(d)
+        expireAtLocal = d
+    }
+
+    function parseDateTimeString(s) {
+        if (s === undefined || s === null || String(s).trim() === "")
+            return null
+        var m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(String(s))
+        if (!m)
+            return null
+        var d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), 0, 0)
+        return isNaN(d.getTime()) ? null : d
+    }
+
+    function formatDateTimeString(d) {
+        return Qt.formatDateTime(d, "yyyy-MM-dd HH:mm")
+    }
+
+    function confirmExpireDate() {
+        expireAtLocal = new Date(expirePicker.tmpDate.getTime())
+        expireField.text = formatDateTimeString(expireAtLocal)
+        expirePicker.close()
+    }
+
+    function openSelectedCustomerDialog() {
+        if (selectedCustomerId === null)
+            return
+        var c = customerService.customerById(selectedCustomerId)
+        if (!c || c.id === undefined) {
+            dlgErr.text = qsTr("Selected customer not found")
+            return
+        }
+        customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || [])
+    }
+
+    function openExpirePicker() {
+        expirePicker.openAt(expireAtLocal ? expireAtLocal : new Date())
+    }
+
+    modal: true
+    width: 470
+    anchors.centerIn: parent
+    title: editMode === "create" ? qsTr("New Task") : qsTr("Edit Task")
+
+    onClosed: dlgErr.text = ""
+
+    ColumnLayout {
+        width: 420
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            TextField {
+                id: customerField
+                objectName: "customerField"
+                Layout.fillWidth: true
+                readOnly: true
+                placeholderText: qsTr("Select Customer...")
+                Accessible.name: placeholderText
+                TapHandler { onTapped: customerSelectionDialog.open() }
+            }
+            Button {
+                objectName: "unlinkCustomerButton"
+                Layout.preferredWidth: 40
+                visible: root.selectedCustomerId !== null
+                text: qsTr("✕")
+                Accessible.name: qsTr("Remove customer")
+                contentItem: Text {
+                    text: parent.text
+                    color: "tomato"
+                    font.pixelSize: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: {
+                    root.selectedCustomerId = null
+                    customerField.text = ""
+                }
+            }
+            Button {
+                objectName: "openCustomerButton"
+                Layout.preferredWidth: 40
+                visible: root.selectedCustomerId !== null && root.showCustomerButton
+                text: qsTr("📝")
+                Accessible.name: qsTr("Open customer")
+                onClicked: root.openSelectedCustomerDialog()
+            }
+        }
+
+        TextField {
+            id: nameField
+            objectName: "nameField"
+            Layout.fillWidth: true
+            placeholderText: qsTr("Task name")
+            Accessible.name: placeholderText
+        }
+
+        TextField {
+            id: expireField
+            objectName: "expireField"
+            Layout.fillWidth: true
+            readOnly: true
+            placeholderText: qsTr("Expire at (pick date & time)")
+            Accessible.name: placeholderText
+            TapHandler { onTapped: root.openExpirePicker() }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            TextField {
+                id: txtAddMinutes
+                objectName: "txtAddMinutes"
+                Layout.preferredWidth: 120
+                placeholderText: qsTr("Add minutes")
+                Accessible.name: placeholderText
+                validator: IntValidator { bottom: 0 }
+                onEditingFinished: root.computeExpireAt()
+            }
+            Item { Layout.fillWidth: true }
+            SpinBox {
+                id: level
+                objectName: "level"
+                from: 1
+                to: 100
+                editable: true
+                Accessible.name: qsTr("Level")
+            }
+            Label { text: qsTr("Level") }
+            CheckBox {
+                id: activeCheck
+                objectName: "activeCheck"
+                text: qsTr("Done")
+                Accessible.name: text
+            }
+        }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 150
+            clip: true
+            TextArea {
+                id: notesArea
+                objectName: "notesArea"
+                placeholderText: qsTr("Add some notes here...")
+                Accessible.name: placeholderText
+                wrapMode: TextEdit.Wrap
+                selectByMouse: true
+            }
+        }
+
+        Label {
+            id: dlgErr
+            objectName: "dlgErr"
+            Layout.fillWidth: true
+            color: "tomato"
+            wrapMode: Text.Wrap
+            text: ""
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                Accessible.name: text
+                onClicked: root.submit()
+            }
+            Button {
+                objectName: "closeButton"
+                text: qsTr("Close")
+                Accessible.name: text
+                onClicked: root.close()
+            }
+            Button {
+                objectName: "deleteButton"
+                text: qsTr("Delete")
+                Accessible.name: text
+                visible: root.editMode === "edit"
+                onClicked: {
+                    taskService.deleteTask(root.editingId)
+                    root.taskSaved()
+                    root.close()
+                }
+            }
+        }
+    }
+
+    CustomerSelectionDialog {
+        id: customerSelectionDialog
+        onCustomerSelected: function(id, name) {
+            root.selectedCustomerId = id
+            customerField.text = name
+        }
+    }
+
+    CustomerDialog {
+        id: customerDialog
+        homePageRef: null
+        onCustomerSaved: function(id, name) {
+            if (id !== null && id === root.selectedCustomerId)
+                customerField.text = name
+        }
+    }
+
+    DateTimePopup {
+        id: expirePicker
+        shortcutsEnabled: true
+        width: Math.min(root.width + leftPadding + rightPadding, 460)
+        onConfirmed: root.confirmExpireDate()
+    }
+
+    Shortcut {
+        sequence: "Return"
+        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible
+        onActivated: root.submit()
+    }
+    Shortcut {
+        sequence: "Ctrl+G"
+        enabled: root.visible && !root.subDialogOpen
+        onActivated: {
+            if (expirePicker.visible)
+                expirePicker.close()
+            else
+                root.openExpirePicker()
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+D"
+        context: Qt.ApplicationShortcut
+        enabled: root.visible && !root.subDialogOpen
+        onActivated: activeCheck.checked = !activeCheck.checked
+    }
+    Shortcut {
+        sequence: "Ctrl+W"
+        enabled: root.visible && !root.subDialogOpen && level.value < 100
+        onActivated: level.value = level.value + 1
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        enabled: root.visible && !root.subDialogOpen && level.value > 1
+        onActivated: level.value = level.value - 1
+    }
 }

@@ -1,6 +1,91 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import "TextUtil.js" as TextUtil
 
-// PLACEHOLDER
+// The tasks due on one day; the hosting page fills and refreshes the entries.
 Dialog {
+    id: tasksDialog
+
+    property string dialogDateKey: ""
+    property var dialogTasks: []
+
+    signal taskOpenRequested(var task)
+    signal taskActionsRequested(var task)
+
+    readonly property var weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
+        qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
+
+    function weekdayOf(key) {
+        var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(key || "")
+        if (!m)
+            return ""
+        return weekdayNames[new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getDay()]
+    }
+
+    modal: true
+    width: 420
+    anchors.centerIn: Overlay.overlay
+    standardButtons: Dialog.Close
+    title: weekdayOf(dialogDateKey) + " " + dialogDateKey
+
+    contentItem: ColumnLayout {
+        implicitWidth: 380
+        implicitHeight: 320
+        spacing: 10
+
+        Label {
+            id: countLabel
+            color: "#d0d0d0"
+            font.pixelSize: 13
+            text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0
+                  ? tasksDialog.dialogTasks.length + qsTr(" task")
+                  : qsTr("No tasks for this date")
+        }
+
+        ListView {
+            id: entryList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 6
+            clip: true
+            model: tasksDialog.dialogTasks
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Rectangle {
+                id: entry
+                required property var modelData
+                width: entryList.width
+                height: entryText.implicitHeight + 18
+                radius: 6
+                color: "#5f5f5f"
+                border.width: 1
+                border.color: entry.modelData.active ? "#721675" : "#424242"
+
+                Text {
+                    id: entryText
+                    anchors.fill: parent
+                    anchors.margins: 9
+                    color: "white"
+                    wrapMode: Text.Wrap
+                    textFormat: Text.RichText
+                    text: TextUtil.taskLabelHtml(entry.modelData.level, entry.modelData.label)
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Button
+                    Accessible.name: entry.modelData.label || ""
+                    onClicked: function(mouse) {
+                        if (mouse.button === Qt.RightButton)
+                            tasksDialog.taskActionsRequested(entry.modelData)
+                        else
+                            tasksDialog.taskOpenRequested(entry.modelData)
+                    }
+                }
+            }
+        }
+    }
 }

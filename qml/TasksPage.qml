@@ -1,12 +1,550 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER: filled by the tasks page work.
+// One page of the user's tasks with search, filters, sorting and paging; hosts
+// the application's one task dialog. All data lives in taskService/taskModel.
 Page {
-    id: root
+    id: tasksPage
+
     required property StackView stackView
+    property int selectedRow: -1
+    property bool selectedTaskActive: false
     property int focusTaskId: -1
-    function isTaskDialogOpen() { return false }
-    function openTask(taskId, showCustomerButton) {}
-    function openNewTask(expire_at) {}
+
+    readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
+                                         || taskActionDialog.visible
+    readonly property var pageSizes: [10, 25, 50, 100]
+
+    background: Item {}
+
+    // --- functions other documents call ---------------------------------
+
+    function openTask(taskId, showCustomerButton) {
+        taskDialog.openForEdit(taskId, showCustomerButton === undefined ? true : showCustomerButton)
+    }
+
+    function openNewTask(expireDateTime) {
+        taskDialog.openForCreate(expireDateTime === undefined ? null : expireDateTime)
+    }
+
+    function isTaskDialogOpen() {
+        return taskDialog.visible
+    }
+
+    function editSelectedTask() {
+        if (selectedRow < 0)
+            return
+        taskDialog.openForEdit(taskModel.taskIdAt(selectedRow))
+    }
+
+    function deleteSelectedTask() {
+        if (selectedRow < 0)
+            return
+        var id = taskModel.taskIdAt(selectedRow)
+        if (id > 0)
+            taskService.deleteTask(id)
+        selectTaskRow(-1)
+    }
+
+    // --- internal -------------------------------------------------------
+
+    function selectTaskRow(row) {
+        selectedRow = row
+        selectedTaskActive = row >= 0 ? taskModel.activeAt(row) : false
+    }
+
+    function setSelectedTaskDone() {
+        if (selectedRow < 0)
+            return
+        var id = taskModel.taskIdAt(selectedRow)
+        if (id <= 0)
+            return
+        var done = !selectedTaskActive
+        taskService.updateTaskDone(id, done)
+        selectedTaskActive = done
+    }
+
+    function filterIndex() {
+        if (taskService.filterActive === 1)
+            return 1
+        if (taskService.filterActive === 0)
+            return 2
+        if (taskService.filterLevel === 20)
+            return 3
+        if (taskService.filterLevel === 50)
+            return 4
+        if (taskService.filterLevel === 51)
+            return 5
+        return 0
+    }
+
+    function applyFilterIndex(index) {
+        taskService.filterActive = -1
+        taskService.filterLevel = -1
+        switch (index) {
+        case 1: taskService.filterActive = 1; break
+        case 2: taskService.filterActive = 0; break
+        case 3: taskService.filterLevel = 20; break
+        case 4: taskService.filterLevel = 50; break
+        case 5: taskService.filterLevel = 51; break
+        }
+    }
+
+    function pageSizeIndex() {
+        var i = pageSizes.indexOf(taskService.pageSize)
+        return i < 0 ? 1 : i
+    }
+
+    function clear_filters() {
+        searchName.text = ""
+        activeFilter.currentIndex = 0
+        taskService.filterName = ""
+        taskService.filterActive = -1
+        taskService.filterLevel = -1
+        expireFieldFrom.text = ""
+        expireFieldTo.text = ""
+        taskService.filterExpireFrom = ""
+        taskService.filterExpireTo = ""
+        activeFilter.currentIndex = Qt.binding(filterIndex)
+    }
+
+    function headerClicked(column) {
+        var order
+        if (column === taskService.sortColumn)
+            order = taskService.sortOrder === Qt.DescendingOrder ? Qt.AscendingOrder : Qt.DescendingOrder
+        else
+            order = Qt.AscendingOrder
+        taskService.sort(column, order)
+    }
+
+    function openExpirePicker(openerField) {
+        expirePicker.opener = openerField
+        var start = openerField ? parseDateTimeString(openerField.text.trim()) : null
+        expirePicker.openAt(start ? start : new Date())
+    }
+
+    function parseDateTimeString(s) {
+        if (s === undefined || s === null || String(s).trim() === "")
+            return null
+        var m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(String(s))
+        if (!m)
+            return null
+        var d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), 0, 0)
+        return isNaN(d.getTime()) ? null : d
+    }
+
+    // Overdue rows are drawn grey; read once when the cell is built.
+    function rowTextColor(row) {
+        var text = String(taskModel.data(taskModel.index(row, 4)) || "")
+        var due = parseDateTimeString(text.substring(0, 16))
+        return due && due.getTime() < Date.now() ? "#808080" : "white"
+    }
+
+    Component.onCompleted: {
+        taskService.loadPage(1)
+        if (focusTaskId > 0)
+            focusTimer.start()
+    }
+
+    Timer {
+        id: focusTimer
+        interval: 200
+        repeat: false
+        onTriggered: tasksPage.openTask(tasksPage.focusTaskId)
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.margins: 12
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+
+            // Toolbar
+            RowLayout {
+                Layout.fillWidth: true
+
+                TextField {
+                    id: searchName
+                    objectName: "searchName"
+                    Layout.preferredWidth: 400
+                    placeholderText: qsTr("Search by task id/name or customer name...")
+                    Accessible.name: placeholderText
+                    text: taskService.filterName
+                    onTextChanged: taskService.filterName = text
+                }
+
+                ComboBox {
+                    id: activeFilter
+                    objectName: "activeFilter"
+                    model: [qsTr("All"), qsTr("Done"), qsTr("Pending"), qsTr("Low"), qsTr("Medium"), qsTr("High")]
+                    currentIndex: tasksPage.filterIndex()
+                    Accessible.name: qsTr("Filter")
+                    onActivated: function(index) {
+                        tasksPage.applyFilterIndex(index)
+                        currentIndex = Qt.binding(tasksPage.filterIndex)
+                    }
+                }
+
+                TextField {
+                    id: expireFieldFrom
+                    objectName: "expireFieldFrom"
+                    Layout.preferredWidth: 140
+                    readOnly: true
+                    placeholderText: qsTr("Expire from")
+                    Accessible.name: placeholderText
+                    text: taskService.filterExpireFrom
+                    onTextChanged: taskService.filterExpireFrom = text
+                    TapHandler { onTapped: tasksPage.openExpirePicker(expireFieldFrom) }
+                }
+
+                TextField {
+                    id: expireFieldTo
+                    objectName: "expireFieldTo"
+                    Layout.preferredWidth: 140
+                    readOnly: true
+                    placeholderText: qsTr("Expire to")
+                    Accessible.name: placeholderText
+                    text: taskService.filterExpireTo
+                    onTextChanged: taskService.filterExpireTo = text
+                    TapHandler { onTapped: tasksPage.openExpirePicker(expireFieldTo) }
+                }
+
+                Button {
+                    objectName: "clearButton"
+                    text: qsTr("Clear")
+                    Accessible.name: text
+                    onClicked: tasksPage.clear_filters()
+                }
+
+                Label { text: "   " }
+
+                Button {
+                    objectName: "newButton"
+                    text: qsTr("New")
+                    Accessible.name: text
+                    onClicked: tasksPage.openNewTask()
+                }
+                Button {
+                    objectName: "editButton"
+                    text: qsTr("Edit")
+                    Accessible.name: text
+                    enabled: tasksPage.selectedRow >= 0
+                    onClicked: tasksPage.editSelectedTask()
+                }
+                Button {
+                    objectName: "deleteButton"
+                    text: qsTr("Delete")
+                    Accessible.name: text
+                    enabled: tasksPage.selectedRow >= 0
+                    onClicked: tasksPage.deleteSelectedTask()
+                }
+                Button {
+                    objectName: "deleteDoneButton"
+                    text: qsTr("Delete Done")
+                    Accessible.name: text
+                    onClicked: confirmDeleteInactive.open()
+                }
+
+                Item { Layout.fillWidth: true }
+            }
+
+            // Table
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                HorizontalHeaderView {
+                    id: headerView
+                    objectName: "headerView"
+                    Layout.fillWidth: true
+                    syncView: table
+                    model: taskModel
+                    clip: true
+
+                    delegate: Rectangle {
+                        id: headerCell
+                        readonly property bool sortedHere: column === taskService.sortColumn
+                        implicitHeight: 40
+                        implicitWidth: 50
+                        color: sortedHere ? "#666" : "#444"
+                        Accessible.role: Accessible.ColumnHeader
+                        Accessible.name: headerText.text
+
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 5
+                            Text {
+                                id: headerText
+                                color: "white"
+                                text: model.display !== undefined ? model.display : ""
+                            }
+                            Text {
+                                color: "white"
+                                visible: headerCell.sortedHere
+                                text: taskService.sortOrder === Qt.DescendingOrder ? "▼" : "▲"
+                            }
+                        }
+
+                        TapHandler { onTapped: tasksPage.headerClicked(column) }
+                    }
+                }
+
+                TableView {
+                    id: table
+                    objectName: "table"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: taskModel
+                    columnSpacing: 1
+                    rowSpacing: 1
+                    // Fresh cells on every reload, so the overdue colour is read anew.
+                    reuseItems: false
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.horizontal: ScrollBar {}
+
+                    columnWidthProvider: function(column) {
+                        switch (column) {
+                        case 0: return 50
+                        case 2: return 60
+                        case 3: return 60
+                        case 4: return 240
+                        case 5: return 140
+                        default: return Math.max(250, table.width - 560)
+                        }
+                    }
+                    rowHeightProvider: function(row) { return 36 }
+                    onWidthChanged: forceLayout()
+
+                    delegate: Rectangle {
+                        id: cell
+                        readonly property color textColor: tasksPage.rowTextColor(row)
+                        readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
+                        implicitHeight: 36
+                        color: row === tasksPage.selectedRow ? "#721675" : baseColor
+                        border.color: "#2a2a2a"
+
+                        Text {
+                            visible: column === 0 || column === 1 || column === 4 || column === 5
+                            anchors.fill: parent
+                            anchors.leftMargin: 10
+                            anchors.rightMargin: 10
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            color: cell.textColor
+                            text: visible && display !== undefined ? display : ""
+                        }
+
+                        Row {
+                            visible: column === 2
+                            anchors.left: parent.left
+                            anchors.leftMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Rectangle {
+                                width: 10
+                                height: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: Number(display) <= 20 ? "#ffffff"
+                                       : Number(display) <= 50 ? "#4da6ff" : "#b266ff"
+                            }
+                            Text {
+                                color: cell.textColor
+                                text: column === 2 ? display : ""
+                            }
+                        }
+
+                        Rectangle {
+                            visible: column === 3
+                            anchors.centerIn: parent
+                            width: 16
+                            height: 16
+                            radius: 8
+                            color: column === 3 && display === true ? "#8bc34a" : cell.color
+                            border.color: "#bbbbbb"
+                            border.width: 1
+                        }
+
+                        MouseArea {
+                            anchors.fill: parent
+                            acceptedButtons: Qt.LeftButton | Qt.RightButton
+                            onClicked: function(mouse) {
+                                if (tasksPage.overlayOpen)
+                                    return
+                                tasksPage.selectTaskRow(row)
+                                if (mouse.button === Qt.RightButton)
+                                    taskActionDialog.open()
+                            }
+                            onDoubleClicked: function(mouse) {
+                                if (tasksPage.overlayOpen || mouse.button !== Qt.LeftButton)
+                                    return
+                                tasksPage.selectTaskRow(row)
+                                tasksPage.editSelectedTask()
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Pager
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+
+                Button {
+                    objectName: "prevButton"
+                    text: qsTr("Prev")
+                    Accessible.name: text
+                    enabled: taskService.currentPage > 1
+                    onClicked: taskService.loadPage(taskService.currentPage - 1)
+                }
+                Label {
+                    objectName: "pageLabel"
+                    color: "white"
+                    text: qsTr("Page ") + taskService.currentPage + qsTr(" / ") + taskService.totalPages
+                }
+                Button {
+                    objectName: "nextButton"
+                    text: qsTr("Next")
+                    Accessible.name: text
+                    enabled: taskService.currentPage < taskService.totalPages
+                    onClicked: taskService.loadPage(taskService.currentPage + 1)
+                }
+
+                RowLayout {
+                    spacing: 12
+                    Label { font.pixelSize: 14; color: "#ffffff"; text: qsTr("Low: ") + taskService.lowLevelCount }
+                    Label { font.pixelSize: 14; color: "#4da6ff"; text: qsTr("Medium: ") + taskService.midLevelCount }
+                    Label { font.pixelSize: 14; color: "#b266ff"; text: qsTr("High: ") + taskService.highLevelCount }
+                    Label { font.pixelSize: 14; color: "#8bc34a"; text: qsTr("Done: ") + taskService.activeCount }
+                    Label { font.pixelSize: 14; color: "#f44336"; text: qsTr("Pending: ") + taskService.inactiveCount }
+                    Label { font.pixelSize: 14; color: "#bbbbbb"; text: qsTr("Total: ") + taskService.totalCount }
+                }
+
+                Item { Layout.fillWidth: true }
+
+                ComboBox {
+                    id: pageSizeBox
+                    objectName: "pageSizeBox"
+                    model: tasksPage.pageSizes
+                    currentIndex: tasksPage.pageSizeIndex()
+                    Accessible.name: qsTr("Page size")
+                    onActivated: function(index) {
+                        taskService.pageSize = tasksPage.pageSizes[index]
+                        taskService.loadPage(1)
+                        currentIndex = Qt.binding(tasksPage.pageSizeIndex)
+                    }
+                }
+            }
+        }
+    }
+
+    TaskDialog {
+        id: taskDialog
+        objectName: "taskDialog"
+        onClosed: tasksPage.selectTaskRow(-1)
+    }
+
+    Dialog {
+        id: confirmDeleteInactive
+        objectName: "confirmDeleteInactive"
+        modal: true
+        anchors.centerIn: parent
+        title: qsTr("Confirm deletion")
+        standardButtons: Dialog.Yes | Dialog.No
+        onAccepted: taskService.deleteAllInactive()
+
+        Label {
+            padding: 10
+            color: "white"
+            text: qsTr("Delete ALL tasks Done?\nThis action cannot be undone.")
+        }
+    }
+
+    Dialog {
+        id: taskActionDialog
+        objectName: "taskActionDialog"
+        modal: true
+        anchors.centerIn: parent
+        width: 150
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+
+            Button {
+                objectName: "actionOpen"
+                Layout.fillWidth: true
+                text: qsTr("Open")
+                Accessible.name: text
+                enabled: tasksPage.selectedRow >= 0
+                onClicked: {
+                    taskActionDialog.close()
+                    tasksPage.editSelectedTask()
+                }
+            }
+            Button {
+                objectName: "actionToggle"
+                Layout.fillWidth: true
+                text: tasksPage.selectedTaskActive ? qsTr("Set Pending") : qsTr("Set Done")
+                Accessible.name: text
+                enabled: tasksPage.selectedRow >= 0
+                onClicked: {
+                    tasksPage.setSelectedTaskDone()
+                    taskActionDialog.close()
+                }
+            }
+            Button {
+                objectName: "actionDelete"
+                Layout.fillWidth: true
+                text: qsTr("Delete")
+                Accessible.name: text
+                enabled: tasksPage.selectedRow >= 0
+                onClicked: {
+                    taskActionDialog.close()
+                    tasksPage.deleteSelectedTask()
+                }
+            }
+        }
+    }
+
+    DateTimePopup {
+        id: expirePicker
+        objectName: "expirePicker"
+        property var opener: null
+        shortcutsEnabled: true
+        width: Math.min(tasksPage.width - 24, 460)
+        onConfirmed: function(dateTime) {
+            if (opener)
+                opener.text = format(dateTime)
+            opener = null
+            close()
+        }
+    }
+
+    GlobalShortcut {
+        id: globalShortcut
+        host: tasksPage
+        tService: taskService
+        tModel: taskModel
+        tableView: table
+        searchField: searchName
+        currentRow: tasksPage.selectedRow
+        condition: !taskDialog.visible && !expirePicker.visible && !taskActionDialog.visible
+        onSelectedRowRequested: function(row) { tasksPage.selectTaskRow(row) }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: !taskDialog.visible
+        onActivated: {
+            auth.logout()
+            tasksPage.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), { stackView: tasksPage.stackView })
+        }
+    }
 }
