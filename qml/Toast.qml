@@ -1,12 +1,87 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER: filled by the reminders work.
+// The reminder panel at the bottom right; stays until the user answers it.
 Popup {
     id: toast
+
     property int taskId: -1
     property string message: ""
     property string subMessage: ""
+
     signal activated(int taskId)
-    function showToast(taskId, msg, sub) {}
+
+    // A newer reminder replaces the one on show.
+    function showToast(taskId, msg, sub) {
+        toast.taskId = taskId
+        toast.message = msg
+        toast.subMessage = sub
+        open()
+    }
+
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    width: 360
+    padding: 12
+    x: parent ? parent.width - width - 20 : 20
+    y: parent ? parent.height - height - 20 : 20
+
+    background: Rectangle {
+        radius: 1
+        color: "#202020"
+        border.color: "#721675"
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 6
+
+        Label {
+            objectName: "toastMessage"
+            Layout.fillWidth: true
+            text: toast.message
+            color: "white"
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+        }
+
+        Label {
+            objectName: "toastSubMessage"
+            Layout.fillWidth: true
+            text: toast.subMessage
+            color: "#cfcfcf"
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+            visible: toast.subMessage !== ""
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Item { Layout.fillWidth: true }
+
+            Button {
+                objectName: "toastShow"
+                text: qsTr("Show")
+                Accessible.name: text
+                onClicked: {
+                    notifier.stopSound()
+                    toast.close()
+                    toast.activated(toast.taskId)
+                }
+            }
+
+            Button {
+                objectName: "toastDismiss"
+                text: qsTr("Dismiss")
+                Accessible.name: text
+                onClicked: {
+                    notifier.stopSound()
+                    toast.close()
+                }
+            }
+        }
+    }
 }
