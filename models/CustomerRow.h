@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QVariantMap>
 
 // One customer of the loaded page.
 struct CustomerRow
@@ -10,8 +11,8 @@ struct CustomerRow
     int id = 0;
     QString name;
     QString notes;
-    QString phone;
-    QString email;
-    QDateTime createAt;
-    QVariantList contacts;
+    QString phone; // most recent "phone" contact, empty when none
+    QString email; // most recent "email" contact, empty when none
+    QDateTime createAt; // local time; invalid when the stored text was unreadable
+    QList<QVariantMap> contacts; // "type", "value", "label", in stored order
 };

@@ -1,19 +1,82 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariantMap>
 
 class AuthService;
 class DbManager;
 class CustomerTableModel;
+class QSqlDatabase;
+class QSqlQuery;
 
-// PLACEHOLDER: replaced by the customer backend work.
+// Customers and their contacts for the signed-in user: the paged, filtered and sorted list
+// with its persisted view state, single reads, and the writes of the customer dialog.
 class CustomerService : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(int totalPages READ totalPages NOTIFY totalPagesChanged)
+    Q_PROPERTY(QString filterName READ filterName WRITE setFilterName NOTIFY filterNameChanged)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY countsChanged)
+    Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
+    Q_PROPERTY(int sortOrder READ sortOrder NOTIFY sortChanged)
 public:
     CustomerService(DbManager *db, AuthService *auth, CustomerTableModel *model,
                     QObject *parent = nullptr);
 
+    int sortOrder() const { return m_sortOrder; }
+    QString filterName() const { return m_filterName; }
+    int pageSize() const { return m_pageSize; }
+    int currentPage() const { return m_currentPage; }
+    int totalPages() const { return m_totalPages; }
+    int totalCount() const { return m_totalCount; }
+    int sortColumn() const { return m_sortColumn; }
+
+    Q_INVOKABLE void loadPage(int page);
+    Q_INVOKABLE QVariantMap customerById(int id) const;
+    Q_INVOKABLE bool createCustomer(const QString &name, const QString &notes,
+                                    const QList<QVariantMap> &contacts);
+    Q_INVOKABLE bool updateCustomer(int id, const QString &name, const QString &notes,
+                                    const QList<QVariantMap> &contacts);
+    Q_INVOKABLE bool deleteCustomer(int id);
+    Q_INVOKABLE void sort(int column, int order = 0);
+
+public Q_SLOTS:
+    void setPageSize(int size);
+    void setFilterName(const QString &text);
+
 Q_SIGNALS:
+    void pageSizeChanged();
+    void currentPageChanged();
+    void totalPagesChanged();
+    void filterNameChanged();
+    void countsChanged();
+    void sortChanged();
     void tasksChanged();
+
+private:
+    bool ready() const;
+    bool owned(const QSqlDatabase &db, int id) const;
+    int countCustomers(const QSqlDatabase &db) const;
+    QList<QVariantMap> loadContacts(int customerId) const;
+    QList<QVariantMap> loadContacts(QSqlQuery &query, int customerId) const;
+    bool replaceContacts(const QSqlDatabase &db, int customerId,
+                         const QList<QVariantMap> &contacts);
+    QString sortExpression() const;
+
+    int m_sortOrder = 1;
+    QString m_filterName;
+    int m_pageSize = 10;
+    int m_currentPage = 1;
+    int m_totalPages = 1;
+    int m_totalCount = 0;
+    int m_sortColumn = 4;
+    DbManager *m_db;
+    AuthService *m_auth;
+    CustomerTableModel *m_model;
+    QSettings m_settings;
 };
