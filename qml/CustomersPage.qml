@@ -1,9 +1,262 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// PLACEHOLDER: filled by the customers page work.
+// One page of the signed-in user's customers; every list change goes to the service,
+// which reloads the rows into the model.
 Page {
-    id: root
+    id: customersPage
+
     required property StackView stackView
+    // Row number within the loaded page, kept across reloads; -1 for none.
+    property int selectedRow: -1
     property var homePageRef: null
+
+    // The shared keyboard component calls these three by name.
+    function openNewTask() {
+        customerDialog.id = null
+        customerDialog.name = ""
+        customerDialog.notes = ""
+        customerDialog.contactsModel.clear()
+        customerDialog.open()
+    }
+
+    function editSelectedTask() {
+        if (selectedRow < 0)
+            return
+        customerDialog.resetAndShow(customerModel.customerIdAt(selectedRow),
+                                    customerModel.nameAt(selectedRow),
+                                    customerModel.notesAt(selectedRow),
+                                    customerModel.contactsAt(selectedRow))
+    }
+
+    function deleteSelectedTask() {
+        if (selectedRow < 0)
+            return
+        const id = customerModel.customerIdAt(selectedRow)
+        if (id > 0)
+            customerService.deleteCustomer(id)
+        selectedRow = -1
+    }
+
+    Component.onCompleted: customerService.loadPage(1)
+
+    GlobalShortcut {
+        condition: true
+        tService: customerService
+        tModel: customerModel
+        tableView: table
+        searchField: searchName
+        currentRow: customersPage.selectedRow
+        onSelectedRowRequested: function(row) { customersPage.selectedRow = row }
+    }
+
+    CustomerDialog {
+        id: customerDialog
+        objectName: "customerDialog"
+        homePageRef: customersPage.homePageRef
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.margins: 12
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                TextField {
+                    id: searchName
+                    objectName: "searchName"
+                    Layout.preferredWidth: 400
+                    placeholderText: qsTr("Search by id/name/Contact...")
+                    Accessible.name: placeholderText
+                    text: customerService.filterName
+                    onTextChanged: customerService.filterName = text
+                }
+                Button {
+                    objectName: "clearButton"
+                    text: qsTr("Clear")
+                    Accessible.name: text
+                    onClicked: {
+                        searchName.text = ""
+                        customerService.filterName = ""
+                    }
+                }
+                Label { text: "   " }
+                Button {
+                    objectName: "newButton"
+                    text: qsTr("New")
+                    Accessible.name: text
+                    onClicked: customersPage.openNewTask()
+                }
+                Button {
+                    objectName: "editButton"
+                    text: qsTr("Edit")
+                    Accessible.name: text
+                    enabled: customersPage.selectedRow >= 0
+                    onClicked: customersPage.editSelectedTask()
+                }
+                Button {
+                    objectName: "deleteButton"
+                    text: qsTr("Delete")
+                    Accessible.name: text
+                    enabled: customersPage.selectedRow >= 0
+                    onClicked: customersPage.deleteSelectedTask()
+                }
+                Item { Layout.fillWidth: true }
+                Label { text: "   " }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                HorizontalHeaderView {
+                    id: headerView
+                    objectName: "headerView"
+                    Layout.fillWidth: true
+                    syncView: table
+                    model: customerModel
+                    clip: true
+
+                    property int sortColumn: customerService.sortColumn
+                    property bool ascending: customerService.sortOrder !== Qt.DescendingOrder
+
+                    delegate: Rectangle {
+                        id: headerCell
+                        readonly property bool sorted: column === headerView.sortColumn
+                        objectName: "header" + column
+                        implicitHeight: 40
+                        color: sorted ? "#666" : "#444"
+
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 5
+                            Text {
+                                text: model.display
+                                color: "white"
+                            }
+                            Text {
+                                objectName: "sortArrow"
+                                visible: headerCell.sorted
+                                text: headerView.ascending ? "▲" : "▼"
+                                color: "white"
+                            }
+                        }
+
+                        TapHandler {
+                            onTapped: {
+                                if (headerCell.sorted) {
+                                    headerView.ascending = !headerView.ascending
+                                } else {
+                                    headerView.sortColumn = column
+                                    headerView.ascending = true
+                                }
+                                customerService.sort(column, headerView.ascending
+                                                     ? Qt.AscendingOrder : Qt.DescendingOrder)
+                            }
+                        }
+                    }
+                }
+
+                TableView {
+                    id: table
+                    objectName: "table"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: customerModel
+                    columnSpacing: 1
+                    rowSpacing: 1
+                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.horizontal: ScrollBar {}
+
+                    columnWidthProvider: function(column) {
+                        switch (column) {
+                        case 0: return 70
+                        case 2: return 120
+                        case 3: return 220
+                        case 4: return 120
+                        default: return Math.max(250, table.width - 540)
+                        }
+                    }
+                    rowHeightProvider: function(row) { return 36 }
+                    onWidthChanged: forceLayout()
+
+                    delegate: Rectangle {
+                        implicitHeight: 36
+                        border.width: 1
+                        border.color: "#2a2a2a"
+                        color: row === customersPage.selectedRow ? "#721675"
+                                                                 : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+
+                        Text {
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            color: "white"
+                            text: model.display === undefined ? "" : model.display
+                        }
+
+                        TapHandler {
+                            enabled: !customerDialog.visible
+                            onTapped: customersPage.selectedRow = row
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 10
+
+                Button {
+                    objectName: "prevButton"
+                    text: qsTr("Prev")
+                    Accessible.name: text
+                    enabled: customerService.currentPage > 1
+                    onClicked: customerService.loadPage(customerService.currentPage - 1)
+                }
+                Label {
+                    objectName: "pageLabel"
+                    text: qsTr("Page ") + customerService.currentPage + " / " + customerService.totalPages
+                    color: "white"
+                }
+                Button {
+                    objectName: "nextButton"
+                    text: qsTr("Next")
+                    Accessible.name: text
+                    enabled: customerService.currentPage < customerService.totalPages
+                    onClicked: customerService.loadPage(customerService.currentPage + 1)
+                }
+                Label {
+                    objectName: "totalLabel"
+                    text: qsTr("Total: ") + customerService.totalCount
+                    color: "#bbbbbb"
+                    font.pixelSize: 14
+                }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    id: pageSizeBox
+                    objectName: "pageSizeBox"
+                    readonly property var sizes: [10, 25, 50, 100]
+                    model: sizes
+                    Accessible.name: qsTr("Rows per page")
+                    currentIndex: {
+                        const i = sizes.indexOf(customerService.pageSize)
+                        return i >= 0 ? i : 1
+                    }
+                    onActivated: function(index) {
+                        customerService.pageSize = sizes[index]
+                        customerService.loadPage(1)
+                    }
+                }
+            }
+        }
+    }
 }
