@@ -453,6 +453,7 @@ Page {
 
     TasksDialog {
         id: tasksDialog
+        objectName: "tasksDialog"
         onTaskOpenRequested: (task) => forceOpenTask(task.id)
         onTaskActionsRequested: (task) => calendarPage.openTaskActionDialog(task)
     }
@@ -506,6 +507,7 @@ Page {
         contentItem: ColumnLayout {
             spacing: 8
             Button {
+                objectName: "actionOpen"
                 Layout.fillWidth: true
                 text: qsTr("Open")
                 enabled: calendarPage.hasSelectedTask
@@ -515,7 +517,7 @@ Page {
                 }
             }
             Button {
-                objectName: "toggleDoneButton"
+                objectName: "actionToggle"
                 Layout.fillWidth: true
                 text: calendarPage.selectedCalendarTask && calendarPage.selectedCalendarTask.active
                       ? qsTr("Set Pending") : qsTr("Set Done")
@@ -526,6 +528,7 @@ Page {
                 }
             }
             Button {
+                objectName: "actionDelete"
                 Layout.fillWidth: true
                 text: qsTr("Delete")
                 enabled: calendarPage.hasSelectedTask

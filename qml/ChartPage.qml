@@ -109,7 +109,17 @@ Item {
     function openExpirePicker(openerField, mode) {
         expirePicker.opener = openerField
         expirePicker.mode = mode
-        expirePicker.open()
+        // Without a usable text a range starts at the beginning of today and ends
+        // at its last minute.
+        let start = parseDateTimeString(openerField ? openerField.text : null)
+        if (!start) {
+            start = new Date()
+            if (mode === "to")
+                start.setHours(23, 59, 0, 0)
+            else
+                start.setHours(0, 0, 0, 0)
+        }
+        expirePicker.openAt(start)
     }
 
     Component.onCompleted: {
@@ -198,6 +208,7 @@ Item {
 
     TasksDialog {
         id: tasksDialog
+        objectName: "tasksDialog"
         onTaskOpenRequested: (task) => forceOpenTask(task.id)
         onTaskActionsRequested: (task) => chartPage.openTaskActionDialog(task)
     }
@@ -213,6 +224,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 8
             Button {
+                objectName: "actionOpen"
                 Layout.fillWidth: true
                 text: qsTr("Open")
                 enabled: chartPage.hasSelectedTask
@@ -222,7 +234,7 @@ Item {
                 }
             }
             Button {
-                objectName: "toggleDoneButton"
+                objectName: "actionToggle"
                 Layout.fillWidth: true
                 text: chartPage.selectedChartTask && chartPage.selectedChartTask.active
                       ? qsTr("Set Pending") : qsTr("Set Done")
@@ -233,6 +245,7 @@ Item {
                 }
             }
             Button {
+                objectName: "actionDelete"
                 Layout.fillWidth: true
                 text: qsTr("Delete")
                 enabled: chartPage.hasSelectedTask
@@ -244,5 +257,23 @@ Item {
         }
     }
 
-    // PICKER: wired to the shared date-time popup below once its interface is known.
+    DateTimePopup {
+        id: expirePicker
+        objectName: "expirePicker"
+
+        property Item opener: null
+        property string mode: "from"
+
+        width: Math.min(chartPage.width - 24, 460)
+        shortcutsEnabled: false
+
+        onConfirmed: (dateTime) => {
+            const text = format(dateTime)
+            if (mode === "to")
+                chartPage.expireToText = text
+            else
+                chartPage.expireFromText = text
+            opener = null
+        }
+    }
 }
