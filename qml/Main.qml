@@ -14,6 +14,37 @@ ApplicationWindow {
 
     StackView {
         id: stack
+        objectName: "stack"
         anchors.fill: parent
+        initialItem: Component {
+            LoginPage {
+                stackView: stack
+            }
+        }
+    }
+
+    // Above the page stack and above dialogs, and across page changes.
+    Toast {
+        id: toast
+        objectName: "toast"
+        parent: Overlay.overlay
+        z: 9999
+    }
+
+    Connections {
+        target: notifier
+        function onTaskDueSoon(taskId, name, expireAtText) {
+            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText)
+        }
+    }
+
+    Connections {
+        target: toast
+        function onActivated(taskId) {
+            win.showNormal()
+            win.raise()
+            win.requestActivate()
+            stack.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: stack, focusTaskId: taskId })
+        }
     }
 }

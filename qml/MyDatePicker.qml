@@ -1,7 +1,146 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 
-// PLACEHOLDER: filled by the window shell work.
+// Keyboard-driven month calendar for picking one day. The arrow keys move the
+// selection by a day or a week and the grid follows into other months.
 ColumnLayout {
     id: datePicker
+    objectName: "datePicker"
+    focus: true
+    spacing: 6
+
+    property alias month: grid.month
+    property alias year: grid.year
+    property alias locale: grid.locale
+    // Local midnight of the selected day, in milliseconds since the epoch.
+    property double selectedTime: new Date().getTime()
+    property date selectedDate: new Date(selectedTime)
+
+    signal dateSelected(date d)
+
+    function selectDate(d) {
+        // A script Date and a date value from C++ both convert through their time value.
+        const day = new Date(d.valueOf())
+        day.setHours(0, 0, 0, 0)
+        selectedTime = day.getTime()
+        selectedDate = new Date(selectedTime)
+        grid.year = day.getFullYear()
+        grid.month = day.getMonth()
+        datePicker.forceActiveFocus()
+        dateSelected(selectedDate)
+    }
+
+    function prevMonth() {
+        if (grid.month === 0) {
+            grid.year = grid.year - 1
+            grid.month = 11
+        } else {
+            grid.month = grid.month - 1
+        }
+    }
+
+    function nextMonth() {
+        if (grid.month === 11) {
+            grid.year = grid.year + 1
+            grid.month = 0
+        } else {
+            grid.month = grid.month + 1
+        }
+    }
+
+    function shiftDay(delta) {
+        const d = new Date(selectedDate.valueOf())
+        d.setDate(d.getDate() + delta)
+        selectDate(d)
+    }
+
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_Left: datePicker.shiftDay(-1); break
+        case Qt.Key_Right: datePicker.shiftDay(1); break
+        case Qt.Key_Up: datePicker.shiftDay(-7); break
+        case Qt.Key_Down: datePicker.shiftDay(7); break
+        default: return
+        }
+        event.accepted = true
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        ToolButton {
+            objectName: "prevMonthButton"
+            text: "◀"
+            focusPolicy: Qt.NoFocus
+            Accessible.name: qsTr("Previous month")
+            onClicked: datePicker.prevMonth()
+        }
+        Label {
+            objectName: "monthLabel"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            color: "white"
+            font.pixelSize: 14
+            text: new Date(grid.year, grid.month, 1).toLocaleDateString(grid.locale, "MMMM yyyy")
+        }
+        ToolButton {
+            objectName: "nextMonthButton"
+            text: "▶"
+            focusPolicy: Qt.NoFocus
+            Accessible.name: qsTr("Next month")
+            onClicked: datePicker.nextMonth()
+        }
+    }
+
+    DayOfWeekRow {
+        Layout.fillWidth: true
+        locale: grid.locale
+        delegate: Label {
+            required property string shortName
+            text: shortName
+            color: "white"
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    MonthGrid {
+        id: grid
+        objectName: "monthGrid"
+        Layout.fillWidth: true
+
+        delegate: Item {
+            id: cell
+            required property int day
+            required property int month
+            required property int year
+            // Built from the parts so the cell names its local day in every time zone.
+            readonly property date cellDate: new Date(year, month, day)
+            readonly property bool selected: datePicker.selectedDate.getFullYear() === year
+                                             && datePicker.selectedDate.getMonth() === month
+                                             && datePicker.selectedDate.getDate() === day
+            implicitWidth: 40
+            implicitHeight: 34
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                color: "#2a6df4"
+                opacity: 0.35
+                visible: cell.selected
+            }
+            Label {
+                anchors.centerIn: parent
+                text: cell.day
+                color: "white"
+                opacity: cell.month === grid.month ? 1.0 : 0.35
+            }
+            TapHandler {
+                onTapped: datePicker.selectDate(cell.cellDate)
+            }
+        }
+    }
 }

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "AuthService.h"
+#include "CustomerService.h"
+#include "CustomerTableModel.h"
+#include "DbManager.h"
+#include "NotificationService.h"
+#include "SettingsService.h"
+#include "TaskService.h"
+#include "TaskTableModel.h"
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// The application's real backend on a fresh database in the test's temporary
+// directories, handed to each QML engine under the application's names.
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+public:
+    QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
+        : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
+    {
+        if (!m_db.open(m_dbPath))
+            qFatal("Cannot open SQLite database");
+        m_db.createSchema();
+        m_settings = std::make_unique<SettingsService>();
+        m_taskModel = std::make_unique<TaskTableModel>();
+        m_customerModel = std::make_unique<CustomerTableModel>();
+        m_auth = std::make_unique<AuthService>(&m_db);
+        m_taskService = std::make_unique<TaskService>(&m_db, m_auth.get(), m_taskModel.get());
+        m_customerService =
+            std::make_unique<CustomerService>(&m_db, m_auth.get(), m_customerModel.get());
+        QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
+                         m_taskService.get(), &TaskService::onTasksChanged);
+        m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
+        QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
+                         &NotificationService::clearNotified);
+    }
+
+    ~QmlTestSetup() override
+    {
+        // Reverse order of construction, as at the end of the application.
+        m_notifier.reset();
+        m_customerService.reset();
+        m_taskService.reset();
+        m_auth.reset();
+        m_customerModel.reset();
+        m_taskModel.reset();
+        m_settings.reset();
+    }
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QQmlContext *context = engine->rootContext();
+        context->setContextProperty(QStringLiteral("auth"), m_auth.get());
+        context->setContextProperty(QStringLiteral("taskModel"), m_taskModel.get());
+        context->setContextProperty(QStringLiteral("taskService"), m_taskService.get());
+        context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
+        context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
+        context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
+        context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
+        context->setContextProperty(QStringLiteral("settings"), m_settings.get());
+        context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
+    }
+
+private:
+    DbManager m_db;
+    QString m_dbPath;
+    QString m_defaultDbPath;
+    std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<TaskTableModel> m_taskModel;
+    std::unique_ptr<CustomerTableModel> m_customerModel;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<TaskService> m_taskService;
+    std::unique_ptr<CustomerService> m_customerService;
+    std::unique_ptr<NotificationService> m_notifier;
+};
