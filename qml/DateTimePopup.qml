@@ -93,7 +93,8 @@ Popup {
         border.color: "#3a3a3a"
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 10
 
         MyDatePicker {

@@ -16,11 +16,7 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        initialItem: Component {
-            LoginPage {
-                stackView: stack
-            }
-        }
+        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), { stackView: stack }, StackView.Immediate)
     }
 
     // Above the page stack and above dialogs, and across page changes.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,7 +14,9 @@ ColumnLayout {
 
     property alias month: grid.month
     property alias year: grid.year
-    property alias locale: grid.locale
+    // Given to the grid and the weekday row (QLocale is not declared to the QML tooling
+    // of Qt 6.4, so an alias or a direct assignment would not type-check).
+    property var locale: Qt.locale()
     // Local midnight of the selected day, in milliseconds since the epoch.
     property double selectedTime: new Date().getTime()
     property date selectedDate: new Date(selectedTime)
@@ -83,7 +87,7 @@ ColumnLayout {
             horizontalAlignment: Text.AlignHCenter
             color: "white"
             font.pixelSize: 14
-            text: new Date(grid.year, grid.month, 1).toLocaleDateString(grid.locale, "MMMM yyyy")
+            text: new Date(grid.year, grid.month, 1).toLocaleDateString(datePicker.locale, "MMMM yyyy")
         }
         ToolButton {
             objectName: "nextMonthButton"
@@ -95,8 +99,8 @@ ColumnLayout {
     }
 
     DayOfWeekRow {
+        id: dayRow
         Layout.fillWidth: true
-        locale: grid.locale
         delegate: Label {
             required property string shortName
             text: shortName
@@ -105,6 +109,17 @@ ColumnLayout {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+    }
+
+    Binding {
+        target: dayRow
+        property: "locale"
+        value: datePicker.locale
+    }
+    Binding {
+        target: grid
+        property: "locale"
+        value: datePicker.locale
     }
 
     MonthGrid {
