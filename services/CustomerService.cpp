@@ -85,11 +85,15 @@ QDateTime readUtc(const QVariant &value)
     return QDateTime(parsed.date(), parsed.time(), QTimeZone::utc()).toLocalTime();
 }
 
-// A missing key binds NULL, which the NOT NULL columns refuse.
+// A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
+// text, an empty one included.
 QVariant contactField(const QVariantMap &contact, const QString &key)
 {
     const auto it = contact.constFind(key);
-    return it == contact.constEnd() ? QVariant() : QVariant(it->toString());
+    if (it == contact.constEnd())
+        return QVariant();
+    const QString text = it->toString();
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 // One customer write lands whole or not at all: whatever has not been committed when the
