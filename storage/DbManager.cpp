@@ -55,6 +55,11 @@ const char *const kSchema[] = {
 // earlier versions keep working and gain them at the next start.
 const char *const kIndexes[] = {
     nullptr, // placeholder so the list is never empty
+    // Customer list: the owner's rows in creation or name order without a sort step.
+    "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)",
+    "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",
+    // A customer's contacts, and its latest contact of one type (the row id ends each entry).
+    "CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)",
 };
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
