@@ -10,11 +10,15 @@ class QMediaPlayer;
 class SettingsService;
 class TaskService;
 
+Q_MOC_INCLUDE(<QMediaPlayer>)
+
 // Once a minute, announces the signed-in user's next pending task that falls due within
 // his lead time, once per due time, with the chosen sound.
 class NotificationService : public QObject
 {
     Q_OBJECT
+    // Read-only handle on the reminder sound, for what a page or a test wants to observe.
+    Q_PROPERTY(QMediaPlayer *player READ player CONSTANT)
 public:
     NotificationService(TaskService *tasks, SettingsService *settings, QObject *parent = nullptr);
 

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import OrvaneQml
+import "TestUtil.js" as TestUtil
+
+Item {
+    id: top
+    width: 1200
+    height: 700
+
+    StackView {
+        id: stack
+    }
+
+    Component {
+        id: pageComponent
+        CustomersPage {
+            anchors.fill: parent
+            stackView: stack
+        }
+    }
+
+    TestCase {
+        id: testCase
+        name: "CustomersPage"
+        when: windowShown
+
+        // Customers created a second apart for the sorting test, kept across its rows.
+        property string sortUser: ""
+
+        function init() {
+            customerService.filterName = ""
+            customerService.sort(4, Qt.DescendingOrder)
+            customerService.pageSize = 10
+        }
+
+        function cleanup() {
+            auth.logout()
+        }
+
+        function signInFresh(prefix, customers) {
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName(prefix), "password1"))
+            for (const c of customers || [])
+                verify(customerService.createCustomer(c, "", []))
+        }
+
+        function openPage() {
+            const page = createTemporaryObject(pageComponent, top)
+            verify(page)
+            waitForRendering(page)
+            return page
+        }
+
+        function find(page, name) {
+            const item = TestUtil.findByName(page, name)
+            verify(item, name)
+            return item
+        }
+
+        function names() {
+            const out = []
+            for (let row = 0; row < customerModel.rowCountQml(); ++row)
+                out.push(customerModel.nameAt(row))
+            return out
+        }
+
+        function cell(page, row, column) {
+            const table = find(page, "table")
+            return table.itemAtCell(Qt.point(column, row))
+        }
+
+        function test_empty_list() {
+            signInFresh("empty")
+            const page = openPage()
+            compare(customerModel.rowCountQml(), 0)
+            compare(find(page, "pageLabel").text, "Page 1 / 1")
+            compare(find(page, "totalLabel").text, "Total: 0")
+            for (const name of ["prevButton", "nextButton", "editButton", "deleteButton"])
+                verify(!find(page, name).enabled, name)
+        }
+
+        // Created in the order Carl, Anna, Bert: names and creation times sort apart.
+        function test_header_clicks_data() {
+            return [
+                { tag: "Phone", clicks: [2], column: 2, ascending: true,
+                  rows: ["Carl", "Anna", "Bert"] },
+                { tag: "Phone twice", clicks: [2, 2], column: 2, ascending: false,
+                  rows: ["Bert", "Anna", "Carl"] },
+                { tag: "Email after Phone", clicks: [2, 3], column: 3, ascending: true,
+                  rows: ["Carl", "Anna", "Bert"] },
+                { tag: "Name", clicks: [1], column: 1, ascending: true,
+                  rows: ["Anna", "Bert", "Carl"] },
+                { tag: "Created at, stored descending", clicks: [4], column: 4, ascending: true,
+                  rows: ["Carl", "Anna", "Bert"] }
+            ]
+        }
+
+        function test_header_clicks(data) {
+            if (sortUser === "") {
+                sortUser = TestUtil.uniqueName("sorter")
+                verify(TestUtil.signIn(auth, sortUser, "password1"))
+                for (const name of ["Carl", "Anna", "Bert"]) {
+                    verify(customerService.createCustomer(name, "", []))
+                    if (name !== "Bert")
+                        wait(1100) // creation times are stored to the second
+                }
+            } else {
+                verify(TestUtil.signIn(auth, sortUser, "password1"))
+            }
+            const page = openPage()
+            for (const column of data.clicks) {
+                mouseClick(find(page, "header" + column))
+                waitForRendering(page)
+            }
+            compare(customerService.sortColumn, data.column)
+            compare(customerService.sortOrder, data.ascending ? Qt.AscendingOrder : Qt.DescendingOrder)
+            compare(names(), data.rows)
+            for (let column = 0; column < 5; ++column) {
+                const header = find(page, "header" + column)
+                const arrow = TestUtil.findByName(header, "sortArrow")
+                compare(arrow.visible, column === data.column, "arrow on " + column)
+                compare(Qt.colorEqual(header.color, column === data.column ? "#666" : "#444"), true)
+                if (column === data.column)
+                    compare(arrow.text, data.ascending ? "▲" : "▼")
+            }
+        }
+
+        function test_delete_data() {
+            return [
+                { tag: "key, nothing selected", row: -1, key: true, left: ["Cleo", "Bea", "Al"] },
+                { tag: "key, row selected", row: 1, key: true, left: ["Cleo", "Al"] },
+                { tag: "button, nothing selected", row: -1, key: false, left: ["Cleo", "Bea", "Al"] },
+                { tag: "button, row selected", row: 0, key: false, left: ["Bea", "Al"] }
+            ]
+        }
+
+        function test_delete(data) {
+            signInFresh("deleter", ["Al", "Bea", "Cleo"])
+            const page = openPage()
+            // Rows created within one second come in no fixed order; sort by name, descending.
+            customerService.sort(1, Qt.DescendingOrder)
+            compare(names(), ["Cleo", "Bea", "Al"])
+            if (data.row >= 0) {
+                mouseClick(cell(page, data.row, 1))
+                compare(page.selectedRow, data.row)
+            }
+            const button = find(page, "deleteButton")
+            compare(button.enabled, data.row >= 0)
+            if (data.key)
+                keyClick(Qt.Key_Delete)
+            else
+                mouseClick(button)
+            compare(names(), data.left)
+            compare(customerService.totalCount, data.left.length)
+            compare(page.selectedRow, -1)
+        }
+
+        function test_page_size_box() {
+            signInFresh("pager", ["c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"])
+            customerService.pageSize = 7
+            const page = openPage()
+            const box = find(page, "pageSizeBox")
+            compare(box.currentText, "25")
+            compare(customerModel.rowCountQml(), 7)
+            compare(find(page, "pageLabel").text, "Page 1 / 2")
+            compare(find(page, "totalLabel").text, "Total: 9")
+
+            // The selection is a row number and stays on the next page.
+            mouseClick(cell(page, 1, 0))
+            mouseClick(find(page, "nextButton"))
+            compare(customerService.currentPage, 2)
+            compare(customerModel.rowCountQml(), 2)
+            compare(page.selectedRow, 1)
+
+            mouseClick(box)
+            tryCompare(box.popup, "opened", true)
+            const choice = TestUtil.findFirst(box.popup.contentItem, (item) => item.text === "50")
+            verify(choice)
+            mouseClick(choice)
+            tryCompare(box.popup, "visible", false)
+            compare(box.currentText, "50")
+            compare(customerService.pageSize, 50)
+            compare(customerService.currentPage, 1)
+            compare(customerModel.rowCountQml(), 9)
+        }
+    }
+}
