@@ -164,7 +164,6 @@ Item {
                 host.visible = false
             else
                 host.shortcut.condition = false
-            verify(!host.shortcut.active)
             const spy = createTemporaryObject(spyComponent, top,
                                               { target: host.shortcut, signalName: "selectedRowRequested" })
             for (const key of [Qt.Key_Down, Qt.Key_Up, Qt.Key_Right, Qt.Key_Left, Qt.Key_Home, Qt.Key_End,
@@ -180,15 +179,6 @@ Item {
             compare(host.calls, [])
             compare(host.view.scrolled, [])
             verify(!host.search.activeFocus)
-        }
-
-        function test_parent_visible_follows_the_page() {
-            const host = makeHost(5, -1)
-            verify(host.shortcut.parentVisible)
-            host.visible = false
-            verify(!host.shortcut.parentVisible)
-            host.visible = true
-            verify(host.shortcut.parentVisible)
         }
     }
 

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Starts the built Dayledger in a real X window under Xvfb, on throwaway HOME and
+# XDG directories (so a fresh database and fresh settings), drives it with the
+# keyboard through xdotool, and saves PNG screenshots into docs/screenshots/.
+#
+#   scripts/screenshots.sh [build-dir]      (default: $DAYLEDGER_BUILD_DIR or build/)
+#
+# To add a screenshot, append steps to the "Scenes" section: `keys` presses keys
+# (xdotool names: Tab, Return, space, alt+2, ctrl+n ...), `type_text` types text,
+# `pause` waits for the window to settle, `shot NAME` saves docs/screenshots/NAME.png.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${1:-${DAYLEDGER_BUILD_DIR:-$here/build}}
+exe="$build_dir/app/dayledger"
+out="$here/docs/screenshots"
+
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/setup.sh --deps installs it)" >&2; exit 1; }
+done
+[ -x "$exe" ] || { echo "screenshots: no executable at $exe (build first)" >&2; exit 1; }
+mkdir -p "$out"
+
+tmp=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+export HOME="$tmp/home"
+export XDG_CONFIG_HOME="$tmp/home/config"
+export XDG_DATA_HOME="$tmp/home/data"
+export XDG_CACHE_HOME="$tmp/home/cache"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1400x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+QT_QPA_PLATFORM=xcb "$exe" >"$tmp/app.log" 2>&1 &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Dayledger$' 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "screenshots: no Dayledger window" >&2; cat "$tmp/app.log" >&2; exit 1; }
+# There is no window manager: place the window and give it the keyboard ourselves.
+xdotool windowmove "$window" 0 0
+xdotool windowfocus --sync "$window"
+
+pause() { sleep "${1:-1}"; }
+keys() { xdotool key --window "$window" --delay 60 "$@"; pause 0.5; }
+type_text() { xdotool type --window "$window" --delay 40 "$1"; pause 0.3; }
+shot() {
+  pause 1
+  import -window "$window" "$out/$1.png"
+  echo "screenshots: $out/$1.png"
+}
+
+# ---- Scenes ---------------------------------------------------------------
+demo_user=demo
+demo_pass=demo-pass-1
+
+pause 2
+shot login
+
+# Login page: user name, password, "Sign in", "Create account".
+keys Tab Tab Tab space
+pause 1
+type_text "Dana Demo"
+keys Tab
+type_text "$demo_user"
+keys Tab
+type_text "$demo_pass"
+keys Tab
+type_text "$demo_pass"
+shot register
+
+# Registration page: ... "Confirm password", "Back", "Register"; back to the login page.
+keys Tab Tab space
+pause 2
+# "Create account" still holds the focus; Tab wraps round to the user name.
+keys Tab
+type_text "$demo_user"
+keys Tab
+type_text "$demo_pass"
+keys Return
+pause 2
+shot home
