@@ -1,17 +1,178 @@
 #include "TaskTableModel.h"
 
+#include <QDebug>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnCount = 6;
+
+// An invalid date-time sorts before every valid one.
+bool earlier(const QDateTime &a, const QDateTime &b)
+{
+    if (!a.isValid())
+        return b.isValid();
+    if (!b.isValid())
+        return false;
+    return a < b;
+}
+
+// Due time and weekday, then the remaining "Nd Nh"; nothing remains once overdue.
+QString expireText(const QDateTime &expireAt, const QDateTime &now)
+{
+    if (!expireAt.isValid())
+        return QString();
+    // Weekday names stay English whatever the user's locale.
+    const QString when = QLocale::c().toString(expireAt, QStringLiteral("yyyy-MM-dd HH:mm ddd"));
+    const qint64 seconds = now.secsTo(expireAt);
+    QString remaining;
+    if (seconds >= 0)
+        remaining = QStringLiteral("%1d %2h").arg(seconds / 86400).arg((seconds % 86400) / 3600);
+    return QStringLiteral("%1 %2").arg(when, remaining);
+}
+
+} // namespace
+
 TaskTableModel::TaskTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
 }
 
-int TaskTableModel::rowCount(const QModelIndex &) const { return int(m_rows.size()); }
-int TaskTableModel::columnCount(const QModelIndex &) const { return 6; }
-QVariant TaskTableModel::data(const QModelIndex &, int) const { return {}; }
+int TaskTableModel::rowCount(const QModelIndex &) const
+{
+    return int(m_rows.size());
+}
+
+int TaskTableModel::columnCount(const QModelIndex &) const
+{
+    return kColumnCount;
+}
+
+QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case 0: return QStringLiteral("ID");
+    case 1: return QStringLiteral("Name");
+    case 2: return QStringLiteral("Level");
+    case 3: return QStringLiteral("Done");
+    case 4: return QStringLiteral("Expire at");
+    case 5: return QStringLiteral("Created at");
+    default: return {};
+    }
+}
+
+QVariant TaskTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !validRow(index.row())
+        || index.column() < 0 || index.column() >= kColumnCount)
+        return {};
+    const TaskRow &row = m_rows.at(index.row());
+    switch (index.column()) {
+    case 0:
+        return row.id;
+    case 1:
+        if (row.customerName.isEmpty())
+            return row.name;
+        return QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name;
+    case 2:
+        return row.level;
+    case 3:
+        return row.active;
+    case 4:
+        return expireText(row.expireAt, QDateTime::currentDateTime());
+    case 5:
+        return row.createAt.isValid() ? row.createAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                      : QString();
+    }
+    return {};
+}
+
+void TaskTableModel::sort(int column, Qt::SortOrder order)
+{
+    qDebug() << "Sorting by column" << column << "order" << order;
+    const bool descending = order == Qt::DescendingOrder;
+    auto less = [column](const TaskRow &a, const TaskRow &b) {
+        switch (column) {
+        case 0: return a.id < b.id;
+        case 1: return a.name < b.name;
+        case 2: return a.level < b.level;
+        case 3: return a.active < b.active;
+        case 4: return earlier(a.expireAt, b.expireAt);
+        case 5: return earlier(a.createAt, b.createAt);
+        default: return false;
+        }
+    };
+    if (descending)
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [&less](const TaskRow &a, const TaskRow &b) { return less(b, a); });
+    else
+        std::sort(m_rows.begin(), m_rows.end(), less);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, kColumnCount - 1), {});
+}
 
 void TaskTableModel::setRows(QList<TaskRow> &&rows)
 {
     beginResetModel();
     m_rows.swap(rows);
+    rows.clear();
     endResetModel();
+}
+
+int TaskTableModel::taskIdAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).id : -1;
+}
+
+QString TaskTableModel::nameAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).name : QString();
+}
+
+QString TaskTableModel::notesAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).notes : QString();
+}
+
+int TaskTableModel::levelAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).level : -1;
+}
+
+bool TaskTableModel::activeAt(int row) const
+{
+    return validRow(row) && m_rows.at(row).active;
+}
+
+QDateTime TaskTableModel::expireAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).expireAt : QDateTime();
+}
+
+QDateTime TaskTableModel::createAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).createAt : QDateTime();
+}
+
+int TaskTableModel::rowForId(int id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+int TaskTableModel::customerIdAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).customerId : -1;
+}
+
+QString TaskTableModel::customerNameAt(int row) const
+{
+    return validRow(row) ? m_rows.at(row).customerName : QString();
 }

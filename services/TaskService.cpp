@@ -1,10 +1,747 @@
 #include "TaskService.h"
 
-#include <QVariantMap>
+#include "AuthService.h"
+#include "DbManager.h"
+#include "SettingsService.h"
+#include "TaskTableModel.h"
 
-TaskService::TaskService(DbManager *, AuthService *, TaskTableModel *, QObject *parent)
-    : QObject(parent)
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+const QString kKeyPageSize = QStringLiteral("taskPageSize");
+const QString kKeySortColumn = QStringLiteral("taskSortColumn");
+const QString kKeySortOrder = QStringLiteral("taskSortOrder");
+const QString kKeyFilterName = QStringLiteral("taskFilterName");
+const QString kKeyFilterActive = QStringLiteral("taskFilterActive");
+const QString kKeyFilterLevel = QStringLiteral("taskFilterLevel");
+const QString kKeyFilterExpireFrom = QStringLiteral("taskFilterExpireFrom");
+const QString kKeyFilterExpireTo = QStringLiteral("taskFilterExpireTo");
+const QString kKeyStatsFrom = QStringLiteral("statsExpireFrom");
+const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
+
+// --- page load ---
+
+static const QString kCountersSql = QStringLiteral(
+    "\n    SELECT\n        COUNT(*) AS total,\n        SUM(active = 1) AS active,\n"
+    "        SUM(active = 0) AS inactive\n    FROM tasks\n    WHERE user_id = :uid\n");
+
+static const QString kLevelCountsSql = QStringLiteral(
+    "\n    SELECT\n    COUNT(CASE WHEN level <= 20 THEN 1 END) AS low_count,\n"
+    "    COUNT(CASE WHEN level > 20 AND level <= 50 THEN 1 END) AS mid_count,\n"
+    "    COUNT(CASE WHEN level > 50 THEN 1 END) AS high_count\n"
+    "    FROM tasks\n    WHERE user_id = :uid AND active = 0;\n    ");
+
+// A customer counts only when it belongs to the task's owner: rows never cross users.
+static const QString kListSql = QStringLiteral(
+    "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
+    "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n"
+    "        tasks.customer_id,\n        customers.name AS customer_name\n    FROM tasks\n"
+    "    LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id\n"
+    "    WHERE tasks.user_id = :uid\n    ");
+enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCustomerId, LCustomerName };
+
+// The join matches at most one customer per task (customers.id is the key), so it changes
+// the count only through a filter that reads the customer: without one it is left out.
+static const QString kCountSql = QStringLiteral(
+    "SELECT COUNT(*)\n    FROM tasks\n    WHERE tasks.user_id = :uid\n    ");
+static const QString kCountJoinedSql = QStringLiteral(
+    "SELECT COUNT(*)\n    FROM tasks\n"
+    "    LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id\n"
+    "    WHERE tasks.user_id = :uid\n    ");
+
+static const QString kLevelLow = QStringLiteral(" AND tasks.level <= 20");
+static const QString kLevelMid = QStringLiteral(" AND tasks.level > 20 AND tasks.level <= 50");
+static const QString kLevelHigh = QStringLiteral(" AND tasks.level > 50");
+static const QString kExpireFromFragment = QStringLiteral(" AND tasks.expire_at >= :expireFrom");
+static const QString kExpireToFragment = QStringLiteral(" AND tasks.expire_at <= :expireTo");
+static const QString kNameFragment = QStringLiteral(
+    " AND (tasks.name LIKE :name OR customers.name LIKE :name or tasks.id LIKE :name)");
+static const QString kActiveFragment = QStringLiteral(" AND tasks.active = :active");
+static const QString kOrderBy = QStringLiteral("\n    ORDER BY ");
+static const QString kDesc = QStringLiteral(" DESC");
+static const QString kAsc = QStringLiteral(" ASC");
+static const QString kTieBreak = QStringLiteral(", tasks.id ASC\n");
+static const QString kWindow = QStringLiteral("    LIMIT :lim OFFSET :off\n    ");
+
+const QString kSortExpressions[] = {
+    QStringLiteral("tasks.id"),
+    QStringLiteral("tasks.name COLLATE NOCASE"),
+    QStringLiteral("tasks.level"),
+    QStringLiteral("tasks.active"),
+    QStringLiteral("tasks.expire_at_epoch"),
+    QStringLiteral("tasks.create_at"),
+};
+
+// --- writes ---
+
+static const QString kInsertSql = QStringLiteral(
+    "\n        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level,"
+    " customer_id)\n        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch,"
+    " :level, :customerId)\n    ");
+static const QString kUpdateSql = QStringLiteral(
+    "\n        UPDATE tasks\n        SET name = :name, active = :active, notes = :notes,"
+    " expire_at = :expire, expire_at_epoch = :expire_at_epoch, level = :level,"
+    " customer_id = :customerId      \n        WHERE id = :id AND user_id = :uid\n    ");
+static const QString kUpdateDoneSql = QStringLiteral(
+    "\n        UPDATE tasks\n        SET active = :active\n        WHERE id = :id AND user_id = :uid\n    ");
+static const QString kDeleteSql = QStringLiteral(
+    "DELETE FROM tasks WHERE id = :id AND user_id = :uid");
+static const QString kDeleteDoneSql = QStringLiteral(
+    "\n        DELETE FROM tasks\n        WHERE user_id = :uid AND active = 1\n    ");
+
+// --- single reads ---
+
+static const QString kTaskByIdSql = QStringLiteral(
+    "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
+    "        tasks.expire_at,\n        tasks.level,\n        tasks.customer_id,\n"
+    "        customers.name AS customer_name\n    FROM tasks\n"
+    "    LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id\n"
+    "    WHERE tasks.user_id = :uid AND tasks.id = :taskId\n    LIMIT 1\n    ");
+static const QString kTasksForCustomerSql = QStringLiteral(
+    "\n    SELECT\n        id,\n        name,        \n        active,\n        expire_at\n"
+    "    FROM tasks\n    WHERE user_id = :uid AND customer_id = :customerId\n"
+    "    ORDER BY expire_at_epoch ASC, id ASC\n    ");
+
+// --- statistics, calendar, due task ---
+
+// Days are the user's local days, as in the calendar; SQLite's 'localtime' uses the same
+// C library zone rules as Qt's local time.
+static const QString kStatsHeadSql = QStringLiteral(
+    "\n        SELECT \n            DATE(expire_at, 'localtime') AS day, \n            COUNT(*) AS total,\n"
+    "            SUM(CASE WHEN active = 1 THEN 1 ELSE 0 END) AS completed\n        FROM tasks\n"
+    "        WHERE user_id = :uid \n          AND expire_at IS NOT NULL\n    ");
+static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
+static const QString kStatsWindowFragment = QStringLiteral(
+    " AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
+static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
+static const QString kStatsTailSql = QStringLiteral(
+    "\n        GROUP BY day\n        ORDER BY day ASC\n    ");
+
+// The bounds are the UTC texts of the first and the day-after-last local midnight, so the
+// selection is exactly the tasks whose local due date lies in the range.
+static const QString kRangeSql = QStringLiteral(
+    "\n        SELECT\n            tasks.name AS title,\n            tasks.expire_at AS due_date,\n"
+    "            tasks.id,\n            tasks.active,\n            customers.name AS customer_name,\n"
+    "            tasks.level\n        FROM tasks\n"
+    "        LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id\n"
+    "        WHERE tasks.user_id = :uid\n"
+    "          AND tasks.expire_at >= :fromUtc AND tasks.expire_at < :toUtc\n"
+    "        ORDER BY due_date ASC, tasks.id ASC\n    ");
+enum RangeColumn { RTitle, RDueDate, RId, RActive, RCustomerName, RLevel };
+
+static const QString kNextDueSql = QStringLiteral(
+    "\n        SELECT id, name, expire_at_epoch\n        FROM tasks\n        WHERE user_id = :uid\n"
+    "          AND active = 0\n          AND expire_at_epoch IS NOT NULL\n"
+    "          AND expire_at_epoch BETWEEN :now AND :lim\n        ORDER BY expire_at_epoch ASC\n"
+    "        LIMIT 1\n    ");
+
+const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+QDateTime utcDateTime(QDate date, QTime time)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QDateTime(date, time, QTimeZone::UTC);
+#else
+    return QDateTime(date, time, Qt::UTC);
+#endif
 }
 
-QVariantMap TaskService::nextDueTask(int) { return {}; }
+// The text form in which the SQLite driver stores a UTC date-time.
+QString storedText(const QDateTime &dateTime)
+{
+    return dateTime.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// Stored texts are UTC whatever zone suffix they carry; shown in local time.
+QDateTime storedToLocal(const QVariant &value)
+{
+    if (value.isNull())
+        return QDateTime();
+    const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!parsed.isValid())
+        return QDateTime();
+    return utcDateTime(parsed.date(), parsed.time()).toLocalTime();
+}
+
+// The pages write bounds as local "yyyy-MM-dd HH:mm" while the column holds UTC text: such
+// a bound is compared in the stored form of that minute, so that the comparison is
+// chronological. Other texts are compared as they are.
+QString boundForStoredText(const QString &bound)
+{
+    const QDateTime local = QDateTime::fromString(bound, kMinuteFormat);
+    return local.isValid() ? storedText(local) : bound;
+}
+
+QVariant nullDateTime()
+{
+    return QVariant(QMetaType::fromType<QDateTime>());
+}
+
+QVariant nullInteger()
+{
+    return QVariant(QMetaType::fromType<qlonglong>());
+}
+
+} // namespace
+
+TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model, QObject *parent)
+    : QObject(parent)
+    , m_db(db)
+    , m_auth(auth)
+    , m_model(model)
+    , m_settings(QString::fromLatin1(SettingsService::Organization),
+                 QString::fromLatin1(SettingsService::Application))
+{
+    m_pageSize = std::max(1, m_settings.value(kKeyPageSize, m_pageSize).toInt());
+    const int column = m_settings.value(kKeySortColumn, m_sortColumn).toInt();
+    if (column >= 0 && column <= 5)
+        m_sortColumn = column;
+    m_sortOrder = m_settings.value(kKeySortOrder, m_sortOrder).toInt() != 0 ? 1 : 0;
+    m_filterName = m_settings.value(kKeyFilterName, m_filterName).toString();
+    m_filterExpireFrom = m_settings.value(kKeyFilterExpireFrom, m_filterExpireFrom).toString();
+    m_filterExpireTo = m_settings.value(kKeyFilterExpireTo, m_filterExpireTo).toString();
+    m_filterActive = m_settings.value(kKeyFilterActive, m_filterActive).toInt();
+    m_filterLevel = m_settings.value(kKeyFilterLevel, m_filterLevel).toInt();
+}
+
+bool TaskService::ready() const
+{
+    return m_db && m_db->database().isOpen() && m_auth && m_auth->loggedIn();
+}
+
+// --- view state ---
+
+void TaskService::setPageSize(int size)
+{
+    size = std::max(1, size);
+    if (size == m_pageSize)
+        return;
+    m_pageSize = size;
+    m_settings.setValue(kKeyPageSize, m_pageSize);
+    Q_EMIT pageSizeChanged();
+}
+
+void TaskService::setFilterName(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == m_filterName)
+        return;
+    m_filterName = trimmed;
+    m_settings.setValue(kKeyFilterName, m_filterName);
+    Q_EMIT filterNameChanged();
+    loadPage(1);
+}
+
+void TaskService::setFilterActive(int active)
+{
+    if (active != -1 && active != 0 && active != 1)
+        active = -1;
+    if (active == m_filterActive)
+        return;
+    m_filterActive = active;
+    m_settings.setValue(kKeyFilterActive, m_filterActive);
+    Q_EMIT filterActiveChanged();
+    loadPage(1);
+}
+
+void TaskService::setFilterExpireFrom(const QString &text)
+{
+    if (text == m_filterExpireFrom)
+        return;
+    m_filterExpireFrom = text;
+    m_settings.setValue(kKeyFilterExpireFrom, m_filterExpireFrom);
+    Q_EMIT filterExpireFromChanged();
+    loadPage(1);
+}
+
+void TaskService::setFilterExpireTo(const QString &text)
+{
+    if (text == m_filterExpireTo)
+        return;
+    m_filterExpireTo = text;
+    m_settings.setValue(kKeyFilterExpireTo, m_filterExpireTo);
+    Q_EMIT filterExpireToChanged();
+    loadPage(1);
+}
+
+void TaskService::setFilterLevel(int level)
+{
+    if (level != -1 && level != 20 && level != 50 && level != 51)
+        level = -1;
+    if (level == m_filterLevel)
+        return;
+    m_filterLevel = level;
+    m_settings.setValue(kKeyFilterLevel, m_filterLevel);
+    Q_EMIT filterLevelChanged();
+    loadPage(1);
+}
+
+void TaskService::sort(int column, int order)
+{
+    if (column < 0 || column > 5)
+        return;
+    const int newOrder = order == 1 ? 1 : 0;
+    const bool changed = column != m_sortColumn || newOrder != m_sortOrder;
+    m_sortColumn = column;
+    m_sortOrder = newOrder;
+    m_settings.setValue(kKeySortColumn, m_sortColumn);
+    m_settings.setValue(kKeySortOrder, m_sortOrder);
+    if (changed)
+        Q_EMIT sortChanged();
+    loadPage(m_currentPage);
+}
+
+void TaskService::onTasksChanged()
+{
+    loadPage(m_currentPage);
+}
+
+// --- page load ---
+
+namespace {
+
+// The filter fragments shared by the count and the list, and the values they bind.
+struct ListFilter
+{
+    QString where;
+    bool byName = false;
+    bool byActive = false;
+    bool byExpireFrom = false;
+    bool byExpireTo = false;
+
+    ListFilter(int level, const QString &expireFrom, const QString &expireTo,
+               const QString &name, int active)
+    {
+        if (level == 20)
+            where += kLevelLow;
+        else if (level == 50)
+            where += kLevelMid;
+        else if (level == 51)
+            where += kLevelHigh;
+        byExpireFrom = !expireFrom.isEmpty();
+        if (byExpireFrom)
+            where += kExpireFromFragment;
+        byExpireTo = !expireTo.isEmpty();
+        if (byExpireTo)
+            where += kExpireToFragment;
+        byName = !name.isEmpty();
+        if (byName)
+            where += kNameFragment;
+        byActive = active != -1;
+        if (byActive)
+            where += kActiveFragment;
+    }
+};
+
+} // namespace
+
+int TaskService::countMatching(int userId)
+{
+    const ListFilter filter(m_filterLevel, m_filterExpireFrom, m_filterExpireTo, m_filterName,
+                            m_filterActive);
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare((filter.byName ? kCountJoinedSql : kCountSql) + filter.where);
+    query.bindValue(QStringLiteral(":uid"), userId);
+    if (filter.byExpireFrom)
+        query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(m_filterExpireFrom));
+    if (filter.byExpireTo)
+        query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(m_filterExpireTo));
+    if (filter.byName)
+        query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+    if (filter.byActive)
+        query.bindValue(QStringLiteral(":active"), m_filterActive);
+    if (query.exec() && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+void TaskService::loadPage(int page)
+{
+    if (!ready())
+        return;
+    const QSqlDatabase db = m_db->database();
+    const int userId = m_auth->userId();
+
+    const int count = countMatching(userId);
+
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(kCountersSql);
+        query.bindValue(QStringLiteral(":uid"), userId);
+        if (query.exec() && query.next()) {
+            m_totalCount = query.value(0).toInt();
+            m_activeCount = query.value(1).toInt();
+            m_inactiveCount = query.value(2).toInt();
+            Q_EMIT countsChanged();
+        }
+    }
+
+    m_totalPages = int(std::max<qint64>(1, (qint64(count) + m_pageSize - 1) / m_pageSize));
+    Q_EMIT totalPagesChanged();
+
+    const int clamped = std::max(1, std::min(page, m_totalPages));
+    if (clamped != m_currentPage) {
+        m_currentPage = clamped;
+        Q_EMIT currentPageChanged();
+    }
+
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(kLevelCountsSql);
+        query.bindValue(QStringLiteral(":uid"), userId);
+        if (query.exec() && query.next()) {
+            m_lowLevelCount = query.value(0).toInt();
+            m_midLevelCount = query.value(1).toInt();
+            m_highLevelCount = query.value(2).toInt();
+            Q_EMIT countsLevelChanged();
+        }
+    }
+
+    const qint64 offset = qint64(m_currentPage - 1) * m_pageSize;
+    const ListFilter filter(m_filterLevel, m_filterExpireFrom, m_filterExpireTo, m_filterName,
+                            m_filterActive);
+    const QString &orderBy = kSortExpressions[m_sortColumn >= 0 && m_sortColumn <= 4 ? m_sortColumn : 5];
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(kListSql + filter.where + kOrderBy + orderBy + (m_sortOrder != 0 ? kDesc : kAsc)
+                  + kTieBreak + kWindow);
+    query.bindValue(QStringLiteral(":uid"), userId);
+    if (filter.byName)
+        query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+    if (filter.byActive)
+        query.bindValue(QStringLiteral(":active"), m_filterActive);
+    if (filter.byExpireFrom)
+        query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(m_filterExpireFrom));
+    if (filter.byExpireTo)
+        query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(m_filterExpireTo));
+    query.bindValue(QStringLiteral(":lim"), m_pageSize);
+    query.bindValue(QStringLiteral(":off"), offset);
+
+    QList<TaskRow> rows;
+    if (query.exec()) {
+        rows.reserve(std::min(m_pageSize, 1000));
+        while (query.next()) {
+            TaskRow row;
+            row.id = query.value(LId).toInt();
+            row.name = query.value(LName).toString();
+            row.notes = query.value(LNotes).toString();
+            row.active = query.value(LActive).toBool();
+            row.level = query.value(LLevel).toInt();
+            row.expireAt = storedToLocal(query.value(LExpireAt));
+            row.createAt = storedToLocal(query.value(LCreateAt));
+            row.customerId = query.value(LCustomerId).toInt();
+            row.customerName = query.value(LCustomerName).toString();
+            rows.append(std::move(row));
+        }
+    }
+    if (m_model)
+        m_model->setRows(std::move(rows));
+}
+
+// --- writes ---
+
+namespace {
+
+void bindDue(QSqlQuery &query, const QDateTime &expireAt)
+{
+    query.bindValue(QStringLiteral(":expire"), expireAt.isValid() ? QVariant(expireAt) : nullDateTime());
+    const QDateTime utc = expireAt.toUTC();
+    query.bindValue(QStringLiteral(":expire_at_epoch"),
+                    utc.isValid() ? QVariant(qlonglong(utc.toSecsSinceEpoch())) : nullInteger());
+}
+
+} // namespace
+
+bool TaskService::execWrite(QSqlQuery &query)
+{
+    if (!query.exec())
+        return false;
+    loadPage(m_currentPage);
+    Q_EMIT tasksChanged();
+    return true;
+}
+
+bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active,
+                             int level, int customerId, const QString &notes)
+{
+    if (!ready())
+        return false;
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty())
+        return false;
+    QSqlQuery query(m_db->database());
+    query.prepare(kInsertSql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    query.bindValue(QStringLiteral(":name"), trimmedName);
+    query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
+    query.bindValue(QStringLiteral(":notes"), notes.trimmed());
+    bindDue(query, expireAt);
+    query.bindValue(QStringLiteral(":level"), level);
+    query.bindValue(QStringLiteral(":customerId"), customerId);
+    return execWrite(query);
+}
+
+bool TaskService::updateTask(int id, const QString &name, bool active, const QDateTime &expireAt,
+                             int level, int customerId, const QString &notes)
+{
+    if (!ready() || id <= 0)
+        return false;
+    QSqlQuery query(m_db->database());
+    query.prepare(kUpdateSql);
+    query.bindValue(QStringLiteral(":name"), name.trimmed());
+    query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
+    query.bindValue(QStringLiteral(":notes"), notes.trimmed());
+    bindDue(query, expireAt);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    query.bindValue(QStringLiteral(":level"), level);
+    query.bindValue(QStringLiteral(":customerId"), customerId);
+    return execWrite(query);
+}
+
+bool TaskService::updateTaskDone(int id, bool active)
+{
+    if (!ready() || id <= 0)
+        return false;
+    QSqlQuery query(m_db->database());
+    query.prepare(kUpdateDoneSql);
+    query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    return execWrite(query);
+}
+
+bool TaskService::deleteTask(int id)
+{
+    if (!ready() || id <= 0)
+        return false;
+    QSqlQuery query(m_db->database());
+    query.prepare(kDeleteSql);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    return execWrite(query);
+}
+
+bool TaskService::deleteAllInactive()
+{
+    if (!ready())
+        return false;
+    QSqlQuery query(m_db->database());
+    query.prepare(kDeleteDoneSql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    if (!query.exec())
+        return false;
+    loadPage(m_currentPage);
+    return true;
+}
+
+// --- single reads ---
+
+QVariantMap TaskService::taskById(int taskId) const
+{
+    if (taskId <= 0 || !ready())
+        return {};
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare(kTaskByIdSql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    query.bindValue(QStringLiteral(":taskId"), taskId);
+    if (!query.exec() || !query.next())
+        return {};
+    QVariantMap task;
+    task.insert(QStringLiteral("taskId"), query.value(0).toInt());
+    task.insert(QStringLiteral("name"), query.value(1).toString());
+    task.insert(QStringLiteral("notes"), query.value(2).toString());
+    task.insert(QStringLiteral("active"), query.value(3).toBool());
+    task.insert(QStringLiteral("expireAt"), storedToLocal(query.value(4)));
+    task.insert(QStringLiteral("level"), query.value(5).toInt());
+    task.insert(QStringLiteral("customerId"), query.value(6).toInt());
+    task.insert(QStringLiteral("customerName"), query.value(7).toString());
+    return task;
+}
+
+QVariantList TaskService::tasksForCustomer(int customerId) const
+{
+    if (customerId <= 0 || !ready())
+        return {};
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare(kTasksForCustomerSql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    query.bindValue(QStringLiteral(":customerId"), customerId);
+    QVariantList tasks;
+    if (!query.exec())
+        return tasks;
+    while (query.next()) {
+        QVariantMap task;
+        task.insert(QStringLiteral("taskId"), query.value(0).toInt());
+        task.insert(QStringLiteral("name"), query.value(1).toString());
+        task.insert(QStringLiteral("expireAt"), storedToLocal(query.value(3)));
+        task.insert(QStringLiteral("active"), query.value(2).toBool());
+        tasks.append(task);
+    }
+    return tasks;
+}
+
+// --- statistics ---
+
+void TaskService::loadStatistics(const QString &expireFrom, const QString &expireTo)
+{
+    if (!ready())
+        return;
+    const QString from = expireFrom.trimmed();
+    const QString to = expireTo.trimmed();
+
+    QString sql = kStatsHeadSql;
+    sql += from.isEmpty() ? kStatsWindowFragment : kStatsFromFragment;
+    if (!to.isEmpty())
+        sql += kStatsToFragment;
+    sql += kStatsTailSql;
+
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    if (!from.isEmpty())
+        query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(from));
+    m_settings.setValue(kKeyStatsFrom, from);
+    if (!to.isEmpty())
+        query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(to));
+    m_settings.setValue(kKeyStatsTo, to);
+
+    if (!query.exec())
+        return;
+    QStringList labels;
+    QVariantList totals;
+    QVariantList completed;
+    while (query.next()) {
+        labels.append(query.value(0).toString());
+        totals.append(query.value(1).toInt());
+        completed.append(query.value(2).toInt());
+    }
+    m_dailyLabels = labels;
+    m_dailyTotals = totals;
+    m_dailyCompleted = completed;
+    Q_EMIT statisticsChanged();
+}
+
+QString TaskService::statsExpireFrom() const
+{
+    return m_settings.value(kKeyStatsFrom).toString();
+}
+
+QString TaskService::statsExpireTo() const
+{
+    return m_settings.value(kKeyStatsTo).toString();
+}
+
+// --- calendar ---
+
+void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDate)
+{
+    m_calendarCache.clear();
+    if (!m_db) {
+        Q_EMIT tasksChanged();
+        return;
+    }
+
+    // Texts that name no day select nothing.
+    const QDate first = QDate::fromString(fromDate, kDayFormat);
+    const QDate last = QDate::fromString(toDate, kDayFormat);
+    QString fromUtc;
+    QString toUtc;
+    if (first.isValid() && last.isValid()) {
+        fromUtc = storedText(first.startOfDay());
+        toUtc = storedText(last.addDays(1).startOfDay());
+    }
+
+    const bool signedIn = m_auth && m_auth->loggedIn();
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare(kRangeSql);
+    query.bindValue(QStringLiteral(":uid"), signedIn ? m_auth->userId() : -1);
+    query.bindValue(QStringLiteral(":fromUtc"), fromUtc);
+    query.bindValue(QStringLiteral(":toUtc"), toUtc);
+    if (!query.exec()) {
+        qWarning().noquote() << query.lastError().text();
+    } else {
+        const QString timeFormat = QStringLiteral("HH:mm");
+        const QString separator = QStringLiteral(" - ");
+        while (query.next()) {
+            const QString title = query.value(RTitle).toString();
+            const QString customerName = query.value(RCustomerName).toString();
+            const QDateTime due = storedToLocal(query.value(RDueDate));
+            const QString dueDate = due.toString(kDayFormat);
+            const QString time = due.toString(timeFormat);
+            QString label = time + separator;
+            if (!customerName.isEmpty())
+                label += QLatin1Char('[') + customerName + QStringLiteral("] ");
+            label += title;
+
+            QVariantMap task;
+            task.insert(QStringLiteral("title"), title);
+            task.insert(QStringLiteral("time"), time);
+            task.insert(QStringLiteral("label"), label);
+            task.insert(QStringLiteral("dueDate"), dueDate);
+            task.insert(QStringLiteral("id"), query.value(RId).toInt());
+            task.insert(QStringLiteral("active"), query.value(RActive).toInt());
+            task.insert(QStringLiteral("customerName"), customerName);
+            task.insert(QStringLiteral("level"), query.value(RLevel).toInt());
+            m_calendarCache[dueDate].append(task);
+        }
+    }
+    Q_EMIT tasksChanged();
+}
+
+int TaskService::taskCountForDate(const QString &date) const
+{
+    const auto it = m_calendarCache.constFind(date);
+    return it == m_calendarCache.constEnd() ? 0 : int(it->size());
+}
+
+QVariantList TaskService::tasksForDate(const QString &date) const
+{
+    return m_calendarCache.value(date);
+}
+
+// --- due task ---
+
+QVariantMap TaskService::nextDueTask(int withinMinutes)
+{
+    QVariantMap result;
+    if (!ready())
+        return result;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 limit = now + qint64(withinMinutes) * 60;
+
+    QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
+    query.prepare(kNextDueSql);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    query.bindValue(QStringLiteral(":now"), now);
+    query.bindValue(QStringLiteral(":lim"), limit);
+    if (!query.exec() || !query.next())
+        return result;
+    const qint64 epoch = query.value(2).toLongLong();
+    result.insert(QStringLiteral("id"), query.value(0).toInt());
+    result.insert(QStringLiteral("name"), query.value(1).toString());
+    result.insert(QStringLiteral("expire_at_text"),
+                  QDateTime::fromSecsSinceEpoch(epoch).toString(kMinuteFormat));
+    result.insert(QStringLiteral("expire_at_epoch"), epoch);
+    return result;
+}

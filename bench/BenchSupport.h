@@ -1,0 +1,245 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: an isolated home, peak-memory readings,
+// statements run through the SQLite C API, the statements a Qt connection runs, and a
+// reporter that keeps every result for a summary.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace BenchSupport {
+
+// HOME and XDG directories inside a temporary directory, so that a run never touches the
+// user's settings or data. Call before the application object exists.
+class IsolatedHome
+{
+public:
+    IsolatedHome()
+    {
+        const QByteArray root = m_dir.path().toUtf8();
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+        QDir().mkpath(m_dir.path() + QStringLiteral("/runtime"));
+        QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Peak resident memory of this process in KiB since start or since the last reset.
+inline long peakRssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+inline long maxRssKiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Starts a new peak-memory window (Linux: "5" to clear_refs resets VmHWM).
+inline bool resetPeakRss()
+{
+    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+[[noreturn]] inline void fail(const std::string &what)
+{
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+inline void check(sqlite3 *db, int rc, const std::string &what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(what + ": " + sqlite3_errmsg(db));
+}
+
+inline sqlite3 *openDb(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        fail("cannot open " + path.toStdString());
+    return db;
+}
+
+inline void execSql(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        fail(sql + ": " + message);
+    }
+}
+
+// A value bound to a named parameter.
+struct Value
+{
+    enum Kind { Null, Integer, Text } kind = Null;
+    sqlite3_int64 integer = 0;
+    std::string text;
+
+    Value() = default;
+    Value(sqlite3_int64 v) : kind(Integer), integer(v) {}
+    Value(int v) : kind(Integer), integer(v) {}
+    Value(const char *v) : kind(Text), text(v) {}
+    Value(std::string v) : kind(Text), text(std::move(v)) {}
+    Value(const QString &v) : kind(Text), text(v.toStdString()) {}
+};
+using Bindings = std::map<std::string, Value>;
+
+// Prepares, binds every parameter by name (a parameter without a value is an error, so a
+// changed statement cannot go unnoticed), steps through all rows reading every column,
+// and finalizes, as a caller of the C API would. Returns the number of rows.
+inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bindings)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr), "prepare " + sql);
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= parameters; ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt, i);
+        const auto it = name ? bindings.find(name) : bindings.end();
+        if (it == bindings.end())
+            fail(std::string("no value for ") + (name ? name : "?") + " in " + sql);
+        const Value &value = it->second;
+        switch (value.kind) {
+        case Value::Null: sqlite3_bind_null(stmt, i); break;
+        case Value::Integer: sqlite3_bind_int64(stmt, i, value.integer); break;
+        case Value::Text:
+            sqlite3_bind_text(stmt, i, value.text.c_str(), int(value.text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    long rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: break;
+            default: benchmark::DoNotOptimize(sqlite3_column_text(stmt, c)); break;
+            }
+        }
+    }
+    check(db, rc, "step " + sql);
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+inline long runStatements(sqlite3 *db, const std::vector<std::string> &sqls, const Bindings &bindings)
+{
+    long rows = 0;
+    for (const std::string &sql : sqls)
+        rows += runStatement(db, sql, bindings);
+    return rows;
+}
+
+// The SQLite handle behind a Qt connection (the Qt driver links the same SQLite library).
+inline sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        fail("the Qt connection is not an SQLite connection");
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Records the text of every statement that a connection starts, in order.
+class StatementRecorder
+{
+public:
+    explicit StatementRecorder(sqlite3 *db) : m_db(db)
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementRecorder::onTrace, this);
+    }
+    ~StatementRecorder() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const std::vector<std::string> &statements() const { return m_statements; }
+
+private:
+    static int onTrace(unsigned, void *self, void *stmt, void *)
+    {
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+        static_cast<StatementRecorder *>(self)->m_statements.emplace_back(sql ? sql : "");
+        return 0;
+    }
+    sqlite3 *m_db;
+    std::vector<std::string> m_statements;
+};
+
+// A console reporter that also keeps (name, real time per iteration in ms) of each run.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    struct Result
+    {
+        std::string name;
+        double milliseconds;
+        long long iterations;
+    };
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            double ms = run.GetAdjustedRealTime();
+            switch (run.time_unit) {
+            case benchmark::kNanosecond: ms /= 1e6; break;
+            case benchmark::kMicrosecond: ms /= 1e3; break;
+            case benchmark::kSecond: ms *= 1e3; break;
+            default: break;
+            }
+            m_results.push_back({run.run_name.function_name, ms, (long long)run.iterations});
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    const std::vector<Result> &results() const { return m_results; }
+
+private:
+    std::vector<Result> m_results;
+};
+
+} // namespace BenchSupport
