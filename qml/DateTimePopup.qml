@@ -39,8 +39,36 @@ Popup {
     }
 
     function confirm() {
+        // Return fires while a box may still hold typed digits it has not taken yet.
+        takeTyped(hh, setHours)
+        takeTyped(mm, setMinutes)
         confirmed(tmpDate)
         close()
+    }
+
+    function takeTyped(box, apply) {
+        let typed
+        try {
+            typed = box.valueFromText(box.contentItem.text, box.locale)
+        } catch (e) {
+            return
+        }
+        if (isNaN(typed) || typed < box.from || typed > box.to || typed === box.value)
+            return
+        box.value = typed
+        apply(typed)
+    }
+
+    function setHours(h) {
+        const d = new Date(tmpDate.valueOf())
+        d.setHours(h)
+        tmpDate = d
+    }
+
+    function setMinutes(m) {
+        const d = new Date(tmpDate.valueOf())
+        d.setMinutes(m)
+        tmpDate = d
     }
 
     function format(dt) {
@@ -65,9 +93,7 @@ Popup {
         const h = tmpDate.getHours() + delta
         if (h < 0 || h > 23)
             return
-        const d = new Date(tmpDate.valueOf())
-        d.setHours(h)
-        tmpDate = d
+        setHours(h)
         hh.value = h
     }
 
@@ -75,9 +101,7 @@ Popup {
         const m = tmpDate.getMinutes() + delta
         if (m < 0 || m > 59)
             return
-        const d = new Date(tmpDate.valueOf())
-        d.setMinutes(m)
-        tmpDate = d
+        setMinutes(m)
         mm.value = m
     }
 
@@ -125,11 +149,7 @@ Popup {
                 to: 23
                 editable: true
                 Accessible.name: qsTr("Hours")
-                onValueModified: {
-                    const d = new Date(popup.tmpDate.valueOf())
-                    d.setHours(value)
-                    popup.tmpDate = d
-                }
+                onValueModified: popup.setHours(value)
             }
             Label {
                 text: qsTr(":")
@@ -142,11 +162,7 @@ Popup {
                 to: 59
                 editable: true
                 Accessible.name: qsTr("Minutes")
-                onValueModified: {
-                    const d = new Date(popup.tmpDate.valueOf())
-                    d.setMinutes(value)
-                    popup.tmpDate = d
-                }
+                onValueModified: popup.setMinutes(value)
             }
             Item {
                 Layout.fillWidth: true

@@ -166,6 +166,31 @@ Item {
             compare(got.getMilliseconds(), 0)
         }
 
+        function test_typed_value_then_return_data() {
+            return [
+                { tag: "typed hour", box: "hourBox", digits: [Qt.Key_1, Qt.Key_5], expect: "2024-07-04 15:05" },
+                { tag: "typed minutes", box: "minuteBox", digits: [Qt.Key_4, Qt.Key_2], expect: "2024-07-04 09:42" },
+                { tag: "hour out of range", box: "hourBox", digits: [Qt.Key_9, Qt.Key_9], expect: "2024-07-04 09:05" }
+            ]
+        }
+
+        // Return confirms while the typed digits are still only in the box's editor.
+        function test_typed_value_then_return(data) {
+            const popup = makePopup()
+            const spy = createTemporaryObject(signalSpyComponent, top, { target: popup, signalName: "confirmed" })
+            popup.openAt(new Date(2024, 6, 4, 9, 5))
+            tryCompare(popup, "opened", true)
+            const editor = popup[data.box].contentItem
+            mouseClick(editor)
+            editor.selectAll()
+            for (const k of data.digits)
+                keyClick(k)
+            keyClick(Qt.Key_Return)
+            tryCompare(popup, "visible", false)
+            compare(spy.count, 1)
+            compare(popup.format(spy.signalArguments[0][0]), data.expect)
+        }
+
         function test_buttons_data() {
             return [
                 { tag: "OK", button: "okButton", confirmed: 1 },
