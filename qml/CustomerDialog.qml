@@ -107,6 +107,7 @@ Dialog {
 
     header: TabBar {
         id: tabBar
+        objectName: "customerTabs"
         font.pixelSize: 16
         TabButton {
             text: root.title
@@ -119,185 +120,197 @@ Dialog {
         }
     }
 
-    contentItem: StackLayout {
+    contentItem: Item {
         implicitWidth: 700
         implicitHeight: 500
-        currentIndex: tabBar.currentIndex
 
-        ColumnLayout {
-            spacing: 10
+        StackLayout {
+            anchors.fill: parent
+            currentIndex: tabBar.currentIndex
 
-            TextField {
-                id: nameField
-                Layout.fillWidth: true
-                placeholderText: qsTr("Name")
-                Accessible.name: placeholderText
-            }
+            ColumnLayout {
+                spacing: 10
 
-            ScrollView {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 150
-                clip: true
-                TextArea {
-                    id: notesArea
-                    placeholderText: qsTr("Add some notes here...")
-                    Accessible.name: placeholderText
-                    wrapMode: TextEdit.Wrap
-                    selectByMouse: true
-                }
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Label {
-                    text: qsTr("Contacts")
-                    font.bold: true
+                TextField {
+                    id: nameField
+                    objectName: "customerNameField"
                     Layout.fillWidth: true
+                    placeholderText: qsTr("Name")
+                    Accessible.name: placeholderText
                 }
-                Button {
-                    text: qsTr("Add")
-                    Accessible.name: text
-                    onClicked: contactList.append({ type: "phone", value: "", label: "" })
-                }
-            }
 
-            ScrollView {
-                id: contactScroll
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                contentWidth: availableWidth
-
-                Column {
-                    width: contactScroll.availableWidth
-                    spacing: 5
-
-                    Repeater {
-                        id: contactRows
-                        model: contactList
-
-                        delegate: RowLayout {
-                            id: contactRow
-                            required property int index
-                            required property string type
-                            required property string value
-                            required property string label
-                            width: parent ? parent.width : 0
-                            spacing: 5
-
-                            ComboBox {
-                                objectName: "contactType"
-                                model: root.contactTypes
-                                // A stored type outside the list shows the first entry but
-                                // is kept until the user picks one.
-                                currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
-                                Accessible.name: qsTr("Type")
-                                onActivated: function(i) {
-                                    contactList.setProperty(contactRow.index, "type", root.contactTypes[i])
-                                }
-                            }
-                            TextField {
-                                objectName: "contactValue"
-                                Layout.fillWidth: true
-                                placeholderText: qsTr("Value")
-                                Accessible.name: placeholderText
-                                text: contactRow.value
-                                onTextEdited: contactList.setProperty(contactRow.index, "value", text)
-                            }
-                            TextField {
-                                objectName: "contactLabel"
-                                Layout.preferredWidth: 180
-                                placeholderText: qsTr("Label")
-                                Accessible.name: placeholderText
-                                text: contactRow.label
-                                onTextEdited: contactList.setProperty(contactRow.index, "label", text)
-                            }
-                            Button {
-                                objectName: "contactRemove"
-                                text: qsTr("Remove")
-                                Accessible.name: text
-                                onClicked: contactList.remove(contactRow.index)
-                            }
-                        }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 150
+                    clip: true
+                    TextArea {
+                        id: notesArea
+                        objectName: "customerNotesArea"
+                        placeholderText: qsTr("Add some notes here...")
+                        Accessible.name: placeholderText
+                        wrapMode: TextEdit.Wrap
+                        selectByMouse: true
                     }
                 }
-            }
-
-            Label {
-                id: errorLabel
-                objectName: "errorLabel"
-                color: "tomato"
-                text: ""
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
-            }
-
-            RowLayout {
-                Layout.fillWidth: true
-                Button {
-                    text: qsTr("Save")
-                    Accessible.name: text
-                    onClicked: root.submit()
-                }
-                Button {
-                    text: qsTr("Close")
-                    Accessible.name: text
-                    onClicked: root.close()
-                }
-                Button {
-                    text: qsTr("Delete")
-                    Accessible.name: text
-                    visible: !!root.id
-                    onClicked: {
-                        customerService.deleteCustomer(root.id)
-                        root.close()
-                    }
-                }
-            }
-        }
-
-        ListView {
-            id: taskList
-            clip: true
-            model: root.customerTasks
-            ScrollIndicator.vertical: ScrollIndicator {}
-
-            delegate: Rectangle {
-                id: taskEntry
-                required property var modelData
-                width: taskList.width
-                height: 36
-                color: "#5f5f5f"
-                border.width: 1
-                border.color: taskEntry.modelData.active ? "#721675" : "#424242"
 
                 RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 10
-                    anchors.rightMargin: 10
-                    spacing: 12
+                    Layout.fillWidth: true
                     Label {
-                        Layout.preferredWidth: 150
-                        elide: Text.ElideRight
-                        color: "white"
-                        text: {
-                            var d = taskEntry.modelData.expireAt
-                            return d && !isNaN(d.getTime()) ? Qt.formatDateTime(d, "yyyy-MM-dd HH:mm") : ""
-                        }
-                    }
-                    Label {
+                        text: qsTr("Contacts")
+                        font.bold: true
                         Layout.fillWidth: true
-                        elide: Text.ElideRight
-                        color: "white"
-                        text: taskEntry.modelData.name || ""
+                    }
+                    Button {
+                        objectName: "addContactButton"
+                        text: qsTr("Add")
+                        Accessible.name: text
+                        onClicked: contactList.append({ type: "phone", value: "", label: "" })
                     }
                 }
 
-                MouseArea {
-                    anchors.fill: parent
-                    Accessible.role: Accessible.Button
-                    Accessible.name: taskEntry.modelData.name || ""
-                    onClicked: root.openTaskDialog(taskEntry.modelData.taskId)
+                ScrollView {
+                    id: contactScroll
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentWidth: availableWidth
+
+                    Column {
+                        width: contactScroll.availableWidth
+                        spacing: 5
+
+                        Repeater {
+                            id: contactRows
+                            model: contactList
+
+                            delegate: RowLayout {
+                                id: contactRow
+                                required property int index
+                                required property string type
+                                required property string value
+                                required property string label
+                                width: parent ? parent.width : 0
+                                spacing: 5
+
+                                ComboBox {
+                                    objectName: "contactType"
+                                    model: root.contactTypes
+                                    // A stored type outside the list shows the first entry but
+                                    // is kept until the user picks one.
+                                    currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
+                                    Accessible.name: qsTr("Type")
+                                    onActivated: function(i) {
+                                        contactList.setProperty(contactRow.index, "type", root.contactTypes[i])
+                                    }
+                                }
+                                TextField {
+                                    objectName: "contactValue"
+                                    Layout.fillWidth: true
+                                    placeholderText: qsTr("Value")
+                                    Accessible.name: placeholderText
+                                    text: contactRow.value
+                                    onTextEdited: contactList.setProperty(contactRow.index, "value", text)
+                                }
+                                TextField {
+                                    objectName: "contactLabel"
+                                    Layout.preferredWidth: 180
+                                    placeholderText: qsTr("Label")
+                                    Accessible.name: placeholderText
+                                    text: contactRow.label
+                                    onTextEdited: contactList.setProperty(contactRow.index, "label", text)
+                                }
+                                Button {
+                                    objectName: "contactRemove"
+                                    text: qsTr("Remove")
+                                    Accessible.name: text
+                                    onClicked: contactList.remove(contactRow.index)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Label {
+                    id: errorLabel
+                    objectName: "errorLabel"
+                    color: "tomato"
+                    text: ""
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                }
+
+                // A positioner: it follows the Delete button showing and hiding while the
+                // dialog is closed, where a layout kept a stale place for it.
+                Row {
+                    spacing: 6
+                    Button {
+                        objectName: "customerSaveButton"
+                        text: qsTr("Save")
+                        Accessible.name: text
+                        onClicked: root.submit()
+                    }
+                    Button {
+                        text: qsTr("Close")
+                        Accessible.name: text
+                        onClicked: root.close()
+                    }
+                    Button {
+                        objectName: "customerDeleteButton"
+                        text: qsTr("Delete")
+                        Accessible.name: text
+                        visible: !!root.id
+                        onClicked: {
+                            customerService.deleteCustomer(root.id)
+                            root.close()
+                        }
+                    }
+                }
+            }
+
+            ListView {
+                id: taskList
+                objectName: "customerTaskList"
+                clip: true
+                model: root.customerTasks
+                ScrollIndicator.vertical: ScrollIndicator {}
+
+                delegate: Rectangle {
+                    id: taskEntry
+                    required property var modelData
+                    width: taskList.width
+                    height: 36
+                    color: "#5f5f5f"
+                    border.width: 1
+                    border.color: taskEntry.modelData.active ? "#721675" : "#424242"
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 10
+                        anchors.rightMargin: 10
+                        spacing: 12
+                        Label {
+                            Layout.preferredWidth: 150
+                            elide: Text.ElideRight
+                            color: "white"
+                            text: {
+                                var d = taskEntry.modelData.expireAt
+                                return d && !isNaN(d.getTime()) ? Qt.formatDateTime(d, "yyyy-MM-dd HH:mm") : ""
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            color: "white"
+                            text: taskEntry.modelData.name || ""
+                        }
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        Accessible.role: Accessible.Button
+                        Accessible.name: taskEntry.modelData.name || ""
+                        onClicked: root.openTaskDialog(taskEntry.modelData.taskId)
+                    }
                 }
             }
         }

@@ -48,6 +48,7 @@ Dialog {
 
         TextField {
             id: searchField
+            objectName: "customerSearchField"
             Layout.fillWidth: true
             placeholderText: qsTr("Search by name min 3 chars...")
             Accessible.name: placeholderText
@@ -57,6 +58,7 @@ Dialog {
 
         ListView {
             id: resultList
+            objectName: "customerResultList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

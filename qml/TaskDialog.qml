@@ -260,8 +260,10 @@ Dialog {
             text: ""
         }
 
-        RowLayout {
-            Layout.fillWidth: true
+        // A positioner: it follows the Delete button showing and hiding while the
+        // dialog is closed, where a layout kept a stale place for it.
+        Row {
+            spacing: 6
             Button {
                 objectName: "saveButton"
                 text: qsTr("Save")
@@ -290,6 +292,7 @@ Dialog {
 
     CustomerSelectionDialog {
         id: customerSelectionDialog
+        objectName: "customerSelectionDialog"
         onCustomerSelected: function(id, name) {
             root.selectedCustomerId = id
             customerField.text = name
@@ -298,6 +301,7 @@ Dialog {
 
     CustomerDialog {
         id: customerDialog
+        objectName: "customerDialog"
         homePageRef: null
         onCustomerSaved: function(id, name) {
             if (id !== null && id === root.selectedCustomerId)
@@ -307,9 +311,18 @@ Dialog {
 
     DateTimePopup {
         id: expirePicker
+        objectName: "expirePicker"
         shortcutsEnabled: true
         width: Math.min(root.width + leftPadding + rightPadding, 460)
         onConfirmed: root.confirmExpireDate()
+
+        // Shortcuts beneath a modal popup are blocked, so the closing half of
+        // Ctrl+G lives in the picker itself.
+        Shortcut {
+            sequence: "Ctrl+G"
+            enabled: expirePicker.visible
+            onActivated: expirePicker.close()
+        }
     }
 
     Shortcut {
@@ -319,13 +332,8 @@ Dialog {
     }
     Shortcut {
         sequence: "Ctrl+G"
-        enabled: root.visible && !root.subDialogOpen
-        onActivated: {
-            if (expirePicker.visible)
-                expirePicker.close()
-            else
-                root.openExpirePicker()
-        }
+        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible
+        onActivated: root.openExpirePicker()
     }
     Shortcut {
         sequence: "Ctrl+D"

@@ -29,60 +29,67 @@ Dialog {
     standardButtons: Dialog.Close
     title: weekdayOf(dialogDateKey) + " " + dialogDateKey
 
-    contentItem: ColumnLayout {
+    contentItem: Item {
         implicitWidth: 380
         implicitHeight: 320
-        spacing: 10
 
-        Label {
-            id: countLabel
-            color: "#d0d0d0"
-            font.pixelSize: 13
-            text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0
-                  ? tasksDialog.dialogTasks.length + qsTr(" task")
-                  : qsTr("No tasks for this date")
-        }
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
 
-        ListView {
-            id: entryList
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            spacing: 6
-            clip: true
-            model: tasksDialog.dialogTasks
-            ScrollBar.vertical: ScrollBar {}
+            Label {
+                id: countLabel
+                objectName: "countLabel"
+                color: "#d0d0d0"
+                font.pixelSize: 13
+                text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0
+                      ? tasksDialog.dialogTasks.length + qsTr(" task")
+                      : qsTr("No tasks for this date")
+            }
 
-            delegate: Rectangle {
-                id: entry
-                required property var modelData
-                width: entryList.width
-                height: entryText.implicitHeight + 18
-                radius: 6
-                color: "#5f5f5f"
-                border.width: 1
-                border.color: entry.modelData.active ? "#721675" : "#424242"
+            ListView {
+                id: entryList
+                objectName: "entryList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 6
+                clip: true
+                model: tasksDialog.dialogTasks
+                ScrollBar.vertical: ScrollBar {}
 
-                Text {
-                    id: entryText
-                    anchors.fill: parent
-                    anchors.margins: 9
-                    color: "white"
-                    wrapMode: Text.Wrap
-                    textFormat: Text.RichText
-                    text: TextUtil.taskLabelHtml(entry.modelData.level, entry.modelData.label)
-                }
+                delegate: Rectangle {
+                    id: entry
+                    required property var modelData
+                    width: entryList.width
+                    height: entryText.implicitHeight + 18
+                    radius: 6
+                    color: "#5f5f5f"
+                    border.width: 1
+                    border.color: entry.modelData.active ? "#721675" : "#424242"
 
-                MouseArea {
-                    anchors.fill: parent
-                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                    cursorShape: Qt.PointingHandCursor
-                    Accessible.role: Accessible.Button
-                    Accessible.name: entry.modelData.label || ""
-                    onClicked: function(mouse) {
-                        if (mouse.button === Qt.RightButton)
-                            tasksDialog.taskActionsRequested(entry.modelData)
-                        else
-                            tasksDialog.taskOpenRequested(entry.modelData)
+                    Text {
+                        id: entryText
+                        objectName: "entryText"
+                        anchors.fill: parent
+                        anchors.margins: 9
+                        color: "white"
+                        wrapMode: Text.Wrap
+                        textFormat: Text.RichText
+                        text: TextUtil.taskLabelHtml(entry.modelData.level, entry.modelData.label)
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        cursorShape: Qt.PointingHandCursor
+                        Accessible.role: Accessible.Button
+                        Accessible.name: entry.modelData.label || ""
+                        onClicked: function(mouse) {
+                            if (mouse.button === Qt.RightButton)
+                                tasksDialog.taskActionsRequested(entry.modelData)
+                            else
+                                tasksDialog.taskOpenRequested(entry.modelData)
+                        }
                     }
                 }
             }

@@ -235,7 +235,7 @@ Page {
                     onClicked: tasksPage.editSelectedTask()
                 }
                 Button {
-                    objectName: "deleteButton"
+                    objectName: "deleteSelectedButton"
                     text: qsTr("Delete")
                     Accessible.name: text
                     enabled: tasksPage.selectedRow >= 0
@@ -330,6 +330,7 @@ Page {
                         border.color: "#2a2a2a"
 
                         Text {
+                            objectName: "cellText"
                             visible: column === 0 || column === 1 || column === 4 || column === 5
                             anchors.fill: parent
                             anchors.leftMargin: 10
@@ -347,6 +348,7 @@ Page {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 8
                             Rectangle {
+                                objectName: "levelSquare"
                                 width: 10
                                 height: 10
                                 anchors.verticalCenter: parent.verticalCenter
@@ -360,6 +362,7 @@ Page {
                         }
 
                         Rectangle {
+                            objectName: "doneCircle"
                             visible: column === 3
                             anchors.centerIn: parent
                             width: 16
