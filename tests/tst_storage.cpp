@@ -88,9 +88,15 @@ private Q_SLOTS:
         const auto old = qInstallMessageHandler(countWarnings);
         db.createSchema();
         qInstallMessageHandler(old);
-        QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings.first().startsWith(QStringLiteral("SQL failed:")));
-        QVERIFY(warnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
+        // The indexes on the missing table fail after it; only the tables matter here.
+        QStringList tableWarnings;
+        for (const QString &w : qAsConst(warnings)) {
+            QVERIFY(w.startsWith(QStringLiteral("SQL failed:")));
+            if (w.contains(QStringLiteral("CREATE TABLE")))
+                tableWarnings << w;
+        }
+        QCOMPARE(tableWarnings.size(), 1);
+        QVERIFY(tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
         QCOMPARE(tableNames(db.database()),
                  (QStringList{ "customer_contacts", "customers", "other", "users" }));
     }
