@@ -137,7 +137,14 @@ Item {
             compare(toast.parent, win.contentItem.Overlay.overlay)
             compare(toast.z, 9999)
 
-            toast.activated(17)
+            // Each reminder replaces the toast's texts; "Show" opens the last one's task.
+            notifier.taskDueSoon(16, "Call the bank", "2024-05-01 10:00")
+            notifier.taskDueSoon(17, "Send invoice", "2024-05-01 11:30")
+            compare(toast.taskId, 17)
+            compare(toast.message, "Task expiring soon: Send invoice")
+            compare(toast.subMessage, "Expire at: 2024-05-01 11:30")
+
+            toast.activated(toast.taskId)
             tryCompare(winStack, "busy", false)
             compare(winStack.depth, 1)
             const home = winStack.currentItem
