@@ -18,7 +18,9 @@
 #include <memory>
 
 // The application's real backend on a fresh database in the test's temporary
-// directories, handed to each QML engine under the application's names.
+// directories, handed to each QML engine under the application's names. The
+// reminder timer is not started, so that no toast turns up in the middle of a
+// test; a test that needs a reminder emits notifier.taskDueSoon itself.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
