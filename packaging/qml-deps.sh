@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Prints the Debian packages that hold the QML modules Dayledger imports at run time,
-# one per line. The linker never sees these, so dpkg-shlibdeps cannot find them.
+# one per line (with --dirs first, the modules' directories instead). The linker never sees these, so dpkg-shlibdeps cannot find them.
 # Follows imports into the modules' own documents too (the file dialog, for one,
 # pulls in Qt.labs.folderlistmodel), and fails when an import resolves to no
 # installed module or to a file no package owns.
-#   qml-deps.sh <qmlimportscanner> <qt qml dir> <our qml source dir>
+#   qml-deps.sh [--dirs] <qmlimportscanner> <qt qml dir> <our qml source dir>
 set -euo pipefail
+dirs=0
+[ "${1:-}" = --dirs ] && { dirs=1; shift; }
 scanner=$1 qt_qml=$2 sources=$3
 
 # qmlimportscanner prints a JSON array of flat objects, one key per line; this
@@ -57,6 +59,10 @@ while ((${#queue[@]})); do
   done
 done
 
+if ((dirs)); then
+  printf '%s\n' "${!seen[@]}" | sort
+  exit 0
+fi
 for dir in "${!seen[@]}"; do
   owner=$(dpkg-query -S "$dir/qmldir" 2>/dev/null | cut -d: -f1) || true
   if [ -z "$owner" ]; then
