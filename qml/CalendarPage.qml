@@ -307,19 +307,23 @@ Page {
             }
         }
 
-        GridLayout {
+        // Cells placed by hand rather than by a GridLayout: a layout that gains
+        // cells before its first pass leaves the new ones at size zero.
+        Item {
             id: grid
             objectName: "calendarGrid"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            columns: 7
-            rowSpacing: 4
-            columnSpacing: 4
+
+            readonly property int rows: calendarPage.rowsCount()
+            readonly property real spacing: 4
+            readonly property real cellWidth: Math.max(0, (width - 6 * spacing) / 7)
+            readonly property real cellHeight: Math.max(0, (height - (rows - 1) * spacing) / rows)
 
             Repeater {
                 id: cells
                 objectName: "calendarCells"
-                model: calendarPage.rowsCount() * 7
+                model: grid.rows * 7
 
                 Rectangle {
                     id: cell
@@ -340,10 +344,10 @@ Page {
                     readonly property var chipEntries: entries.slice(0, 2)
 
                     objectName: "dayCell_" + dateKey
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 1
+                    x: (index % 7) * (grid.cellWidth + grid.spacing)
+                    y: Math.floor(index / 7) * (grid.cellHeight + grid.spacing)
+                    width: grid.cellWidth
+                    height: grid.cellHeight
                     radius: 8
                     color: inMonth ? "#111214" : "#000000"
                     border.width: 1
