@@ -1,0 +1,298 @@
+#include "AuthService.h"
+#include "DbManager.h"
+#include "NotificationService.h"
+#include "SettingsService.h"
+#include "TaskService.h"
+#include "TaskTableModel.h"
+#include "TestSupport.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+// A mono 16-bit PCM WAV of a square wave, long enough to be caught playing.
+QByteArray squareWav(int milliseconds)
+{
+    const int rate = 8000;
+    const int samples = rate * milliseconds / 1000;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(i % 40 < 20 ? 6000 : -6000, pcm.data() + 2 * i);
+
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    return wav + pcm;
+}
+
+} // namespace
+
+class TestNotification : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DbManager> m_db;
+    std::unique_ptr<SettingsService> m_settings;
+    std::unique_ptr<TaskTableModel> m_model;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<TaskService> m_tasks;
+    std::unique_ptr<NotificationService> m_notifier;
+
+    // Creates a task due the given number of minutes from now and returns its id and
+    // the due text a reminder should carry.
+    int addTask(const QString &name, int minutesFromNow, QString *dueText = nullptr,
+                bool done = false)
+    {
+        const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(minutesFromNow * 60);
+        if (!m_tasks->createTask(name, due, done, 30))
+            return -1;
+        if (dueText)
+            *dueText = localText(due);
+        QSqlQuery q(m_db->database());
+        q.prepare(QStringLiteral("SELECT id FROM tasks WHERE name = :name"));
+        q.bindValue(QStringLiteral(":name"), name);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    static QString localText(const QDateTime &utc)
+    {
+        return QDateTime::fromSecsSinceEpoch(utc.toSecsSinceEpoch(), Qt::UTC)
+            .toLocalTime()
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = TestSupport::isolate().path() + QLatin1Char('/') + name;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    // One database and one account per run: the key derivation of a sign-up is slow.
+    void initTestCase()
+    {
+        m_db = std::make_unique<DbManager>();
+        QVERIFY(m_db->open(TestSupport::freshDbPath()));
+        m_db->createSchema();
+        m_auth = std::make_unique<AuthService>(m_db.get());
+        QVERIFY(m_auth->registerUser(QStringLiteral("anna"), QStringLiteral("password1"),
+                                     QStringLiteral("Anna")));
+    }
+
+    void init()
+    {
+        TestSupport::clearSettings();
+        QSqlQuery(m_db->database()).exec(QStringLiteral("DELETE FROM tasks"));
+        if (!m_auth->loggedIn())
+            QVERIFY(m_auth->login(QStringLiteral("anna"), QStringLiteral("password1")));
+        m_settings = std::make_unique<SettingsService>();
+        m_model = std::make_unique<TaskTableModel>();
+        m_tasks = std::make_unique<TaskService>(m_db.get(), m_auth.get(), m_model.get());
+        m_notifier = std::make_unique<NotificationService>(m_tasks.get(), m_settings.get());
+        connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
+                &NotificationService::clearNotified);
+        m_settings->setNotifyMinutes(10);
+    }
+
+    void cleanup()
+    {
+        m_notifier.reset();
+        m_tasks.reset();
+        m_model.reset();
+        m_settings.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_auth.reset();
+        m_db.reset();
+    }
+
+    void firstCheckWaitsOneInterval()
+    {
+        addTask(QStringLiteral("due soon"), 5);
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+        QVERIFY(!m_notifier->timer().isActive());
+        m_notifier->start();
+        QCoreApplication::processEvents();
+        QCOMPARE(due.count(), 0);
+        QVERIFY(m_notifier->timer().isActive());
+        QCOMPARE(m_notifier->timer().interval(), 60000);
+        QVERIFY(!m_notifier->timer().isSingleShot());
+        QCOMPARE(m_notifier->audioOutput()->volume(), 0.8f);
+    }
+
+    void announcedOncePerDueTime()
+    {
+        QString text;
+        const int id = addTask(QStringLiteral("call Bob"), 5, &text);
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 1);
+        QCOMPARE(due.at(0).at(0).toInt(), id);
+        QCOMPARE(due.at(0).at(1).toString(), QStringLiteral("call Bob"));
+        QCOMPARE(due.at(0).at(2).toString(), text);
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 1);
+
+        const QDateTime moved = QDateTime::currentDateTimeUtc().addSecs(8 * 60);
+        QVERIFY(m_tasks->updateTask(id, QStringLiteral("call Bob"), false, moved, 30));
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 2);
+        QCOMPARE(due.at(1).at(2).toString(), localText(moved));
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 2);
+    }
+
+    void neverAnnounced_data()
+    {
+        QTest::addColumn<int>("minutesFromNow");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("done") << 5 << true << true;
+        QTest::newRow("overdue") << -5 << false << true;
+        QTest::newRow("outside the window") << 11 << false << true;
+        QTest::newRow("nobody signed in") << 5 << false << false;
+    }
+
+    void neverAnnounced()
+    {
+        QFETCH(int, minutesFromNow);
+        QFETCH(bool, done);
+        QFETCH(bool, signedIn);
+        QVERIFY(addTask(QStringLiteral("task"), minutesFromNow, nullptr, done) > 0);
+        if (!signedIn)
+            m_auth->logout();
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+        m_notifier->checkDue();
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 0);
+    }
+
+    void secondTaskWaitsForTheFirst()
+    {
+        const int first = addTask(QStringLiteral("first"), 3);
+        const int second = addTask(QStringLiteral("second"), 6);
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+
+        m_notifier->checkDue();
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 1);
+        QCOMPARE(due.at(0).at(0).toInt(), first);
+
+        QVERIFY(m_tasks->updateTaskDone(first, true));
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 2);
+        QCOMPARE(due.at(1).at(0).toInt(), second);
+    }
+
+    void signInAgainRemindsAfresh()
+    {
+        const int id = addTask(QStringLiteral("task"), 5);
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 1);
+
+        m_auth->logout();
+        QVERIFY(m_auth->login(QStringLiteral("anna"), QStringLiteral("password1")));
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 2);
+        QCOMPARE(due.at(1).at(0).toInt(), id);
+    }
+
+    void sound_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("no sound") << QByteArray() << QString() << false;
+        QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true;
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("gone.wav") << false;
+        QTest::newRow("not audio") << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3")
+                                   << false;
+    }
+
+    // Whatever the sound file, the reminder is emitted; only a playable file makes noise.
+    void sound()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, fileName);
+        QFETCH(bool, playable);
+        QString path;
+        if (!fileName.isEmpty()) {
+            path = content.isEmpty() ? TestSupport::isolate().path() + QLatin1Char('/') + fileName
+                                     : writeFile(fileName, content);
+            QVERIFY(!path.isEmpty());
+        }
+        m_settings->setSoundFile(path);
+        addTask(QStringLiteral("task"), 5);
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
+        QMediaPlayer *player = m_notifier->player();
+
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), 1);
+        if (path.isEmpty()) {
+            QVERIFY(player->source().isEmpty());
+            QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+            m_notifier->stopSound();
+            QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+            return;
+        }
+        QCOMPARE(player->source(), QUrl::fromLocalFile(path));
+        if (playable) {
+            QTRY_VERIFY(player->mediaStatus() == QMediaPlayer::BufferedMedia
+                        || player->mediaStatus() == QMediaPlayer::LoadedMedia);
+            QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+            QVERIFY(player->hasAudio());
+        } else {
+            QTRY_COMPARE(player->mediaStatus(), QMediaPlayer::InvalidMedia);
+        }
+        m_notifier->stopSound();
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    }
+
+    void signOutStopsTheSound()
+    {
+        m_settings->setSoundFile(writeFile(QStringLiteral("long.wav"), squareWav(3000)));
+        addTask(QStringLiteral("task"), 5);
+        m_notifier->checkDue();
+        QMediaPlayer *player = m_notifier->player();
+        QTRY_COMPARE(player->mediaStatus(), QMediaPlayer::BufferedMedia);
+        m_auth->logout();
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+    }
+};
+
+DAYLEDGER_TEST_MAIN(TestNotification)
+#include "tst_notification.moc"
