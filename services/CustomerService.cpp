@@ -79,10 +79,22 @@ static const QString kDetachTasksSql =
 // Stored times are SQLite's UTC text; the list shows them in local time.
 QDateTime readUtc(const QVariant &value)
 {
-    const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
-    if (!parsed.isValid())
+    const QString text = value.toString();
+    QDate date;
+    QTime time;
+    if (text.size() == 19 && text.at(10) == QLatin1Char(' ')) {
+        // SQLite's own form, which the column default writes: read without the costly detour
+        // through a local date-time that the general parser takes for a text without zone.
+        date = QDate::fromString(text.left(10), Qt::ISODate);
+        time = QTime::fromString(text.mid(11), Qt::ISODate);
+    } else {
+        const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
+        date = parsed.date();
+        time = parsed.time();
+    }
+    if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(parsed.date(), parsed.time(), QTimeZone::utc()).toLocalTime();
+    return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
 }
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
