@@ -138,18 +138,9 @@ Page {
         return taskService.tasksForDate(formatDateKey(d))
     }
 
-    function levelColor(level) {
-        if (level <= 20)
-            return "#ffffff"
-        if (level <= 50)
-            return "#4da6ff"
-        return "#b266ff"
-    }
-
     function getTaskLabel(task) {
-        // The label holds the task and customer names as typed.
-        return "<font color='" + levelColor(task.level) + "'>&#9632;</font> "
-                + TextUtil.escapeHtml(task.label)
+        // Shared with the day list: the label carries task and customer names as typed.
+        return TextUtil.taskLabelHtml(task.level, task.label)
     }
 
     function openTasksDialog(d) {
