@@ -113,7 +113,6 @@ pixel() {  # colour at x y of the window, as #rrggbb
     | sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'a-f' 'A-F'
 }
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
-pixel_is_not() { local p; p=$(pixel "$1" "$2"); [ -n "$p" ] && [ "$p" != "$3" ]; }
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click "${3:-1}"; }
 keys() { xdotool key --delay 40 "$@"; }
@@ -125,7 +124,7 @@ setting_is() { grep -qx "$1=$2" "$conf" 2>/dev/null; }
 # The y of the middle of the highlighted (selected) table row, or nothing.
 selected_row_y() {
   capture "$work/r.png"
-  "$magick" "$work/r.png" -crop "1x$(( 700 - 100 ))+30+100" -depth 8 txt:- \
+  "$magick" "$work/r.png" -crop 1x600+30+100 +repage -depth 8 txt:- \
     | awk -F'[,:]' 'toupper($0) ~ /#721675/ { y = $2 + 100; if (min == "") min = y; max = y }
                     END { if (min != "") print int((min + max) / 2) }'
 }
