@@ -107,6 +107,15 @@ Page {
         taskService.filterExpireFrom = ""
         taskService.filterExpireTo = ""
         activeFilter.currentIndex = Qt.binding(filterIndex)
+        followServiceFilters()
+    }
+
+    // Writing a field's text replaces its binding; put the bindings back so the
+    // fields keep showing the service's filters.
+    function followServiceFilters() {
+        searchName.text = Qt.binding(function() { return taskService.filterName })
+        expireFieldFrom.text = Qt.binding(function() { return taskService.filterExpireFrom })
+        expireFieldTo.text = Qt.binding(function() { return taskService.filterExpireTo })
     }
 
     function headerClicked(column) {
@@ -261,6 +270,7 @@ Page {
                     id: headerView
                     objectName: "headerView"
                     Layout.fillWidth: true
+                    Layout.preferredHeight: 40
                     syncView: table
                     model: taskModel
                     clip: true
@@ -526,6 +536,7 @@ Page {
             if (opener)
                 opener.text = format(dateTime)
             opener = null
+            tasksPage.followServiceFilters()
             close()
         }
     }

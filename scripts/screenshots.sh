@@ -99,3 +99,39 @@ type_text "$demo_pass"
 keys Return
 pause 2
 shot home
+
+# Tasks page: a few tasks made through the task dialog (Ctrl+N; name; "Add minutes"
+# two Tabs on; the level box one Tab further; back to the name; Ctrl+D done; Return saves).
+new_task() { # name minutes level [done]
+  keys ctrl+n
+  pause 1
+  type_text "$1"
+  keys Tab Tab
+  type_text "$2"
+  keys Tab ctrl+a
+  type_text "$3"
+  keys shift+Tab shift+Tab shift+Tab
+  [ "${4:-}" = done ] && keys ctrl+d
+  keys Return
+  pause 1
+}
+new_task "Call Acme about the contract" 120 75
+new_task "Send invoice 1043 & reminder" 1500 35
+new_task "Water the office plants" 30 10 done
+new_task "Prepare the quarterly report" 4320 60
+# One overdue task: the picker (Ctrl+G) two days back, confirmed with Return.
+keys ctrl+n
+pause 1
+type_text "Renew the domain"
+keys ctrl+g
+pause 1
+keys Left Left Return
+keys Return
+pause 1
+shot tasks
+
+# The task dialog open on the second row (Down twice, Ctrl+E).
+keys Down Down ctrl+e
+pause 1
+shot task-dialog
+keys Escape

@@ -210,6 +210,7 @@ Item {
             taskService.sort(data.column, data.order)
             openPage()
             const header = part("headerView")
+            compare(header.height, 40) // on show above the rows, not squeezed away
             header.forceLayout()
             mouseClick(header.itemAtCell(Qt.point(data.click, 0)))
             compare(taskService.sortColumn, data.toColumn)
