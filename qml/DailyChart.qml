@@ -15,9 +15,9 @@ ChartView {
     signal barClicked(int index)
 
     theme: ChartView.ChartThemeDark
-    backgroundColor: "#000000"
-    plotAreaColor: "#000000"
     antialiasing: true
+    backgroundRoundness: 0
+    dropShadowEnabled: false
     legend.alignment: Qt.AlignTop
     legend.font.pixelSize: 12
 
@@ -30,9 +30,6 @@ ChartView {
             categories: chart.labels
             labelsAngle: 45
             labelsFont.pixelSize: 12
-            color: "#000000"
-            gridLineColor: "#000000"
-            minorGridLineColor: "#000000"
         }
         axisY: ValueAxis {
             objectName: "countAxis"
@@ -45,28 +42,38 @@ ChartView {
             tickInterval: chart.maxValue > 50 ? Math.ceil(chart.maxValue / 50) * 10
                                               : (chart.maxValue > 10 ? 5 : 1)
             labelsFont.pixelSize: 12
-            color: "#000000"
-            gridLineColor: "#000000"
-            minorGridLineColor: "#000000"
         }
 
         BarSet {
-            objectName: "totalSet"
+            id: totalSet
             label: qsTr("Total")
             values: chart.totals
-            color: "#40ffffff"
-            borderColor: "#000000"
         }
         BarSet {
-            objectName: "doneSet"
+            id: doneSet
             label: qsTr("Done")
             values: chart.completed
-            color: "#721675"
-            borderColor: "#000000"
         }
 
         onClicked: (index, barset) => chart.barClicked(index)
         onHovered: (status, index, barset) => chart.barHovered = status
+    }
+
+    // The theme paints background, grid, axes and bars when the chart completes and
+    // would override colours given as plain bindings; black on black hides grid and
+    // axis lines and leaves labels and bars.
+    Component.onCompleted: {
+        backgroundColor = "#000000"
+        plotAreaColor = "#000000"
+        for (const axis of [series.axisX, series.axisY]) {
+            axis.color = "#000000"
+            axis.gridLineColor = "#000000"
+            axis.minorGridLineColor = "#000000"
+        }
+        totalSet.color = "#40ffffff"
+        totalSet.borderColor = "#000000"
+        doneSet.color = "#721675"
+        doneSet.borderColor = "#000000"
     }
 
     HoverHandler {

@@ -170,6 +170,15 @@ Item {
 
         function test_done_elsewhere_raises_done_bar() {
             openChart()
+            // The theme must not repaint what the page sets: bars in their colours,
+            // everything else black.
+            compare(Qt.colorEqual(chart.backgroundColor, "#000000"), true)
+            compare(Qt.colorEqual(chart.plotAreaColor, "#000000"), true)
+            compare(Qt.colorEqual(chart.axisY(chart.series(0)).gridLineColor, "#000000"), true)
+            compare(Qt.colorEqual(totalSet().color, "#40ffffff"), true)
+            compare(Qt.colorEqual(doneSet().color, "#721675"), true)
+            compare(totalSet().label, "Total")
+            compare(doneSet().label, "Done")
             // Nothing due: no category, the axis up to 5.
             compare(chart.axisX(chart.series(0)).categories.length, 0)
             compare(chart.axisY(chart.series(0)).max, 5)
