@@ -48,14 +48,14 @@ Dialog {
     }
 
     function collectContacts() {
-        var list = []
+        var result = []
         for (var i = 0; i < contactList.count; ++i) {
             var e = contactList.get(i)
             if (String(e.value).trim() === "")
                 continue
-            list.push({ type: e.type, value: e.value, label: e.label })
+            result.push({ type: e.type, value: e.value, label: e.label })
         }
-        return list
+        return result
     }
 
     function submit() {
@@ -120,7 +120,8 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    // The content area; its size decides the dialog's.
+    Item {
         implicitWidth: 700
         implicitHeight: 500
 
@@ -298,9 +299,11 @@ Dialog {
                             }
                         }
                         Label {
+                            objectName: "taskNameLabel"
                             Layout.fillWidth: true
                             elide: Text.ElideRight
                             color: "white"
+                            textFormat: Text.PlainText
                             text: taskEntry.modelData.name || ""
                         }
                     }

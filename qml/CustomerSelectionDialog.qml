@@ -66,10 +66,19 @@ Dialog {
             ScrollIndicator.vertical: ScrollIndicator {}
 
             delegate: ItemDelegate {
+                id: entry
                 required property int index
                 width: resultList.width
                 text: customerModel.nameAt(index)
                 Accessible.name: text
+                // A plain label: the name is shown as typed, "&" and "<" included.
+                contentItem: Label {
+                    objectName: "customerNameLabel"
+                    text: entry.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: pickerDialog.choose(index)
             }
         }

@@ -163,13 +163,14 @@ Dialog {
                 TapHandler { onTapped: customerSelectionDialog.open() }
             }
             Button {
+                id: unlinkButton
                 objectName: "unlinkCustomerButton"
                 Layout.preferredWidth: 40
                 visible: root.selectedCustomerId !== null
                 text: qsTr("✕")
                 Accessible.name: qsTr("Remove customer")
                 contentItem: Text {
-                    text: parent.text
+                    text: unlinkButton.text
                     color: "tomato"
                     font.pixelSize: 16
                     horizontalAlignment: Text.AlignHCenter

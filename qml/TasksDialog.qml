@@ -29,7 +29,8 @@ Dialog {
     standardButtons: Dialog.Close
     title: weekdayOf(dialogDateKey) + " " + dialogDateKey
 
-    contentItem: Item {
+    // The content area; its size decides the dialog's.
+    Item {
         implicitWidth: 380
         implicitHeight: 320
 

@@ -290,6 +290,7 @@ Page {
                             Text {
                                 id: headerText
                                 color: "white"
+                                textFormat: Text.PlainText
                                 text: model.display !== undefined ? model.display : ""
                             }
                             Text {
@@ -347,6 +348,8 @@ Page {
                             anchors.rightMargin: 10
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
+                            // Names are user text: never read as markup.
+                            textFormat: Text.PlainText
                             color: cell.textColor
                             text: visible && display !== undefined ? display : ""
                         }

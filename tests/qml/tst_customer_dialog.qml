@@ -21,6 +21,10 @@ Item {
         id: spyComponent
         SignalSpy {}
     }
+    Component {
+        id: plainTextComponent
+        Text { textFormat: Text.PlainText }
+    }
     // Stands in for the home page: records what the dialog asks it to open.
     Component {
         id: homeStub
@@ -61,6 +65,13 @@ Item {
 
         function rows(name) {
             return TestUtil.findAll(dialog, (item) => item.objectName === name && item.visible)
+        }
+
+        // A name shows as typed when it is as wide as the same text laid out plain.
+        function verifyLiteral(label, text) {
+            compare(label.text, text)
+            const plain = createTemporaryObject(plainTextComponent, top, { text: text, font: label.font })
+            compare(label.implicitWidth, plain.implicitWidth)
         }
 
         function onlyCustomerId() {
@@ -216,7 +227,7 @@ Item {
             verify(customerService.createCustomer("Busy Co", "", []))
             const id = onlyCustomerId()
             verify(taskService.createTask("later", "2026-05-01T10:00:00.000Z", false, 1, id, ""))
-            verify(taskService.createTask("sooner", "2026-04-01T10:00:00.000Z", true, 1, id, ""))
+            verify(taskService.createTask("<i>sooner</i> & co", "2026-04-01T10:00:00.000Z", true, 1, id, ""))
             const home = createTemporaryObject(homeStub, testCase)
             dialog.homePageRef = home
             dialog.resetAndShow(id, "Busy Co", "", [])
@@ -229,7 +240,7 @@ Item {
             compare(list.count, 2)
             list.forceLayout()
             const first = list.itemAtIndex(0)
-            verify(TestUtil.findByText(first, "sooner"))
+            verifyLiteral(TestUtil.findByName(first, "taskNameLabel"), "<i>sooner</i> & co")
             verify(TestUtil.findByText(first, "2026-04-01 10:00"))
             compare(first.border.color, Qt.color("#721675"))
             compare(list.itemAtIndex(1).border.color, Qt.color("#424242"))
@@ -254,7 +265,7 @@ Item {
 
         function test_picker_searches_from_three_characters() {
             verify(customerService.createCustomer("Northwind", "", []))
-            verify(customerService.createCustomer("Norway Fish", "", [{ type: "email", value: "sales@fjord.no", label: "" }]))
+            verify(customerService.createCustomer("Norway & <b>Fish</b>", "", [{ type: "email", value: "sales@fjord.no", label: "" }]))
             verify(customerService.createCustomer("Southwind", "", []))
             customerService.filterName = "left over"
             const picker = createTemporaryObject(pickerComponent, top)
@@ -279,10 +290,12 @@ Item {
             const field = TestUtil.findByName(picker, "customerSearchField")
             TestUtil.fillField(testCase, field, "fjo") // a contact value matches too
             tryCompare(list, "count", 1)
-            mouseClick(TestUtil.findByText(list, "Norway Fish"))
+            const match = TestUtil.findByText(list, "Norway & <b>Fish</b>")
+            verifyLiteral(TestUtil.findByName(match, "customerNameLabel"), "Norway & <b>Fish</b>")
+            mouseClick(match)
             tryCompare(picker, "visible", false)
             compare(spy.count, 1)
-            compare(spy.signalArguments[0][1], "Norway Fish")
+            compare(spy.signalArguments[0][1], "Norway & <b>Fish</b>")
             compare(customerService.filterName, "")
 
             // Cancelling leaves the filter empty as well.

@@ -17,6 +17,10 @@ Item {
         id: pageComponent
         TasksPage {}
     }
+    Component {
+        id: plainTextComponent
+        Text { textFormat: Text.PlainText }
+    }
 
     TestCase {
         id: testCase
@@ -247,12 +251,16 @@ Item {
         }
 
         function test_cells(data) {
-            seed([{ name: "the task", level: data.level, due: data.due, done: data.done }])
+            seed([{ name: "<b>the task</b> & co", level: data.level, due: data.due, done: data.done }])
             openPage()
             compare(TestUtil.findByName(cell(2, 0), "levelSquare").color, Qt.color(data.square))
             for (const column of [0, 1, 2, 4, 5])
                 compare(cell(column, 0).textColor, Qt.color(data.text))
-            compare(TestUtil.findByName(cell(1, 0), "cellText").text, "the task")
+            // The name shows as typed: as wide as the same text laid out plain.
+            const name = TestUtil.findByName(cell(1, 0), "cellText")
+            compare(name.text, "<b>the task</b> & co")
+            const plain = createTemporaryObject(plainTextComponent, top, { text: name.text, font: name.font })
+            compare(name.implicitWidth, plain.implicitWidth)
             const circle = TestUtil.findByName(cell(3, 0), "doneCircle")
             compare(circle.color, data.done ? Qt.color("#8bc34a") : cell(3, 0).color)
             compare(cell(0, 0).color, Qt.color("#1b1b1b"))
