@@ -194,6 +194,8 @@ expected=$((before + 7 * 86400))
   || fail "expire_at and expire_at_epoch disagree"
 settle
 shot "task-created"
+# The column headers must be there from the first row on, not only after a tab change.
+pixel_is 20 105 "#444444" || fail "the task table shows no column headers above its first row"
 
 step="mark the task done from the table"
 keys Down                         # select the first row
