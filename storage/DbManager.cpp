@@ -54,7 +54,19 @@ const char *const kSchema[] = {
 // Indexes behind the hot queries. Additive only (IF NOT EXISTS), so files made by
 // earlier versions keep working and gain them at the next start.
 const char *const kIndexes[] = {
-    nullptr, // placeholder so the list is never empty
+    // Tasks: each list order of the owner's rows (ties by id) without a sort step, the
+    // counters and level counts from an index alone, due ranges and days, the search
+    // count and a customer's tasks.
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)",
+    "CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)",
     // Customer list: the owner's rows in creation or name order without a sort step.
     "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)",
     "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",

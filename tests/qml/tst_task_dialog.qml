@@ -68,8 +68,10 @@ Item {
             return id
         }
 
+        // Due 2026-03-22 18:50 local time, stored as UTC text like the dialog stores it.
         function makeTask(name, level, done, customerId) {
-            verify(taskService.createTask(name, "2026-03-22T18:50:00.000Z", done, level, customerId, "some notes"))
+            verify(taskService.createTask(name, new Date(2026, 2, 22, 18, 50).toISOString(), done, level,
+                                          customerId, "some notes"))
             return newestTaskId()
         }
 
@@ -370,7 +372,7 @@ Item {
 
         function test_day_list_shows_names_literally() {
             const customerId = makeCustomer("A&B <i>Co</i>")
-            verify(taskService.createTask("<b>Call</b> & co", "2026-03-23T09:05:00.000Z", false, 60, customerId, ""))
+            verify(taskService.createTask("<b>Call</b> & co", new Date(2026, 2, 23, 9, 5).toISOString(), false, 60, customerId, ""))
             taskService.loadTasksForRange("2026-03-01", "2026-03-31")
             const list = createTemporaryObject(dayListComponent, top, {
                 dialogDateKey: "2026-03-23",
