@@ -135,3 +135,15 @@ keys Down Down ctrl+e
 pause 1
 shot task-dialog
 keys Escape
+
+# Calendar (Alt+2) and chart (Alt+4) holding the tasks above, plus two due within the
+# hour, so that today shows its count badge and a "Done" bar; back to the Tasks tab.
+new_task "Book the team lunch" 45 15
+new_task "Check the backups" 60 40 done
+keys alt+2
+pause 1
+shot calendar
+keys alt+4
+pause 1
+shot chart
+keys alt+1

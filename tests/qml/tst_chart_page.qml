@@ -219,6 +219,7 @@ Item {
 
             const p = barPoint(0, data.set)
             mouseMove(chart, p.x, p.y)
+            tryCompare(chart, "barHovered", true)
             mouseClick(chart, p.x, p.y)
             const list = TestUtil.findByName(page, "tasksDialog")
             tryCompare(list, "opened", true)
