@@ -129,19 +129,14 @@ struct Value
 };
 using Bindings = std::map<std::string, Value>;
 
-// Prepares, binds every parameter by name (a parameter without a value is an error, so a
-// changed statement cannot go unnoticed), steps through all rows reading every column,
-// and finalizes, as a caller of the C API would. Returns the number of rows.
-inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bindings)
+inline void bindAll(sqlite3_stmt *stmt, const Bindings &bindings)
 {
-    sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr), "prepare " + sql);
     const int parameters = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= parameters; ++i) {
         const char *name = sqlite3_bind_parameter_name(stmt, i);
         const auto it = name ? bindings.find(name) : bindings.end();
         if (it == bindings.end())
-            fail(std::string("no value for ") + (name ? name : "?") + " in " + sql);
+            fail(std::string("no value for ") + (name ? name : "?") + " in " + sqlite3_sql(stmt));
         const Value &value = it->second;
         switch (value.kind) {
         case Value::Null: sqlite3_bind_null(stmt, i); break;
@@ -151,6 +146,11 @@ inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bi
             break;
         }
     }
+}
+
+// Steps through all rows reading every column, then resets. Returns the number of rows.
+inline long stepAll(sqlite3 *db, sqlite3_stmt *stmt)
+{
     long rows = 0;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -165,7 +165,19 @@ inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bi
             }
         }
     }
-    check(db, rc, "step " + sql);
+    check(db, rc, std::string("step ") + sqlite3_sql(stmt));
+    sqlite3_reset(stmt);
+    return rows;
+}
+
+// Prepares, binds every parameter by name (a parameter without a value is an error, so a
+// changed statement cannot go unnoticed), steps through all rows and finalizes.
+inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bindings)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr), "prepare " + sql);
+    bindAll(stmt, bindings);
+    const long rows = stepAll(db, stmt);
     sqlite3_finalize(stmt);
     return rows;
 }
@@ -177,6 +189,42 @@ inline long runStatements(sqlite3 *db, const std::vector<std::string> &sqls, con
         rows += runStatement(db, sql, bindings);
     return rows;
 }
+
+// Statements prepared once and run many times, as a C caller keeps them.
+class PreparedStatements
+{
+public:
+    PreparedStatements(sqlite3 *db, const std::vector<std::string> &sqls) : m_db(db)
+    {
+        for (const std::string &sql : sqls) {
+            sqlite3_stmt *stmt = nullptr;
+            check(db, sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                         &stmt, nullptr), "prepare " + sql);
+            m_statements.push_back(stmt);
+        }
+    }
+    ~PreparedStatements()
+    {
+        for (sqlite3_stmt *stmt : m_statements)
+            sqlite3_finalize(stmt);
+    }
+    PreparedStatements(const PreparedStatements &) = delete;
+    PreparedStatements &operator=(const PreparedStatements &) = delete;
+
+    long run(const Bindings &bindings)
+    {
+        long rows = 0;
+        for (sqlite3_stmt *stmt : m_statements) {
+            bindAll(stmt, bindings);
+            rows += stepAll(m_db, stmt);
+        }
+        return rows;
+    }
+
+private:
+    sqlite3 *m_db;
+    std::vector<sqlite3_stmt *> m_statements;
+};
 
 // The SQLite handle behind a Qt connection (the Qt driver links the same SQLite library).
 inline sqlite3 *handleOf(const QSqlDatabase &db)

@@ -2,7 +2,8 @@
 // child process generates a database, then measures every task operation three ways:
 //   service  - the TaskService call itself (Qt SQL, model hand-over, maps);
 //   capi     - the very statements the service ran (recorded from its connection), with the
-//              same values, through the SQLite C API on the same file;
+//              same values, through the SQLite C API on the same file, each prepared once as
+//              the service keeps them;
 //   baseline - the statements in their first form (customer join on the id alone, a count
 //              that always joins, UTC days), through the C API on a copy without indexes.
 // The parent prints a summary with the ratios. Options: --sizes=10000,100000 plus the usual
@@ -435,9 +436,10 @@ struct Bench
                 if (statements.empty())
                     fail(o->name + ": the service ran no statement");
                 state.SetLabel(std::to_string(statements.size()) + " statements");
+                PreparedStatements prepared(indexed, statements);
                 int call = 0;
                 for (auto _ : state) {
-                    benchmark::DoNotOptimize(runStatements(indexed, statements, o->bindings(call)));
+                    benchmark::DoNotOptimize(prepared.run(o->bindings(call)));
                     if (o->restore) {
                         state.PauseTiming();
                         o->restore(indexed, call);

@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -27,25 +28,16 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 
 // --- page load ---
 
-static const QString kCountersSql = QStringLiteral(
-    "\n    SELECT\n        COUNT(*) AS total,\n        SUM(active = 1) AS active,\n"
-    "        SUM(active = 0) AS inactive\n    FROM tasks\n    WHERE user_id = :uid\n");
-
-static const QString kLevelCountsSql = QStringLiteral(
-    "\n    SELECT\n    COUNT(CASE WHEN level <= 20 THEN 1 END) AS low_count,\n"
-    "    COUNT(CASE WHEN level > 20 AND level <= 50 THEN 1 END) AS mid_count,\n"
-    "    COUNT(CASE WHEN level > 50 THEN 1 END) AS high_count\n"
-    "    FROM tasks\n    WHERE user_id = :uid AND active = 0;\n    ");
-
-// A customer counts only when it belongs to the task's owner: rows never cross users.
-static const QString kListSql = QStringLiteral(
-    "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
-    "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n"
-    "        tasks.customer_id,\n        customers.name AS customer_name\n    FROM tasks\n"
-    "    LEFT JOIN customers ON tasks.customer_id = customers.id"
-    " AND customers.user_id = tasks.user_id\n"
-    "    WHERE tasks.user_id = :uid\n    ");
-enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCustomerId, LCustomerName };
+// One pass over the owner's rows in (active, level) order, from an index alone. It yields the
+// counters ("total", "active", "inactive"), the level counts of pending tasks and, unless a
+// filter needs more than the level band and the done flag, the number of matching rows. The
+// comparisons are made by SQLite, so odd stored values count exactly as in a SUM(active = 1).
+static const QString kCountsSql = QStringLiteral(
+    "\n    SELECT\n        active = 1 AS done,\n        active = 0 AS pending,\n"
+    "        level <= 20 AS low,\n        level > 20 AND level <= 50 AS mid,\n"
+    "        level > 50 AS high,\n        COUNT(*) AS n\n    FROM tasks\n"
+    "    WHERE user_id = :uid\n    GROUP BY active, level\n");
+enum CountsColumn { CDone, CPending, CLow, CMid, CHigh, CRows };
 
 // The join matches at most one customer per task (customers.id is the key), so it changes
 // the count only through a filter that reads the customer: without one it is left out.
@@ -56,6 +48,25 @@ static const QString kCountJoinedSql = QStringLiteral(
     "    LEFT JOIN customers ON tasks.customer_id = customers.id"
     " AND customers.user_id = tasks.user_id\n"
     "    WHERE tasks.user_id = :uid\n    ");
+
+// The page is chosen by ids first, so that the rows skipped by OFFSET cost one index entry
+// each, and only the rows of the page are read and joined. A customer counts only when it
+// belongs to the task's owner: rows never cross users.
+static const QString kListSql = QStringLiteral(
+    "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
+    "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n"
+    "        tasks.customer_id,\n        customers.name AS customer_name\n"
+    "    FROM (\n        SELECT tasks.id AS page_id\n        FROM tasks\n");
+static const QString kListJoinInner = QStringLiteral(
+    "        LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id\n");
+static const QString kListWhereInner = QStringLiteral("        WHERE tasks.user_id = :uid\n        ");
+static const QString kListPageEnd = QStringLiteral(
+    "        LIMIT :lim OFFSET :off\n    ) AS page\n"
+    "    CROSS JOIN tasks ON tasks.id = page.page_id\n"
+    "    LEFT JOIN customers ON tasks.customer_id = customers.id"
+    " AND customers.user_id = tasks.user_id");
+enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCustomerId, LCustomerName };
 
 static const QString kLevelLow = QStringLiteral(" AND tasks.level <= 20");
 static const QString kLevelMid = QStringLiteral(" AND tasks.level > 20 AND tasks.level <= 50");
@@ -69,7 +80,7 @@ static const QString kOrderBy = QStringLiteral("\n    ORDER BY ");
 static const QString kDesc = QStringLiteral(" DESC");
 static const QString kAsc = QStringLiteral(" ASC");
 static const QString kTieBreak = QStringLiteral(", tasks.id ASC\n");
-static const QString kWindow = QStringLiteral("    LIMIT :lim OFFSET :off\n    ");
+static const QString kTieBreakReversed = QStringLiteral(", tasks.id DESC\n");
 
 const QString kSortExpressions[] = {
     QStringLiteral("tasks.id"),
@@ -145,6 +156,8 @@ static const QString kNextDueSql = QStringLiteral(
     "          AND expire_at_epoch BETWEEN :now AND :lim\n        ORDER BY expire_at_epoch ASC\n"
     "        LIMIT 1\n    ");
 
+constexpr int kStatementCacheSize = 64;
+
 const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -218,6 +231,27 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
 bool TaskService::ready() const
 {
     return m_db && m_db->database().isOpen() && m_auth && m_auth->loggedIn();
+}
+
+// Statements are prepared once per connection and text, then only rebound: preparing costs
+// more than running most of them.
+std::shared_ptr<QSqlQuery> TaskService::statement(const QString &sql) const
+{
+    const QSqlDatabase db = m_db->database();
+    if (!m_statementConnection.isOpen() || db.driver() != m_statementConnection.driver()) {
+        m_statements.clear();
+        m_statementConnection = db.isOpen() ? db : QSqlDatabase();
+    }
+    if (std::shared_ptr<QSqlQuery> cached = m_statements.value(sql))
+        return cached;
+    auto query = std::make_shared<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (query->prepare(sql) && db.isOpen()) {
+        if (m_statements.size() >= kStatementCacheSize)
+            m_statements.clear();
+        m_statements.insert(sql, query);
+    }
+    return query;
 }
 
 // --- view state ---
@@ -319,9 +353,13 @@ struct ListFilter
     bool byActive = false;
     bool byExpireFrom = false;
     bool byExpireTo = false;
+    QString namePattern;
+    int active = -1;
+    QString expireFrom;
+    QString expireTo;
 
-    ListFilter(int level, const QString &expireFrom, const QString &expireTo,
-               const QString &name, int active)
+    ListFilter(int level, const QString &expireFromText, const QString &expireToText,
+               const QString &name, int activeValue)
     {
         if (level == 20)
             where += kLevelLow;
@@ -329,18 +367,38 @@ struct ListFilter
             where += kLevelMid;
         else if (level == 51)
             where += kLevelHigh;
-        byExpireFrom = !expireFrom.isEmpty();
-        if (byExpireFrom)
+        byExpireFrom = !expireFromText.isEmpty();
+        if (byExpireFrom) {
             where += kExpireFromFragment;
-        byExpireTo = !expireTo.isEmpty();
-        if (byExpireTo)
+            expireFrom = boundForStoredText(expireFromText);
+        }
+        byExpireTo = !expireToText.isEmpty();
+        if (byExpireTo) {
             where += kExpireToFragment;
+            expireTo = boundForStoredText(expireToText);
+        }
         byName = !name.isEmpty();
-        if (byName)
+        if (byName) {
             where += kNameFragment;
-        byActive = active != -1;
-        if (byActive)
+            namePattern = QLatin1Char('%') + name + QLatin1Char('%');
+        }
+        byActive = activeValue != -1;
+        if (byActive) {
             where += kActiveFragment;
+            active = activeValue;
+        }
+    }
+
+    void bind(QSqlQuery &query) const
+    {
+        if (byName)
+            query.bindValue(QStringLiteral(":name"), namePattern);
+        if (byActive)
+            query.bindValue(QStringLiteral(":active"), active);
+        if (byExpireFrom)
+            query.bindValue(QStringLiteral(":expireFrom"), expireFrom);
+        if (byExpireTo)
+            query.bindValue(QStringLiteral(":expireTo"), expireTo);
     }
 };
 
@@ -350,46 +408,75 @@ int TaskService::countMatching(int userId)
 {
     const ListFilter filter(m_filterLevel, m_filterExpireFrom, m_filterExpireTo, m_filterName,
                             m_filterActive);
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare((filter.byName ? kCountJoinedSql : kCountSql) + filter.where);
+    const std::shared_ptr<QSqlQuery> prepared =
+        statement((filter.byName ? kCountJoinedSql : kCountSql) + filter.where);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), userId);
-    if (filter.byExpireFrom)
-        query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(m_filterExpireFrom));
-    if (filter.byExpireTo)
-        query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(m_filterExpireTo));
-    if (filter.byName)
-        query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
-    if (filter.byActive)
-        query.bindValue(QStringLiteral(":active"), m_filterActive);
-    if (query.exec() && query.next())
-        return query.value(0).toInt();
-    return 0;
+    filter.bind(query);
+    const int count = query.exec() && query.next() ? query.value(0).toInt() : 0;
+    query.finish();
+    return count;
 }
 
 void TaskService::loadPage(int page)
 {
     if (!ready())
         return;
-    const QSqlDatabase db = m_db->database();
     const int userId = m_auth->userId();
+    const ListFilter filter(m_filterLevel, m_filterExpireFrom, m_filterExpireTo, m_filterName,
+                            m_filterActive);
 
-    const int count = countMatching(userId);
-
+    // The counts pass can count the matching rows itself when the filter only reads the
+    // level band and the done flag (0 or 1).
+    const bool countFromPass = !filter.byName && !filter.byExpireFrom && !filter.byExpireTo
+        && (m_filterActive == -1 || m_filterActive == 0 || m_filterActive == 1);
+    bool countsRead = false;
+    qint64 total = 0, done = 0, pending = 0, low = 0, mid = 0, high = 0, matching = 0;
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(kCountersSql);
+        const std::shared_ptr<QSqlQuery> prepared = statement(kCountsSql);
+        QSqlQuery &query = *prepared;
         query.bindValue(QStringLiteral(":uid"), userId);
-        if (query.exec() && query.next()) {
-            m_totalCount = query.value(0).toInt();
-            m_activeCount = query.value(1).toInt();
-            m_inactiveCount = query.value(2).toInt();
-            Q_EMIT countsChanged();
+        if (query.exec()) {
+            countsRead = true;
+            while (query.next()) {
+                const qint64 rows = query.value(CRows).toLongLong();
+                const bool isDone = query.value(CDone).toInt() == 1;
+                const bool isPending = query.value(CPending).toInt() == 1;
+                const bool isLow = query.value(CLow).toInt() == 1;
+                const bool isMid = query.value(CMid).toInt() == 1;
+                const bool isHigh = query.value(CHigh).toInt() == 1;
+                total += rows;
+                if (isDone)
+                    done += rows;
+                if (isPending) {
+                    pending += rows;
+                    low += isLow ? rows : 0;
+                    mid += isMid ? rows : 0;
+                    high += isHigh ? rows : 0;
+                }
+                const bool levelMatches = m_filterLevel == 20 ? isLow
+                    : m_filterLevel == 50                     ? isMid
+                    : m_filterLevel == 51                     ? isHigh
+                                                              : true;
+                const bool activeMatches = m_filterActive == 1 ? isDone
+                    : m_filterActive == 0                      ? isPending
+                                                               : true;
+                if (levelMatches && activeMatches)
+                    matching += rows;
+            }
         }
+        query.finish();
+    }
+    const qint64 count = countFromPass ? (countsRead ? matching : 0) : countMatching(userId);
+
+    if (countsRead) {
+        m_totalCount = int(total);
+        m_activeCount = int(done);
+        m_inactiveCount = int(pending);
+        Q_EMIT countsChanged();
     }
 
-    m_totalPages = int(std::max<qint64>(1, (qint64(count) + m_pageSize - 1) / m_pageSize));
+    m_totalPages = int(std::max<qint64>(1, (count + m_pageSize - 1) / m_pageSize));
     Q_EMIT totalPagesChanged();
 
     const int clamped = std::max(1, std::min(page, m_totalPages));
@@ -398,38 +485,35 @@ void TaskService::loadPage(int page)
         Q_EMIT currentPageChanged();
     }
 
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(kLevelCountsSql);
-        query.bindValue(QStringLiteral(":uid"), userId);
-        if (query.exec() && query.next()) {
-            m_lowLevelCount = query.value(0).toInt();
-            m_midLevelCount = query.value(1).toInt();
-            m_highLevelCount = query.value(2).toInt();
-            Q_EMIT countsLevelChanged();
-        }
+    if (countsRead) {
+        m_lowLevelCount = int(low);
+        m_midLevelCount = int(mid);
+        m_highLevelCount = int(high);
+        Q_EMIT countsLevelChanged();
     }
 
-    const qint64 offset = qint64(m_currentPage - 1) * m_pageSize;
-    const ListFilter filter(m_filterLevel, m_filterExpireFrom, m_filterExpireTo, m_filterName,
-                            m_filterActive);
-    const QString &orderBy = kSortExpressions[m_sortColumn >= 0 && m_sortColumn <= 4 ? m_sortColumn : 5];
+    qint64 offset = qint64(m_currentPage - 1) * m_pageSize;
+    qint64 limit = m_pageSize;
+    const QString &expression = kSortExpressions[m_sortColumn >= 0 && m_sortColumn <= 4 ? m_sortColumn : 5];
+    const bool descending = m_sortOrder != 0;
+    const QString orderBy = kOrderBy + expression + (descending ? kDesc : kAsc) + kTieBreak;
+    // A page in the back half is read from the other end (the order is total, ids break
+    // ties), so that OFFSET never skips more than half of the rows.
+    const bool fromEnd = offset > 0 && offset > count / 2 && offset < count;
+    QString innerOrderBy = orderBy;
+    if (fromEnd) {
+        limit = std::min<qint64>(m_pageSize, count - offset);
+        offset = count - offset - limit;
+        innerOrderBy = kOrderBy + expression + (descending ? kAsc : kDesc) + kTieBreakReversed;
+    }
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(kListSql + filter.where + kOrderBy + orderBy + (m_sortOrder != 0 ? kDesc : kAsc)
-                  + kTieBreak + kWindow);
+    const std::shared_ptr<QSqlQuery> prepared =
+        statement(kListSql + (filter.byName ? kListJoinInner : QString()) + kListWhereInner
+                  + filter.where + innerOrderBy + kListPageEnd + orderBy);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), userId);
-    if (filter.byName)
-        query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
-    if (filter.byActive)
-        query.bindValue(QStringLiteral(":active"), m_filterActive);
-    if (filter.byExpireFrom)
-        query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(m_filterExpireFrom));
-    if (filter.byExpireTo)
-        query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(m_filterExpireTo));
-    query.bindValue(QStringLiteral(":lim"), m_pageSize);
+    filter.bind(query);
+    query.bindValue(QStringLiteral(":lim"), limit);
     query.bindValue(QStringLiteral(":off"), offset);
 
     QList<TaskRow> rows;
@@ -449,6 +533,7 @@ void TaskService::loadPage(int page)
             rows.append(std::move(row));
         }
     }
+    query.finish();
     if (m_model)
         m_model->setRows(std::move(rows));
 }
@@ -469,7 +554,9 @@ void bindDue(QSqlQuery &query, const QDateTime &expireAt)
 
 bool TaskService::execWrite(QSqlQuery &query)
 {
-    if (!query.exec())
+    const bool done = query.exec();
+    query.finish();
+    if (!done)
         return false;
     loadPage(m_currentPage);
     Q_EMIT tasksChanged();
@@ -484,8 +571,8 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kInsertSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kInsertSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":name"), trimmedName);
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
@@ -501,8 +588,8 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
 {
     if (!ready() || id <= 0)
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kUpdateSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kUpdateSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":name"), name.trimmed());
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":notes"), notes.trimmed());
@@ -518,8 +605,8 @@ bool TaskService::updateTaskDone(int id, bool active)
 {
     if (!ready() || id <= 0)
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kUpdateDoneSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kUpdateDoneSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
@@ -530,8 +617,8 @@ bool TaskService::deleteTask(int id)
 {
     if (!ready() || id <= 0)
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kDeleteSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     return execWrite(query);
@@ -541,10 +628,12 @@ bool TaskService::deleteAllInactive()
 {
     if (!ready())
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kDeleteDoneSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteDoneSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    if (!query.exec())
+    const bool done = query.exec();
+    query.finish();
+    if (!done)
         return false;
     loadPage(m_currentPage);
     return true;
@@ -556,13 +645,14 @@ QVariantMap TaskService::taskById(int taskId) const
 {
     if (taskId <= 0 || !ready())
         return {};
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare(kTaskByIdSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kTaskByIdSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":taskId"), taskId);
-    if (!query.exec() || !query.next())
+    if (!query.exec() || !query.next()) {
+        query.finish();
         return {};
+    }
     QVariantMap task;
     task.insert(QStringLiteral("taskId"), query.value(0).toInt());
     task.insert(QStringLiteral("name"), query.value(1).toString());
@@ -572,6 +662,7 @@ QVariantMap TaskService::taskById(int taskId) const
     task.insert(QStringLiteral("level"), query.value(5).toInt());
     task.insert(QStringLiteral("customerId"), query.value(6).toInt());
     task.insert(QStringLiteral("customerName"), query.value(7).toString());
+    query.finish();
     return task;
 }
 
@@ -579,22 +670,22 @@ QVariantList TaskService::tasksForCustomer(int customerId) const
 {
     if (customerId <= 0 || !ready())
         return {};
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare(kTasksForCustomerSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kTasksForCustomerSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":customerId"), customerId);
     QVariantList tasks;
-    if (!query.exec())
-        return tasks;
-    while (query.next()) {
-        QVariantMap task;
-        task.insert(QStringLiteral("taskId"), query.value(0).toInt());
-        task.insert(QStringLiteral("name"), query.value(1).toString());
-        task.insert(QStringLiteral("expireAt"), storedToLocal(query.value(3)));
-        task.insert(QStringLiteral("active"), query.value(2).toBool());
-        tasks.append(task);
+    if (query.exec()) {
+        while (query.next()) {
+            QVariantMap task;
+            task.insert(QStringLiteral("taskId"), query.value(0).toInt());
+            task.insert(QStringLiteral("name"), query.value(1).toString());
+            task.insert(QStringLiteral("expireAt"), storedToLocal(query.value(3)));
+            task.insert(QStringLiteral("active"), query.value(2).toBool());
+            tasks.append(task);
+        }
     }
+    query.finish();
     return tasks;
 }
 
@@ -613,9 +704,8 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
         sql += kStatsToFragment;
     sql += kStatsTailSql;
 
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare(sql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(sql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!from.isEmpty())
         query.bindValue(QStringLiteral(":expireFrom"), boundForStoredText(from));
@@ -624,8 +714,10 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
         query.bindValue(QStringLiteral(":expireTo"), boundForStoredText(to));
     m_settings.setValue(kKeyStatsTo, to);
 
-    if (!query.exec())
+    if (!query.exec()) {
+        query.finish();
         return;
+    }
     QStringList labels;
     QVariantList totals;
     QVariantList completed;
@@ -634,6 +726,7 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
         totals.append(query.value(1).toInt());
         completed.append(query.value(2).toInt());
     }
+    query.finish();
     m_dailyLabels = labels;
     m_dailyTotals = totals;
     m_dailyCompleted = completed;
@@ -651,6 +744,78 @@ QString TaskService::statsExpireTo() const
 }
 
 // --- calendar ---
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+
+// Milliseconds since the epoch of a text in the stored UTC form "yyyy-MM-ddTHH:mm:ss.zzzZ";
+// false for any other text (those take the general ISO 8601 reading).
+bool parseStoredUtc(const QString &text, qint64 *msecs)
+{
+    if (text.size() != 24)
+        return false;
+    const QChar *c = text.constData();
+    if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':'
+        || c[19] != u'.' || c[23] != u'Z')
+        return false;
+    bool ok = true;
+    auto number = [c, &ok](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t u = c[i].unicode();
+            ok = ok && u >= u'0' && u <= u'9';
+            value = value * 10 + int(u - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int milli = number(20, 3);
+    if (!ok || !date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return false;
+    *msecs = (date.toJulianDay() - kJulianDayOfEpoch) * kMsecsPerDay
+        + ((hour * 60 + minute) * 60 + second) * qint64(1000) + milli;
+    return true;
+}
+
+QString hourMinute(qint64 msecsOfDay)
+{
+    const int minutes = int(msecsOfDay / 60000);
+    const QChar text[] = {QChar(u'0' + minutes / 600), QChar(u'0' + minutes / 60 % 10), QChar(u':'),
+                          QChar(u'0' + minutes % 60 / 10), QChar(u'0' + minutes % 10)};
+    return QString(text, 5);
+}
+
+// The local day that a due instant falls on, with its bounds as UTC instants. Rows come in
+// due order, so one such day serves all the rows that fall due on it.
+struct LocalDay
+{
+    QDate date;
+    QString key;
+    qint64 startMsecs = 0;
+    qint64 endMsecs = 0;
+    bool regular = false; // starts at 00:00 and lasts 24 hours: no zone change within
+
+    bool contains(qint64 msecs) const { return date.isValid() && msecs >= startMsecs && msecs < endMsecs; }
+
+    static LocalDay of(qint64 msecs)
+    {
+        LocalDay day;
+        day.date = QDateTime::fromMSecsSinceEpoch(msecs).date();
+        const QDateTime start = day.date.startOfDay();
+        day.key = day.date.toString(kDayFormat);
+        day.startMsecs = start.toMSecsSinceEpoch();
+        day.endMsecs = day.date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        day.regular = start.time() == QTime(0, 0) && day.endMsecs - day.startMsecs == kMsecsPerDay;
+        return day;
+    }
+};
+
+} // namespace
 
 void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDate)
 {
@@ -671,40 +836,83 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
     }
 
     const bool signedIn = m_auth && m_auth->loggedIn();
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare(kRangeSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kRangeSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), signedIn ? m_auth->userId() : -1);
     query.bindValue(QStringLiteral(":fromUtc"), fromUtc);
     query.bindValue(QStringLiteral(":toUtc"), toUtc);
     if (!query.exec()) {
         qWarning().noquote() << query.lastError().text();
     } else {
+        const QString keyTitle = QStringLiteral("title");
+        const QString keyTime = QStringLiteral("time");
+        const QString keyLabel = QStringLiteral("label");
+        const QString keyDueDate = QStringLiteral("dueDate");
+        const QString keyId = QStringLiteral("id");
+        const QString keyActive = QStringLiteral("active");
+        const QString keyCustomerName = QStringLiteral("customerName");
+        const QString keyLevel = QStringLiteral("level");
         const QString timeFormat = QStringLiteral("HH:mm");
-        const QString separator = QStringLiteral(" - ");
+        LocalDay day;
+        QVariantList *dayTasks = nullptr;
+        QString dayTasksKey;
         while (query.next()) {
+            const QString dueText = query.value(RDueDate).toString();
+            QString dueDate;
+            QString time;
+            qint64 msecs = 0;
+            if (parseStoredUtc(dueText, &msecs)) {
+                if (!day.contains(msecs))
+                    day = LocalDay::of(msecs);
+                if (day.regular) {
+                    time = hourMinute(msecs - day.startMsecs);
+                } else {
+                    time = QDateTime::fromMSecsSinceEpoch(msecs).toString(timeFormat);
+                }
+                if (day.date < first || day.date > last)
+                    continue;
+                dueDate = day.key;
+            } else {
+                const QDateTime due = storedToLocal(dueText);
+                if (!due.isValid() || due.date() < first || due.date() > last)
+                    continue;
+                dueDate = due.toString(kDayFormat);
+                time = due.toString(timeFormat);
+            }
+
             const QString title = query.value(RTitle).toString();
             const QString customerName = query.value(RCustomerName).toString();
-            const QDateTime due = storedToLocal(query.value(RDueDate));
-            const QString dueDate = due.toString(kDayFormat);
-            const QString time = due.toString(timeFormat);
-            QString label = time + separator;
-            if (!customerName.isEmpty())
-                label += QLatin1Char('[') + customerName + QStringLiteral("] ");
+            QString label;
+            label.reserve(time.size() + customerName.size() + title.size() + 6);
+            label += time;
+            label += QLatin1String(" - ");
+            if (!customerName.isEmpty()) {
+                label += QLatin1Char('[');
+                label += customerName;
+                label += QLatin1String("] ");
+            }
             label += title;
 
-            QVariantMap task;
-            task.insert(QStringLiteral("title"), title);
-            task.insert(QStringLiteral("time"), time);
-            task.insert(QStringLiteral("label"), label);
-            task.insert(QStringLiteral("dueDate"), dueDate);
-            task.insert(QStringLiteral("id"), query.value(RId).toInt());
-            task.insert(QStringLiteral("active"), query.value(RActive).toInt());
-            task.insert(QStringLiteral("customerName"), customerName);
-            task.insert(QStringLiteral("level"), query.value(RLevel).toInt());
-            m_calendarCache[dueDate].append(task);
+            // Built in key order with end hints: a third cheaper than inserting one by one.
+            std::map<QString, QVariant> entries;
+            entries.emplace_hint(entries.end(), keyActive, query.value(RActive).toInt());
+            entries.emplace_hint(entries.end(), keyCustomerName, customerName);
+            entries.emplace_hint(entries.end(), keyDueDate, dueDate);
+            entries.emplace_hint(entries.end(), keyId, query.value(RId).toInt());
+            entries.emplace_hint(entries.end(), keyLabel, label);
+            entries.emplace_hint(entries.end(), keyLevel, query.value(RLevel).toInt());
+            entries.emplace_hint(entries.end(), keyTime, time);
+            entries.emplace_hint(entries.end(), keyTitle, title);
+            const QVariantMap task(std::move(entries));
+            // Rows of one day come together; look the day's list up only when the day changes.
+            if (!dayTasks || dueDate != dayTasksKey) {
+                dayTasks = &m_calendarCache[dueDate];
+                dayTasksKey = dueDate;
+            }
+            dayTasks->append(task);
         }
     }
+    query.finish();
     Q_EMIT tasksChanged();
 }
 
@@ -729,19 +937,21 @@ QVariantMap TaskService::nextDueTask(int withinMinutes)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const qint64 limit = now + qint64(withinMinutes) * 60;
 
-    QSqlQuery query(m_db->database());
-    query.setForwardOnly(true);
-    query.prepare(kNextDueSql);
+    const std::shared_ptr<QSqlQuery> prepared = statement(kNextDueSql);
+    QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":now"), now);
     query.bindValue(QStringLiteral(":lim"), limit);
-    if (!query.exec() || !query.next())
+    if (!query.exec() || !query.next()) {
+        query.finish();
         return result;
+    }
     const qint64 epoch = query.value(2).toLongLong();
     result.insert(QStringLiteral("id"), query.value(0).toInt());
     result.insert(QStringLiteral("name"), query.value(1).toString());
     result.insert(QStringLiteral("expire_at_text"),
                   QDateTime::fromSecsSinceEpoch(epoch).toString(kMinuteFormat));
     result.insert(QStringLiteral("expire_at_epoch"), epoch);
+    query.finish();
     return result;
 }

@@ -5,10 +5,13 @@
 #include <QList>
 #include <QObject>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <memory>
 
 class AuthService;
 class DbManager;
@@ -113,6 +116,7 @@ public Q_SLOTS:
 
 private:
     bool ready() const;
+    std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
     int countMatching(int userId);
     bool execWrite(QSqlQuery &query);
 
@@ -140,4 +144,6 @@ private:
     QStringList m_dailyLabels;
     QHash<QString, QVariantList> m_calendarCache;
     QSettings m_settings;
+    mutable QSqlDatabase m_statementConnection;
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };
