@@ -147,3 +147,39 @@ keys alt+4
 pause 1
 shot chart
 keys alt+1
+
+# Customers page and a reminder. The rows go straight into the database (the customer
+# form's notes field keeps the Tab key, so the keyboard cannot walk past it); Home on
+# the Customers tab reloads the list. The task due in five minutes is announced at the
+# next minute tick of the reminder check, so the toast is on screen a minute later.
+command -v sqlite3 >/dev/null || { echo "screenshots: sqlite3 is missing (scripts/setup.sh --deps installs it)" >&2; exit 1; }
+db="$XDG_DATA_HOME/dayledger/dayledger2.db"
+uid=$(sqlite3 "$db" "SELECT id FROM users WHERE username = '$demo_user'")
+sqlite3 "$db" <<SQL
+INSERT INTO customers (user_id, name, notes, create_at) VALUES
+  ($uid, 'Acme Tools Ltd', 'Contract renewal in spring', datetime('now', '-9 days')),
+  ($uid, 'Birch & Daughters', '', datetime('now', '-6 days')),
+  ($uid, 'Cobalt Studio', 'Prefers email', datetime('now', '-4 days')),
+  ($uid, 'Dunmore Bakery', '', datetime('now', '-2 days')),
+  ($uid, 'Elm Street Dental', '', datetime('now', '-1 hours'));
+INSERT INTO customer_contacts (customer_id, type, value, label)
+  SELECT id, 'phone', '+44 20 7946 0321', 'office' FROM customers WHERE name = 'Acme Tools Ltd'
+  UNION ALL SELECT id, 'email', 'orders@acme-tools.example', '' FROM customers WHERE name = 'Acme Tools Ltd'
+  UNION ALL SELECT id, 'phone', '+1 555 0142', 'mobile' FROM customers WHERE name = 'Birch & Daughters'
+  UNION ALL SELECT id, 'address', '12 Birch Lane, Leeds', '' FROM customers WHERE name = 'Birch & Daughters'
+  UNION ALL SELECT id, 'email', 'hello@cobalt.example', '' FROM customers WHERE name = 'Cobalt Studio'
+  UNION ALL SELECT id, 'phone', '+353 1 555 0199', 'shop' FROM customers WHERE name = 'Dunmore Bakery'
+  UNION ALL SELECT id, 'email', 'bread@dunmore.example', '' FROM customers WHERE name = 'Dunmore Bakery'
+  UNION ALL SELECT id, 'phone', '+1 555 0187', 'front desk' FROM customers WHERE name = 'Elm Street Dental';
+INSERT INTO tasks (user_id, customer_id, name, notes, level, active, expire_at, expire_at_epoch)
+  SELECT $uid, id, 'Call back Acme about the offer', '', 40, 0,
+         strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '+5 minutes'),
+         CAST(strftime('%s', 'now', '+5 minutes') AS INTEGER)
+  FROM customers WHERE name = 'Acme Tools Ltd';
+SQL
+keys alt+3
+keys Home
+shot customers
+
+pause 60
+shot toast
