@@ -84,6 +84,8 @@ Page {
                     onClicked: {
                         searchName.text = ""
                         customerService.filterName = ""
+                        // Keep showing the service's filter, which the customer picker also sets.
+                        searchName.text = Qt.binding(function() { return customerService.filterName })
                     }
                 }
                 Label { text: "   " }

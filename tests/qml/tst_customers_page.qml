@@ -80,6 +80,22 @@ Item {
                 verify(!find(page, name).enabled, name)
         }
 
+        function test_search_and_clear() {
+            signInFresh("searcher", ["Acme", "Bolt"])
+            const page = openPage()
+            const field = find(page, "searchName")
+            TestUtil.fillField(testCase, field, "acm")
+            compare(customerService.filterName, "acm")
+            compare(names(), ["Acme"])
+            mouseClick(find(page, "clearButton"))
+            compare(field.text, "")
+            compare(customerService.filterName, "")
+            compare(customerModel.rowCountQml(), 2)
+            // The field still follows the filter, which the customer picker shares.
+            customerService.filterName = "bol"
+            compare(field.text, "bol")
+        }
+
         // Created in the order Carl, Anna, Bert: names and creation times sort apart.
         function test_header_clicks_data() {
             return [
