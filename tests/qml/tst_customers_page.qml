@@ -80,6 +80,42 @@ Item {
                 verify(!find(page, name).enabled, name)
         }
 
+        // Ctrl+N and Ctrl+E fill the one customer dialog, which opens tasks through the home page.
+        function test_new_and_edit_data() {
+            return [
+                { tag: "new", key: "Ctrl+N", row: -1, name: "", id: null, contacts: 0 },
+                { tag: "edit", key: "Ctrl+E", row: 0, name: "Acme", contacts: 2 }
+            ]
+        }
+
+        function test_new_and_edit(data) {
+            signInFresh("editor")
+            verify(customerService.createCustomer("Acme", "big client", [
+                { type: "phone", value: "555 0101", label: "" },
+                { type: "website", value: "acme.example", label: "" }
+            ]))
+            const calls = []
+            const home = { forceOpenTask: (id, due, showCustomer) => calls.push([id, due, showCustomer]) }
+            const page = openPage()
+            page.homePageRef = home
+            // What an earlier opening left behind must not show.
+            const dialog = find(page, "customerDialog")
+            dialog.id = 99
+            dialog.name = "stale"
+            dialog.contactsModel.append({ type: "email", value: "old@x.example", label: "" })
+            if (data.row >= 0)
+                mouseClick(cell(page, data.row, 1))
+            keySequence(data.key)
+            tryCompare(dialog, "opened", true)
+            compare(dialog.name, data.name)
+            compare(dialog.id, data.row >= 0 ? customerModel.customerIdAt(data.row) : null)
+            compare(dialog.contactsModel.count, data.contacts)
+            dialog.openTaskDialog(12)
+            compare(calls, [[12, null, false]])
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+        }
+
         function test_search_and_clear() {
             signInFresh("searcher", ["Acme", "Bolt"])
             const page = openPage()
