@@ -67,7 +67,9 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)",
     "CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)",
     "CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)",
-    // Customer list: the owner's rows in creation or name order without a sort step.
+    // Customer list: the owner's rows in id, creation or name order without a sort step;
+    // the narrow one also serves the count.
+    "CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)",
     "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)",
     "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",
     // A customer's contacts, and its latest contact of one type (the row id ends each entry).
