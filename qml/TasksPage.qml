@@ -339,6 +339,8 @@ Page {
                         implicitHeight: 36
                         color: row === tasksPage.selectedRow ? "#721675" : baseColor
                         border.color: "#2a2a2a"
+                        Accessible.role: Accessible.Cell
+                        Accessible.name: display !== undefined ? String(display) : ""
 
                         Text {
                             objectName: "cellText"
