@@ -11,152 +11,164 @@ Dialog {
     title: qsTr("Settings")
     standardButtons: Dialog.Ok | Dialog.Cancel
     anchors.centerIn: parent
+    // In a window lower than the dialog the content scrolls, so the database buttons
+    // at the bottom stay within reach.
+    height: parent ? Math.min(implicitHeight, parent.height - 24) : implicitHeight
 
-    ColumnLayout {
-        width: 360
-        implicitWidth: 360
-        spacing: 10
+    contentItem: ScrollView {
+        objectName: "settingsScroller"
+        contentWidth: 360
+        rightPadding: 14
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                   : ScrollBar.AsNeeded
 
-        Label {
-            text: qsTr("Notifications")
-            font.pointSize: 14
-        }
+        ColumnLayout {
+            width: 360
+            spacing: 10
 
-        RowLayout {
-            SpinBox {
-                id: minutesBox
-                objectName: "minutesBox"
-                from: 1
-                to: 1440
-                editable: true
-                value: settings.notifyMinutes
-                Accessible.name: qsTr("Minutes before task expiration")
-                // Also writes back a stored value that the range has limited.
-                onValueChanged: settings.notifyMinutes = value
-            }
             Label {
-                text: qsTr("Minutes before task expiration")
+                text: qsTr("Notifications")
+                font.pointSize: 14
             }
-        }
 
-        Button {
-            objectName: "chooseSound"
-            text: qsTr("Choose sound (WAV/MP3)")
-            Accessible.name: text
-            onClicked: soundDialog.open()
-        }
-        Label {
-            objectName: "soundFileLabel"
-            Layout.fillWidth: true
-            text: settings.soundFile
-            wrapMode: Text.WrapAnywhere
-        }
-
-        Label {
-            Layout.topMargin: 16
-            text: qsTr("Shortcuts main")
-            font.pointSize: 14
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("alt+1: tasks") }
-            Label { text: qsTr("alt+2: calendar") }
-            Label { text: qsTr("alt+3: customers") }
-            Label { text: qsTr("alt+4: task chart") }
-            Label { text: qsTr("ctrl+l: logout") }
-        }
-
-        Label {
-            text: qsTr("Shortcuts task/calendar table")
-            font.pointSize: 14
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("ctrl+f: search") }
-            Label { text: qsTr("ctrl+n: new") }
-            Label { text: qsTr("ctrl+e: edit") }
-            Label { text: qsTr("delete: delete") }
-            Label { text: qsTr("home: first page") }
-            Label { text: qsTr("end: last page") }
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("up arrow: previous task") }
-            Label { text: qsTr("down arrow: next task") }
-            Label { text: qsTr("right arrow: next page") }
-            Label { text: qsTr("left arrow: previous page") }
-        }
-
-        Label {
-            text: qsTr("Shortcuts task form")
-            font.pointSize: 14
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("return: save") }
-            Label { text: qsTr("esc: taks/calendar dialog") }
-            Label { text: qsTr("ctrl+w: level up") }
-            Label { text: qsTr("ctrl+q: level down") }
-            Label { text: qsTr("ctrl+d: toggle done") }
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("ctrl+g: pick date & time") }
-            Label { text: qsTr("arrows: change calendar day") }
-            Label { text: qsTr("ctrl+up/down: change calendar hour") }
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 10
-            Label { text: qsTr("ctrl+right/left: change calendar minute") }
-        }
-
-        Label {
-            Layout.topMargin: 16
-            Layout.fillWidth: true
-            text: qsTr("Database path:")
-            font.pointSize: 12
-            wrapMode: Text.WordWrap
-        }
-        TextField {
-            id: dbPathField
-            objectName: "dbPathField"
-            Layout.fillWidth: true
-            readOnly: true
-            selectByMouse: true
-            text: settings.dbPath
-            placeholderText: defaultDbPath
-            Accessible.name: placeholderText
-        }
-        RowLayout {
-            Button {
-                objectName: "chooseDb"
-                text: qsTr("Choose DB")
-                Accessible.name: text
-                onClicked: dbDialog.open()
-            }
-            Button {
-                objectName: "useDefaultDb"
-                text: qsTr("Use default")
-                Accessible.name: text
-                onClicked: {
-                    settings.dbPath = ""
-                    dbPathField.text = ""
-                    // Keep following the setting, so that a later "Choose DB" shows up here.
-                    dbPathField.text = Qt.binding(function() { return settings.dbPath })
+            RowLayout {
+                SpinBox {
+                    id: minutesBox
+                    objectName: "minutesBox"
+                    from: 1
+                    to: 1440
+                    editable: true
+                    value: settings.notifyMinutes
+                    Accessible.name: qsTr("Minutes before task expiration")
+                    // Also writes back a stored value that the range has limited.
+                    onValueChanged: settings.notifyMinutes = value
+                }
+                Label {
+                    text: qsTr("Minutes before task expiration")
                 }
             }
-        }
-        Label {
-            Layout.fillWidth: true
-            text: qsTr("Restart the app to use a changed database path.")
-            wrapMode: Text.WordWrap
-            color: "#bbbbbb"
+
+            Button {
+                objectName: "chooseSound"
+                text: qsTr("Choose sound (WAV/MP3)")
+                Accessible.name: text
+                onClicked: soundDialog.open()
+            }
+            Label {
+                objectName: "soundFileLabel"
+                Layout.fillWidth: true
+                text: settings.soundFile
+                wrapMode: Text.WrapAnywhere
+            }
+
+            Label {
+                Layout.topMargin: 16
+                text: qsTr("Shortcuts main")
+                font.pointSize: 14
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("alt+1: tasks") }
+                Label { text: qsTr("alt+2: calendar") }
+                Label { text: qsTr("alt+3: customers") }
+                Label { text: qsTr("alt+4: task chart") }
+                Label { text: qsTr("ctrl+l: logout") }
+            }
+
+            Label {
+                text: qsTr("Shortcuts task/calendar table")
+                font.pointSize: 14
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("ctrl+f: search") }
+                Label { text: qsTr("ctrl+n: new") }
+                Label { text: qsTr("ctrl+e: edit") }
+                Label { text: qsTr("delete: delete") }
+                Label { text: qsTr("home: first page") }
+                Label { text: qsTr("end: last page") }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("up arrow: previous task") }
+                Label { text: qsTr("down arrow: next task") }
+                Label { text: qsTr("right arrow: next page") }
+                Label { text: qsTr("left arrow: previous page") }
+            }
+
+            Label {
+                text: qsTr("Shortcuts task form")
+                font.pointSize: 14
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("return: save") }
+                Label { text: qsTr("esc: taks/calendar dialog") }
+                Label { text: qsTr("ctrl+w: level up") }
+                Label { text: qsTr("ctrl+q: level down") }
+                Label { text: qsTr("ctrl+d: toggle done") }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("ctrl+g: pick date & time") }
+                Label { text: qsTr("arrows: change calendar day") }
+                Label { text: qsTr("ctrl+up/down: change calendar hour") }
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                Label { text: qsTr("ctrl+right/left: change calendar minute") }
+            }
+
+            Label {
+                Layout.topMargin: 16
+                Layout.fillWidth: true
+                text: qsTr("Database path:")
+                font.pointSize: 12
+                wrapMode: Text.WordWrap
+            }
+            TextField {
+                id: dbPathField
+                objectName: "dbPathField"
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: true
+                text: settings.dbPath
+                placeholderText: defaultDbPath
+                Accessible.name: placeholderText
+            }
+            RowLayout {
+                Button {
+                    objectName: "chooseDb"
+                    text: qsTr("Choose DB")
+                    Accessible.name: text
+                    onClicked: dbDialog.open()
+                }
+                Button {
+                    objectName: "useDefaultDb"
+                    text: qsTr("Use default")
+                    Accessible.name: text
+                    onClicked: {
+                        settings.dbPath = ""
+                        dbPathField.text = ""
+                        // Keep following the setting, so that a later "Choose DB" shows up here.
+                        dbPathField.text = Qt.binding(function() { return settings.dbPath })
+                    }
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("Restart the app to use a changed database path.")
+                wrapMode: Text.WordWrap
+                color: "#bbbbbb"
+            }
         }
     }
 

@@ -95,7 +95,14 @@ Item {
             compare(field.text, "/srv/ledgers/shop.db")
             compare(field.placeholderText, defaultDbPath)
 
-            mouseClick(find(dialog, "useDefaultDb"))
+            // The dialog stays inside a window of 700, its content scrolling down to the buttons.
+            verify(dialog.y >= 0 && dialog.y + dialog.height <= top.height)
+            const scroller = dialog.contentItem
+            scroller.ScrollBar.vertical.position = 1 - scroller.ScrollBar.vertical.size
+            const button = find(dialog, "useDefaultDb")
+            const inView = button.mapToItem(scroller, 0, 0)
+            verify(inView.y >= 0 && inView.y + button.height <= scroller.height)
+            mouseClick(button)
             compare(settings.dbPath, "")
             compare(field.text, "")
             // The field still follows the setting, as after a later "Choose DB".
