@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -127,6 +125,10 @@ ColumnLayout {
         objectName: "monthGrid"
         Layout.fillWidth: true
 
+        // Not a bound component: the grid hands its delegates context properties, which
+        // Qt 6.4 refuses (with a warning per cell) on a bound component's context. The
+        // outer ids below are therefore reached unqualified.
+        // qmllint disable unqualified
         delegate: Item {
             id: cell
             required property int day
@@ -157,5 +159,6 @@ ColumnLayout {
                 onTapped: datePicker.selectDate(cell.cellDate)
             }
         }
+        // qmllint enable unqualified
     }
 }
