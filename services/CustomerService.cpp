@@ -170,6 +170,7 @@ bool CustomerService::ready() const
 bool CustomerService::owned(const QSqlDatabase &db, int id) const
 {
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     query.prepare(kOwnedSql);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
@@ -179,6 +180,7 @@ bool CustomerService::owned(const QSqlDatabase &db, int id) const
 int CustomerService::countCustomers(const QSqlDatabase &db) const
 {
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     query.prepare(m_filterName.isEmpty() ? kCountSql : kCountSql + kFilterSql);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
@@ -206,6 +208,7 @@ QList<QVariantMap> CustomerService::loadContacts(int customerId) const
     if (!m_db || !m_db->database().isOpen() || customerId <= 0)
         return {};
     QSqlQuery query(m_db->database());
+    query.setForwardOnly(true);
     if (!query.prepare(kContactsSql))
         return {};
     return loadContacts(query, customerId);
@@ -320,6 +323,7 @@ QVariantMap CustomerService::customerById(int id) const
     if (!owned(db, id))
         return {};
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     query.prepare(kByIdSql);
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec() || !query.next())
