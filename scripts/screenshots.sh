@@ -24,9 +24,12 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 xvfb_pid=
 app_pid=
+# Every step tolerates failure: a killed process makes `wait` return non-zero, and under
+# set -e that would end the clean-up before the X server is stopped.
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  set +e
+  [ -n "$app_pid" ] && { kill "$app_pid"; wait "$app_pid"; } 2>/dev/null
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
