@@ -25,6 +25,8 @@ packages=(
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream
+  # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
+  dpkg-dev
 )
 
 missing=()
