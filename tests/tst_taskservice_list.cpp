@@ -27,12 +27,12 @@ const QList<Seed> &seeds()
         {3, "beta", 21, 0, QDateTime(), false, false, "2026-01-02 10:00:00"},
         {4, "Gamma", 50, 0, localTime(2026, 3, 11, 18, 50), true, false, "2026-01-03 10:00:00"},
         {5, "delta", 51, 1, localTime(2026, 3, 12, 0, 10), false, false, "2026-01-03 10:00:00"},
-        {6, "epsilon", 100, 0, QDateTime(), false, false, "2026-01-04 10:00:00"},
+        {6, "epsilon", 15, 0, QDateTime(), false, false, "2026-01-04 10:00:00"},
         {7, "zeta", 1, 0, localTime(2026, 3, 9, 23, 50), false, true, "2026-01-05 10:00:00"},
         {8, "eta", 50, 1, localTime(2026, 3, 10, 9, 0), false, false, "2026-01-01 10:00:00"},
         {9, "theta", 51, 0, localTime(2026, 3, 15, 12, 0), false, false, "2026-01-06 10:00:00"},
         {10, "iota", 20, 0, localTime(2026, 3, 1, 8, 0), true, false, "2026-01-07 10:00:00"},
-        {11, "kappa", 75, 1, localTime(2026, 2, 28, 23, 59), false, false, "2026-01-02 10:00:00"},
+        {11, "kappa", 45, 1, localTime(2026, 2, 28, 23, 59), false, false, "2026-01-02 10:00:00"},
         {12, "lambda", 21, 0, localTime(2026, 3, 20, 7, 30), false, false, "2026-01-08 10:00:00"},
         {13, "mu", 99, 0, localTime(2026, 3, 10, 9, 0), false, false, "2026-01-09 10:00:00"},
         {14, "nu", 2, 1, QDateTime(), false, false, "2026-01-09 10:00:00"},
@@ -338,9 +338,9 @@ private Q_SLOTS:
         QCOMPARE(service.activeCount(), 5);
         QCOMPARE(service.inactiveCount(), 11);
         // pending only: low <= 20 < mid <= 50 < high
-        QCOMPARE(service.lowLevelCount(), 4);
+        QCOMPARE(service.lowLevelCount(), 5);
         QCOMPARE(service.midLevelCount(), 4);
-        QCOMPARE(service.highLevelCount(), 3);
+        QCOMPARE(service.highLevelCount(), 2);
 
         TestSupport::clearSettings();
         TaskService forBen(m_db.get(), m_ben.get(), &model);
@@ -383,12 +383,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("expectedCount"); // -1: whatever the stored texts give
         QTest::newRow("none") << -1 << -1 << "" << "" << "" << 16;
-        QTest::newRow("low") << 20 << -1 << "" << "" << "" << 6;
-        QTest::newRow("medium") << 50 << -1 << "" << "" << "" << 5;
-        QTest::newRow("high") << 51 << -1 << "" << "" << "" << 5;
+        QTest::newRow("low") << 20 << -1 << "" << "" << "" << 7;
+        QTest::newRow("medium") << 50 << -1 << "" << "" << "" << 6;
+        QTest::newRow("high") << 51 << -1 << "" << "" << "" << 3;
         QTest::newRow("pending") << -1 << 0 << "" << "" << "" << 11;
         QTest::newRow("done") << -1 << 1 << "" << "" << "" << 5;
-        QTest::newRow("high and pending") << 51 << 0 << "" << "" << "" << 3;
+        QTest::newRow("high and pending") << 51 << 0 << "" << "" << "" << 2;
         QTest::newRow("name, any case") << -1 << -1 << "ALP" << "" << "" << 2;
         QTest::newRow("own customer's name") << -1 << -1 << "acme" << "" << "" << 3;
         QTest::newRow("another user's customer") << -1 << -1 << "Bolt" << "" << "" << 0;
@@ -422,14 +422,14 @@ private Q_SLOTS:
 
         TaskTableModel model;
         TaskService service(m_db.get(), m_ann.get(), &model);
-        service.setPageSize(4);
+        service.setPageSize(3);
         service.setFilterLevel(level);
         service.setFilterActive(active);
         service.setFilterName(name);
         service.setFilterExpireFrom(from);
         service.setFilterExpireTo(to);
         QCOMPARE(allPages(service, model), expectedOrder(expected, 5, 1));
-        QCOMPARE(service.totalPages(), std::max<int>(1, (expected.size() + 3) / 4));
+        QCOMPARE(service.totalPages(), std::max<int>(1, (expected.size() + 2) / 3));
         QCOMPARE(service.filterExpireFrom(), from);
         QCOMPARE(service.filterExpireTo(), to);
     }
