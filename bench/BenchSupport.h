@@ -65,13 +65,6 @@ inline long peakRssKiB()
     return usage.ru_maxrss;
 }
 
-inline long maxRssKiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Starts a new peak-memory window (Linux: "5" to clear_refs resets VmHWM).
 inline bool resetPeakRss()
 {
@@ -267,6 +260,8 @@ public:
         double milliseconds;
         long long iterations;
     };
+
+    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +231,8 @@ struct Operation
     std::vector<std::string> baseline;            // first-form statements
     std::function<Bindings(int)> baselineBindings;
     std::function<void(sqlite3 *, int)> restore;  // untimed, after each call
+    std::function<long()> rows;                   // what the last call delivered
+    std::function<void()> release;                // untimed, after the service runs
 };
 
 struct Bench
@@ -244,6 +247,8 @@ struct Bench
     Generator *generator = nullptr;
     std::vector<int> userOneIds; // ids of the signed-in user's tasks, spread over the table
     std::vector<Operation> ops;
+    std::map<std::string, double> extras; // "<size>/<operation>/rows" and ".../peak_kib"
+
 
     void resetView()
     {
@@ -278,6 +283,7 @@ struct Bench
         };
         op.run = [=](int) { service->loadPage(lastPage ? service->totalPages() : 1); };
         op.bindings = [=](int) { return pageBindings(); };
+        op.rows = [=] { return long(model->rowCountQml()); };
         op.baseline = baselinePage(column, order, byName, byActive);
         op.baselineBindings = op.bindings;
         ops.push_back(op);
@@ -305,6 +311,7 @@ struct Bench
             op.name = "loadStatistics()";
             op.setup = [=] { resetView(); };
             op.run = [=](int) { service->loadStatistics(); };
+            op.rows = [=] { return long(service->dailyLabels().size()); };
             op.bindings = [](int) { return Bindings {{":uid", 1}}; };
             op.baseline = {kBaseStats};
             op.baselineBindings = op.bindings;
@@ -321,6 +328,13 @@ struct Bench
             op.name = "loadTasksForRange:6_weeks";
             op.setup = [=] { resetView(); };
             op.run = [=](int) { service->loadTasksForRange(fromText, toText); };
+            op.rows = [=] {
+                long tasks = 0;
+                for (QDate d = from; d <= to; d = d.addDays(1))
+                    tasks += service->taskCountForDate(d.toString(QStringLiteral("yyyy-MM-dd")));
+                return tasks;
+            };
+            op.release = [=] { service->loadTasksForRange(QString(), QString()); };
             op.bindings = [=](int) {
                 return Bindings {{":uid", 1},
                                  {":fromUtc", from.startOfDay().toUTC().toString(Qt::ISODateWithMs)},
@@ -410,6 +424,8 @@ struct Bench
             const Operation *o = &op;
             benchmark::RegisterBenchmark((prefix + o->name + "/service").c_str(), [=](benchmark::State &state) {
                 o->setup();
+                malloc_trim(0);
+                resetPeakRss();
                 int call = 0;
                 for (auto _ : state) {
                     o->run(call);
@@ -420,6 +436,12 @@ struct Bench
                     }
                     ++call;
                 }
+                const std::string key = prefix + o->name;
+                extras[key + "/peak_kib"] = std::max<double>(extras[key + "/peak_kib"], peakRssKiB());
+                if (o->rows)
+                    extras[key + "/rows"] = o->rows();
+                if (o->release)
+                    o->release();
             })->Unit(benchmark::kMillisecond)->UseRealTime();
 
             benchmark::RegisterBenchmark((prefix + o->name + "/capi").c_str(), [=](benchmark::State &state) {
@@ -548,17 +570,17 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
     std::cout << "== " << size << " tasks: generated in " << insertSeconds << " s, indexes built in "
               << indexSeconds << " s" << std::endl;
 
+    const long generationPeak = peakRssKiB();
     benchmark::Initialize(&argc, argv);
-    resetPeakRss();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const long peak = peakRssKiB();
 
     std::ofstream out(resultsPath, std::ios::app);
     for (const auto &result : reporter.results())
         out << size << '\t' << result.name << '\t' << result.milliseconds << '\n';
-    out << size << "\tmemory:peak_kib\t" << peak << '\n';
-    out << size << "\tmemory:maxrss_kib\t" << maxRssKiB() << '\n';
+    for (const auto &extra : bench.extras)
+        out << size << '\t' << extra.first << '\t' << extra.second << '\n';
+    out << size << "\tmemory:generation_peak_kib\t" << generationPeak << '\n';
     out << size << "\tgen:insert_s\t" << insertSeconds << '\n';
     out << size << "\tgen:index_s\t" << indexSeconds << '\n';
     out << size << "\tgen:file_mib\t" << QFile(indexedPath).size() / 1048576.0 << '\n';
@@ -656,15 +678,39 @@ struct Summary
                       << ratio(get(big, op, "service"), get(big, op, "capi")) << " |\n";
         }
 
-        std::cout << "\n## Memory and data\n\n| size | peak RSS while measuring (MiB) | max RSS of the"
-                     " process incl. generation (MiB) | file (MiB) | generate (s) | build indexes (s) |\n"
-                     "|---:|---:|---:|---:|---:|---:|\n";
+        std::cout << "\n## Rows delivered and peak memory\n\nRows: what one service call delivered"
+                     " (page rows, statistics days, calendar tasks). Peak: the process's peak resident"
+                     " memory (MiB) while the service benchmark ran, SQLite's page caches of three"
+                     " connections included.\n\n| operation |";
+        for (int size : sizes)
+            std::cout << " rows " << size << " |";
+        for (int size : sizes)
+            std::cout << " peak " << size << " |";
+        std::cout << "\n|---|";
+        for (size_t i = 0; i < 2 * sizes.size(); ++i)
+            std::cout << "---:|";
+        std::cout << '\n';
+        for (const std::string &op : order) {
+            std::cout << "| " << op << " |";
+            for (int size : sizes) {
+                const double rows = get(size, op, "rows");
+                std::cout << ' ' << (rows < 0 ? std::string("-") : std::to_string(long(rows))) << " |";
+            }
+            for (int size : sizes) {
+                const double kib = get(size, op, "peak_kib");
+                std::cout << ' ' << (kib < 0 ? std::string("-") : ms(kib / 1024)) << " |";
+            }
+            std::cout << '\n';
+        }
+
+        std::cout << "\n## Data\n\n| size | file with indexes (MiB) | generate (s) | build indexes (s)"
+                     " | peak memory while generating (MiB) |\n"
+                     "|---:|---:|---:|---:|---:|\n";
         for (int size : sizes) {
             const auto &v = values.at(size);
             auto val = [&v](const char *key) { auto it = v.find(key); return it == v.end() ? -1.0 : it->second; };
-            std::cout << "| " << size << " | " << ms(val("memory:peak_kib") / 1024) << " | "
-                      << ms(val("memory:maxrss_kib") / 1024) << " | " << ms(val("gen:file_mib"))
-                      << " | " << ms(val("gen:insert_s")) << " | " << ms(val("gen:index_s")) << " |\n";
+            std::cout << "| " << size << " | " << ms(val("gen:file_mib")) << " | " << ms(val("gen:insert_s"))
+                      << " | " << ms(val("gen:index_s")) << " | " << ms(val("memory:generation_peak_kib") / 1024) << " |\n";
         }
         std::cout << std::flush;
     }
@@ -690,6 +736,18 @@ int main(int argc, char **argv)
             args.push_back(argv[i]);
         }
     }
+    // Plain text and a short minimum time unless asked otherwise: a full run stays within minutes.
+    static char color[] = "--benchmark_color=false";
+    static char minTime[] = "--benchmark_min_time=0.2";
+    const auto given = [&args](const char *flag) {
+        return std::any_of(args.begin(), args.end(), [flag](const char *arg) {
+            return std::strncmp(arg, flag, std::strlen(flag)) == 0;
+        });
+    };
+    if (!given("--benchmark_color"))
+        args.push_back(color);
+    if (!given("--benchmark_min_time"))
+        args.push_back(minTime);
     args.push_back(nullptr);
     int childArgc = int(args.size()) - 1;
 
