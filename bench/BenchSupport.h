@@ -250,7 +250,8 @@ private:
     std::vector<std::string> m_statements;
 };
 
-// A console reporter that also keeps (name, real time per iteration in ms) of each run.
+// A console reporter that also keeps (name, real time per iteration in ms) of each run, or of
+// the median when runs are repeated.
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -266,7 +267,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+            // With repetitions the median stands for the run (it comes after the repetitions).
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
                 continue;
             double ms = run.GetAdjustedRealTime();
             switch (run.time_unit) {

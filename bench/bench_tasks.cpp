@@ -455,6 +455,8 @@ struct Bench
                 }
                 if (o->restore)
                     o->restore(indexed, kRecorded);
+                if (o->release)
+                    o->release();
                 if (statements.empty())
                     fail(o->name + ": the service ran no statement");
                 state.SetLabel(std::to_string(statements.size()) + " statements");
