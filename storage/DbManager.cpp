@@ -74,6 +74,8 @@ const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",
     // A customer's contacts, and its latest contact of one type (the row id ends each entry).
     "CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)",
+    // Detaching a deleted customer's tasks looks them up by customer alone.
+    "CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)",
 };
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
