@@ -4,6 +4,8 @@
 // statements run through the SQLite C API, the statements a Qt connection runs, and a
 // reporter that keeps every result for a summary.
 
+#include "IsolatedEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,30 +23,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace BenchSupport {
 
-// HOME and XDG directories inside a temporary directory, so that a run never touches the
-// user's settings or data. Call before the application object exists.
+// A temporary HOME with its XDG directories for one run, removed when the run ends (the
+// child processes leave with _Exit, so nothing of theirs may rely on static destructors).
 class IsolatedHome
 {
 public:
-    IsolatedHome()
-    {
-        const QByteArray root = m_dir.path().toUtf8();
-        qputenv("HOME", root);
-        qputenv("XDG_CONFIG_HOME", root + "/config");
-        qputenv("XDG_DATA_HOME", root + "/data");
-        qputenv("XDG_CACHE_HOME", root + "/cache");
-        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-        QDir().mkpath(m_dir.path() + QStringLiteral("/runtime"));
-        QFile::setPermissions(m_dir.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-    }
+    IsolatedHome() { pointEnvironmentAt(m_dir.path()); }
     QString path() const { return m_dir.path(); }
 
 private:
@@ -286,6 +277,46 @@ public:
 
 private:
     std::vector<Result> m_results;
+};
+
+// The "size<TAB>key<TAB>value" lines that the per-size child processes write, read back for
+// the summary. Keys read "<size>/<operation>/<variant>".
+struct ResultTable
+{
+    std::map<int, std::map<std::string, double>> values; // size -> key -> value
+    std::vector<std::string> order;                       // operation names as first seen
+    std::vector<int> sizes;
+
+    void read(const std::string &path)
+    {
+        std::ifstream in(path);
+        std::string line;
+        std::set<std::string> seen;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string size, key, value;
+            if (!std::getline(fields, size, '\t') || !std::getline(fields, key, '\t')
+                || !std::getline(fields, value))
+                continue;
+            values[std::stoi(size)][key] = std::stod(value);
+            const auto first = key.find('/');
+            const auto last = key.rfind('/');
+            if (first != std::string::npos && last > first) {
+                const std::string op = key.substr(first + 1, last - first - 1);
+                if (seen.insert(op).second)
+                    order.push_back(op);
+            }
+        }
+    }
+
+    double get(int size, const std::string &op, const std::string &variant) const
+    {
+        const auto s = values.find(size);
+        if (s == values.end())
+            return -1;
+        const auto v = s->second.find(std::to_string(size) + "/" + op + "/" + variant);
+        return v == s->second.end() ? -1 : v->second;
+    }
 };
 
 } // namespace BenchSupport

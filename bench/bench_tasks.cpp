@@ -596,44 +596,8 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
 
 // ---------------------------------------------------------------- summary
 
-struct Summary
+struct Summary : ResultTable
 {
-    std::map<int, std::map<std::string, double>> values; // size -> key -> value
-    std::vector<std::string> order;                       // operation names as first seen
-    std::vector<int> sizes;
-
-    void read(const std::string &path)
-    {
-        std::ifstream in(path);
-        std::string line;
-        std::set<std::string> seen;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string size, key, value;
-            if (!std::getline(fields, size, '\t') || !std::getline(fields, key, '\t')
-                || !std::getline(fields, value))
-                continue;
-            values[std::stoi(size)][key] = std::stod(value);
-            // "<size>/<operation>/<variant>" keys name the benchmarks
-            const auto first = key.find('/');
-            const auto last = key.rfind('/');
-            if (first != std::string::npos && last > first) {
-                const std::string op = key.substr(first + 1, last - first - 1);
-                if (seen.insert(op).second)
-                    order.push_back(op);
-            }
-        }
-    }
-
-    double get(int size, const std::string &op, const std::string &variant) const
-    {
-        const auto s = values.find(size);
-        if (s == values.end())
-            return -1;
-        const auto v = s->second.find(std::to_string(size) + "/" + op + "/" + variant);
-        return v == s->second.end() ? -1 : v->second;
-    }
-
     static std::string ms(double v)
     {
         if (v < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IsolatedEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -14,20 +16,8 @@ namespace TestSupport {
 inline QTemporaryDir &isolate()
 {
     static QTemporaryDir dir;
-    static bool done = false;
-    if (!done) {
-        done = true;
-        const QByteArray root = dir.path().toUtf8();
-        qputenv("HOME", root);
-        qputenv("XDG_CONFIG_HOME", root + "/config");
-        qputenv("XDG_DATA_HOME", root + "/data");
-        qputenv("XDG_CACHE_HOME", root + "/cache");
-        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
-        QDir().mkpath(dir.path() + QStringLiteral("/runtime"));
-        QFile::setPermissions(dir.path() + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-    }
+    static const bool done = (pointEnvironmentAt(dir.path()), true);
+    Q_UNUSED(done);
     return dir;
 }
 
