@@ -174,15 +174,18 @@ INSERT INTO customer_contacts (customer_id, type, value, label)
   UNION ALL SELECT id, 'phone', '+353 1 555 0199', 'shop' FROM customers WHERE name = 'Dunmore Bakery'
   UNION ALL SELECT id, 'email', 'bread@dunmore.example', '' FROM customers WHERE name = 'Dunmore Bakery'
   UNION ALL SELECT id, 'phone', '+1 555 0187', 'front desk' FROM customers WHERE name = 'Elm Street Dental';
+SQL
+keys alt+3
+keys Home
+shot customers
+
+# Only now the due task: a reminder tick before the customers shot would put the toast on it.
+sqlite3 "$db" <<SQL
 INSERT INTO tasks (user_id, customer_id, name, notes, level, active, expire_at, expire_at_epoch)
   SELECT $uid, id, 'Call back Acme about the offer', '', 40, 0,
          strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '+5 minutes'),
          CAST(strftime('%s', 'now', '+5 minutes') AS INTEGER)
   FROM customers WHERE name = 'Acme Tools Ltd';
 SQL
-keys alt+3
-keys Home
-shot customers
-
-pause 60
+pause 61
 shot toast
