@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -277,6 +279,8 @@ Page {
 
                     delegate: Rectangle {
                         id: headerCell
+                        required property int column
+                        required property var model
                         readonly property bool sortedHere: column === taskService.sortColumn
                         implicitHeight: 40
                         implicitWidth: 50
@@ -291,7 +295,7 @@ Page {
                                 id: headerText
                                 color: "white"
                                 textFormat: Text.PlainText
-                                text: model.display !== undefined ? model.display : ""
+                                text: headerCell.model.display !== undefined ? headerCell.model.display : ""
                             }
                             Text {
                                 color: "white"
@@ -300,7 +304,7 @@ Page {
                             }
                         }
 
-                        TapHandler { onTapped: tasksPage.headerClicked(column) }
+                        TapHandler { onTapped: tasksPage.headerClicked(headerCell.column) }
                     }
                 }
 
@@ -334,6 +338,9 @@ Page {
 
                     delegate: Rectangle {
                         id: cell
+                        required property int row
+                        required property int column
+                        required property var display
                         readonly property color textColor: tasksPage.rowTextColor(row)
                         readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
                         implicitHeight: 36
@@ -344,7 +351,7 @@ Page {
 
                         Text {
                             objectName: "cellText"
-                            visible: column === 0 || column === 1 || column === 4 || column === 5
+                            visible: cell.column === 0 || cell.column === 1 || cell.column === 4 || cell.column === 5
                             anchors.fill: parent
                             anchors.leftMargin: 10
                             anchors.rightMargin: 10
@@ -353,11 +360,11 @@ Page {
                             // Names are user text: never read as markup.
                             textFormat: Text.PlainText
                             color: cell.textColor
-                            text: visible && display !== undefined ? display : ""
+                            text: visible && cell.display !== undefined ? cell.display : ""
                         }
 
                         Row {
-                            visible: column === 2
+                            visible: cell.column === 2
                             anchors.left: parent.left
                             anchors.leftMargin: 10
                             anchors.verticalCenter: parent.verticalCenter
@@ -367,23 +374,23 @@ Page {
                                 width: 10
                                 height: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: Number(display) <= 20 ? "#ffffff"
-                                       : Number(display) <= 50 ? "#4da6ff" : "#b266ff"
+                                color: Number(cell.display) <= 20 ? "#ffffff"
+                                       : Number(cell.display) <= 50 ? "#4da6ff" : "#b266ff"
                             }
                             Text {
                                 color: cell.textColor
-                                text: column === 2 ? display : ""
+                                text: cell.column === 2 ? cell.display : ""
                             }
                         }
 
                         Rectangle {
                             objectName: "doneCircle"
-                            visible: column === 3
+                            visible: cell.column === 3
                             anchors.centerIn: parent
                             width: 16
                             height: 16
                             radius: 8
-                            color: column === 3 && display === true ? "#8bc34a" : cell.color
+                            color: cell.column === 3 && cell.display === true ? "#8bc34a" : cell.color
                             border.color: "#bbbbbb"
                             border.width: 1
                         }
@@ -394,14 +401,14 @@ Page {
                             onClicked: function(mouse) {
                                 if (tasksPage.overlayOpen)
                                     return
-                                tasksPage.selectTaskRow(row)
+                                tasksPage.selectTaskRow(cell.row)
                                 if (mouse.button === Qt.RightButton)
                                     taskActionDialog.open()
                             }
                             onDoubleClicked: function(mouse) {
                                 if (tasksPage.overlayOpen || mouse.button !== Qt.LeftButton)
                                     return
-                                tasksPage.selectTaskRow(row)
+                                tasksPage.selectTaskRow(cell.row)
                                 tasksPage.editSelectedTask()
                             }
                         }
