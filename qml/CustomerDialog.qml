@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -48,7 +50,7 @@ Dialog {
     }
 
     function collectContacts() {
-        var result = []
+        const result = new Array()
         for (var i = 0; i < contactList.count; ++i) {
             var e = contactList.get(i)
             if (String(e.value).trim() === "")

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -131,6 +133,8 @@ Page {
 
                     delegate: Rectangle {
                         id: headerCell
+                        required property int column
+                        required property var model
                         readonly property bool sorted: column === headerView.sortColumn
                         objectName: "header" + column
                         implicitHeight: 40
@@ -140,7 +144,7 @@ Page {
                             anchors.centerIn: parent
                             spacing: 5
                             Text {
-                                text: model.display
+                                text: headerCell.model.display
                                 color: "white"
                             }
                             Text {
@@ -156,10 +160,10 @@ Page {
                                 if (headerCell.sorted) {
                                     headerView.ascending = !headerView.ascending
                                 } else {
-                                    headerView.sortColumn = column
+                                    headerView.sortColumn = headerCell.column
                                     headerView.ascending = true
                                 }
-                                customerService.sort(column, headerView.ascending
+                                customerService.sort(headerCell.column, headerView.ascending
                                                      ? Qt.AscendingOrder : Qt.DescendingOrder)
                             }
                         }
@@ -191,6 +195,9 @@ Page {
                     onWidthChanged: forceLayout()
 
                     delegate: Rectangle {
+                        id: cell
+                        required property int row
+                        required property var model
                         implicitHeight: 36
                         border.width: 1
                         border.color: "#2a2a2a"
@@ -203,12 +210,12 @@ Page {
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
                             color: "white"
-                            text: model.display === undefined ? "" : model.display
+                            text: cell.model.display === undefined ? "" : cell.model.display
                         }
 
                         TapHandler {
                             enabled: !customerDialog.visible
-                            onTapped: customersPage.selectedRow = row
+                            onTapped: customersPage.selectedRow = cell.row
                         }
                     }
                 }
