@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -201,7 +203,10 @@ Page {
     }
 
     function openNewTaskOn(d) {
+        // forceOpenTask belongs to the home page hosting this one, reached by name.
+        // qmllint disable unqualified
         forceOpenTask(0, formatDateKey(d) + " " + Qt.formatTime(new Date(), "HH:mm"))
+        // qmllint enable unqualified
     }
 
     Component.onCompleted: {
@@ -401,7 +406,7 @@ Page {
                                     id: chip
                                     required property var modelData
                                     objectName: "taskChip"
-                                    width: parent.width
+                                    width: parent ? parent.width : 0
                                     height: 22
                                     radius: 4
                                     color: "#2d3138"
@@ -464,7 +469,10 @@ Page {
         onAccepted: calendarPage.applyMonthDialog()
         onRejected: calendarPage.forceActiveFocus()
 
-        contentItem: RowLayout {
+        // A child filling the content item rather than the content item itself: the
+        // fields carry ids, which would keep the style's content item from being deferred.
+        RowLayout {
+            anchors.fill: parent
             implicitWidth: 300
             spacing: 12
             ComboBox {
