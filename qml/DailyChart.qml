@@ -31,6 +31,9 @@ ChartView {
             labelsAngle: 45
             labelsFont.pixelSize: 12
         }
+        // Qt 6.4's charts type description names two components QValueAxis, so the QML
+        // tooling cannot resolve ValueAxis; the axis is checked at run time instead.
+        // qmllint disable
         axisY: ValueAxis {
             objectName: "countAxis"
             min: 0
@@ -43,6 +46,7 @@ ChartView {
                                               : (chart.maxValue > 10 ? 5 : 1)
             labelsFont.pixelSize: 12
         }
+        // qmllint enable
 
         BarSet {
             id: totalSet
