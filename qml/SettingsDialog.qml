@@ -15,7 +15,11 @@ Dialog {
     // at the bottom stay within reach.
     height: parent ? Math.min(implicitHeight, parent.height - 24) : implicitHeight
 
+    // Made at once on purpose (its fields carry ids): with a title, Qt 6.4 reports a
+    // binding loop on the dialog's implicit width when this content item is deferred.
+    // qmllint disable deferred-property-id
     contentItem: ScrollView {
+        // qmllint enable deferred-property-id
         objectName: "settingsScroller"
         contentWidth: 360
         rightPadding: 14
