@@ -1,6 +1,8 @@
 #include "TaskTableModel.h"
 
-#include <QDebug>
+#include "LevelBand.h"
+#include "Logging.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -40,14 +42,25 @@ TaskTableModel::TaskTableModel(QObject *parent)
 {
 }
 
-int TaskTableModel::rowCount(const QModelIndex &) const
+int TaskTableModel::rowCount(const QModelIndex &parent) const
 {
-    return int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TaskTableModel::columnCount(const QModelIndex &) const
+int TaskTableModel::columnCount(const QModelIndex &parent) const
 {
-    return kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QHash<int, QByteArray> TaskTableModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(TaskIdRole, QByteArrayLiteral("taskId"));
+    names.insert(LevelRole, QByteArrayLiteral("level"));
+    names.insert(LevelBandRole, QByteArrayLiteral("levelBand"));
+    names.insert(DoneRole, QByteArrayLiteral("done"));
+    names.insert(OverdueRole, QByteArrayLiteral("overdue"));
+    return names;
 }
 
 QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -67,10 +80,26 @@ QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, in
 
 QVariant TaskTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !validRow(index.row())
-        || index.column() < 0 || index.column() >= kColumnCount)
+    if (!index.isValid() || !validRow(index.row()) || index.column() < 0
+        || index.column() >= kColumnCount)
         return {};
     const TaskRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        break;
+    case TaskIdRole:
+        return row.id;
+    case LevelRole:
+        return row.level;
+    case LevelBandRole:
+        return int(LevelBand::of(row.level));
+    case DoneRole:
+        return row.active;
+    case OverdueRole:
+        return row.expireAt.isValid() && row.expireAt < QDateTime::currentDateTime();
+    default:
+        return {};
+    }
     switch (index.column()) {
     case 0:
         return row.id;
@@ -93,7 +122,7 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
 
 void TaskTableModel::sort(int column, Qt::SortOrder order)
 {
-    qDebug() << "Sorting by column" << column << "order" << order;
+    qCDebug(lcModels) << "Sorting by column" << column << "order" << order;
     const bool descending = order == Qt::DescendingOrder;
     auto less = [column](const TaskRow &a, const TaskRow &b) {
         switch (column) {
@@ -106,13 +135,23 @@ void TaskTableModel::sort(int column, Qt::SortOrder order)
         default: return false;
         }
     };
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> ids;
+    ids.reserve(before.size());
+    for (const QModelIndex &index : before)
+        ids.append(m_rows.at(index.row()).id);
     if (descending)
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [&less](const TaskRow &a, const TaskRow &b) { return less(b, a); });
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&less](const TaskRow &a, const TaskRow &b) { return less(b, a); });
     else
-        std::sort(m_rows.begin(), m_rows.end(), less);
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, kColumnCount - 1), {});
+        std::stable_sort(m_rows.begin(), m_rows.end(), less);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowForId(ids.at(i)), before.at(i).column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TaskTableModel::setRows(QList<TaskRow> &&rows)

@@ -2,6 +2,7 @@
 
 #include "AuthService.h"
 #include "DbManager.h"
+#include "LevelBand.h"
 #include "SettingsService.h"
 #include "TaskTableModel.h"
 
@@ -103,6 +104,9 @@ static const QString kUpdateSql = QStringLiteral(
     " customer_id = :customerId      \n        WHERE id = :id AND user_id = :uid\n    ");
 static const QString kUpdateDoneSql = QStringLiteral(
     "\n        UPDATE tasks\n        SET active = :active\n        WHERE id = :id AND user_id = :uid\n    ");
+static const QString kToggleDoneSql = QStringLiteral(
+    "UPDATE tasks SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END"
+    " WHERE id = :id AND user_id = :uid");
 static const QString kDeleteSql = QStringLiteral(
     "DELETE FROM tasks WHERE id = :id AND user_id = :uid");
 static const QString kDeleteDoneSql = QStringLiteral(
@@ -611,6 +615,22 @@ bool TaskService::updateTaskDone(int id, bool active)
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     return execWrite(query);
+}
+
+bool TaskService::toggleDone(int id)
+{
+    if (!ready() || id <= 0)
+        return false;
+    const std::shared_ptr<QSqlQuery> prepared = statement(kToggleDoneSql);
+    QSqlQuery &query = *prepared;
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    return execWrite(query);
+}
+
+int TaskService::levelBand(int level) const
+{
+    return int(LevelBand::of(level));
 }
 
 bool TaskService::deleteTask(int id)

@@ -82,6 +82,10 @@ public:
                                 const QDateTime &expireAt, int level, int customerId = -1,
                                 const QString &notes = QString());
     Q_INVOKABLE bool updateTaskDone(int id, bool active);
+    // Flips the stored done state in one statement, so that no stale view can decide it.
+    Q_INVOKABLE bool toggleDone(int id);
+    // The band (LevelBand::Band: 0 low, 1 medium, 2 high) of a level, for the pages' marks.
+    Q_INVOKABLE int levelBand(int level) const;
     Q_INVOKABLE bool deleteTask(int id);
     Q_INVOKABLE QVariantMap nextDueTask(int withinMinutes);
     Q_INVOKABLE void loadStatistics(const QString &expireFrom = QString(),

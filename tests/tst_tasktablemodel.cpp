@@ -209,11 +209,9 @@ private Q_SLOTS:
                                                      : QStringLiteral("Qt::DescendingOrder"))));
         model.sort(column, Qt::SortOrder(order));
         QCOMPARE(ids(model), expected);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(3, 5));
+        QCOMPARE(changed.count(), 0);
         QCOMPARE(reset.count(), 0);
-        QCOMPARE(layout.count(), 0);
+        QCOMPARE(layout.count(), 1);
         QCOMPARE(model.activeAt(model.rowForId(2)), true); // rows move whole
     }
 
