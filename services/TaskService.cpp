@@ -633,6 +633,13 @@ int TaskService::levelBand(int level) const
     return int(LevelBand::of(level));
 }
 
+int TaskService::levelFilterValue(int band) const
+{
+    if (band < LevelBand::Low || band > LevelBand::High)
+        return -1;
+    return LevelBand::filterValue(LevelBand::Band(band));
+}
+
 bool TaskService::deleteTask(int id)
 {
     if (!ready() || id <= 0)

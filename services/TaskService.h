@@ -86,6 +86,8 @@ public:
     Q_INVOKABLE bool toggleDone(int id);
     // The band (LevelBand::Band: 0 low, 1 medium, 2 high) of a level, for the pages' marks.
     Q_INVOKABLE int levelBand(int level) const;
+    // The filterLevel value that selects a band (-1 for an unknown band).
+    Q_INVOKABLE int levelFilterValue(int band) const;
     Q_INVOKABLE bool deleteTask(int id);
     Q_INVOKABLE QVariantMap nextDueTask(int withinMinutes);
     Q_INVOKABLE void loadStatistics(const QString &expireFrom = QString(),
