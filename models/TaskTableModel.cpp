@@ -2,6 +2,7 @@
 
 #include "LevelBand.h"
 #include "Logging.h"
+#include "RowSorting.h"
 
 #include <QLocale>
 
@@ -123,7 +124,6 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
 void TaskTableModel::sort(int column, Qt::SortOrder order)
 {
     qCDebug(lcModels) << "Sorting by column" << column << "order" << order;
-    const bool descending = order == Qt::DescendingOrder;
     auto less = [column](const TaskRow &a, const TaskRow &b) {
         switch (column) {
         case 0: return a.id < b.id;
@@ -135,23 +135,10 @@ void TaskTableModel::sort(int column, Qt::SortOrder order)
         default: return false;
         }
     };
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QList<int> ids;
-    ids.reserve(before.size());
-    for (const QModelIndex &index : before)
-        ids.append(m_rows.at(index.row()).id);
-    if (descending)
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&less](const TaskRow &a, const TaskRow &b) { return less(b, a); });
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i)
-        after.append(index(rowForId(ids.at(i)), before.at(i).column()));
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    sortRowsInLayoutChange(this, m_rows, less, order == Qt::DescendingOrder, persistentIndexList(),
+                           [this](const QModelIndexList &from, const QModelIndexList &to) {
+                               changePersistentIndexList(from, to);
+                           });
 }
 
 void TaskTableModel::setRows(QList<TaskRow> &&rows)

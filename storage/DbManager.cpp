@@ -1,6 +1,8 @@
 #include "DbManager.h"
 
-#include <QDebug>
+#include "Logging.h"
+#include "StatementCache.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,28 +86,31 @@ static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_mas
 } // namespace
 
 DbManager::DbManager(QObject *parent)
+    : DbManager(QLatin1String(QSqlDatabase::defaultConnection), parent)
+{
+}
+
+DbManager::DbManager(const QString &connectionName, QObject *parent)
     : QObject(parent)
+    , m_connectionName(connectionName)
 {
 }
 
 DbManager::~DbManager()
 {
-    // Lets a later manager in the same process (tests make several) take the default
-    // connection without Qt's duplicate-connection warning.
+    // Lets a later manager in the same process take the connection name without Qt's
+    // duplicate-connection warning.
+    m_statements.reset();
     if (m_db.isValid()) {
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        QSqlDatabase::removeDatabase(m_connectionName);
     }
 }
 
 bool DbManager::open(const QString &path)
 {
-    if (m_db.isValid()) {
-        // A second open (tests do this) starts over on a fresh default connection.
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    if (m_db.isValid())
+        return false;
 
     // The file holds password hashes: when we create it, only its owner may read it.
     // SQLite gives its journal files the permissions of the database file.
@@ -116,7 +121,7 @@ bool DbManager::open(const QString &path)
             file.close();
     }
 
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     if (!m_db.open())
         return false;
@@ -126,6 +131,7 @@ bool DbManager::open(const QString &path)
         m_db.close();
         return false;
     }
+    m_statements = std::make_unique<StatementCache>(m_db);
     return true;
 }
 
@@ -135,15 +141,28 @@ void DbManager::createSchema()
     for (const char *statement : kSchema) {
         const QString sql = QString::fromUtf8(statement);
         if (!query.exec(sql))
-            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
+            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n" << statement;
     }
     for (const char *statement : kIndexes) {
         if (statement && !query.exec(QString::fromUtf8(statement)))
-            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
+            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n" << statement;
     }
 }
 
 QSqlDatabase DbManager::database() const
 {
     return m_db;
+}
+
+bool DbManager::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+StatementCache &DbManager::statements()
+{
+    // Before a successful open the cache runs on the invalid handle: every statement fails.
+    if (!m_statements)
+        m_statements = std::make_unique<StatementCache>(m_db);
+    return *m_statements;
 }
