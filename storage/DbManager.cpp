@@ -9,75 +9,77 @@
 
 namespace {
 
-const char *const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS users (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    username TEXT NOT NULL UNIQUE,\n"
-    "    password_hash BLOB NOT NULL,\n"
-    "    salt BLOB NOT NULL,\n"
-    "    name TEXT NOT NULL,\n"
-    "    role TEXT NOT NULL DEFAULT 'user',\n"
-    "    active INTEGER NOT NULL DEFAULT 1,\n"
-    "    created_at TEXT DEFAULT CURRENT_TIMESTAMP\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS tasks (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    user_id INTEGER NOT NULL,\n"
-    "    customer_id INTEGER,\n"
-    "    name TEXT,\n"
-    "    notes TEXT,\n"
-    "    level INTEGER NOT NULL DEFAULT 1,\n"
-    "    active INTEGER DEFAULT 0,\n"
-    "    expire_at TEXT,\n"
-    "    expire_at_epoch INTEGER,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
-    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE SET NULL\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS customers (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    user_id INTEGER NOT NULL,\n"
-    "    name TEXT,\n"
-    "    notes TEXT,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS customer_contacts (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    customer_id INTEGER NOT NULL,\n"
-    "    type TEXT NOT NULL,\n"
-    "    value TEXT NOT NULL,\n"
-    "    label TEXT,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE\n"
-    "    );",
+// The four tables, each statement sent exactly as written (the line breaks and the four spaces
+// after each belong to the text).
+static const QString kSchema[] = {
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT NOT NULL UNIQUE,
+    password_hash BLOB NOT NULL,
+    salt BLOB NOT NULL,
+    name TEXT NOT NULL,
+    role TEXT NOT NULL DEFAULT 'user',
+    active INTEGER NOT NULL DEFAULT 1,
+    created_at TEXT DEFAULT CURRENT_TIMESTAMP
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS tasks (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    customer_id INTEGER,
+    name TEXT,
+    notes TEXT,
+    level INTEGER NOT NULL DEFAULT 1,
+    active INTEGER DEFAULT 0,
+    expire_at TEXT,
+    expire_at_epoch INTEGER,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (user_id) REFERENCES users(id)
+    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE SET NULL
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS customers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    name TEXT,
+    notes TEXT,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (user_id) REFERENCES users(id)
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS customer_contacts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    customer_id INTEGER NOT NULL,
+    type TEXT NOT NULL,
+    value TEXT NOT NULL,
+    label TEXT,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE
+    );)"),
 };
 
 // Indexes behind the hot queries. Additive only (IF NOT EXISTS), so files made by
 // earlier versions keep working and gain them at the next start.
-const char *const kIndexes[] = {
+static const QString kIndexes[] = {
     // Tasks: each list order of the owner's rows (ties by id) without a sort step, the
     // counters and level counts from an index alone, due ranges and days, the search
     // count and a customer's tasks.
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)"),
     // Customer list: the owner's rows in id, creation or name order without a sort step;
     // the narrow one also serves the count.
-    "CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)",
-    "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)",
-    "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)"),
     // A customer's contacts, and its latest contact of one type (the row id ends each entry).
-    "CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)"),
     // Detaching a deleted customer's tasks looks them up by customer alone.
-    "CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)",
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)"),
 };
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
@@ -138,15 +140,15 @@ bool DbManager::open(const QString &path)
 void DbManager::createSchema()
 {
     QSqlQuery query(m_db);
-    for (const char *statement : kSchema) {
-        const QString sql = QString::fromUtf8(statement);
-        if (!query.exec(sql))
-            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n" << statement;
-    }
-    for (const char *statement : kIndexes) {
-        if (statement && !query.exec(QString::fromUtf8(statement)))
-            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n" << statement;
-    }
+    const auto run = [&query](const QString &statement) {
+        if (!query.exec(statement))
+            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n"
+                                 << qUtf8Printable(statement);
+    };
+    for (const QString &statement : kSchema)
+        run(statement);
+    for (const QString &statement : kIndexes)
+        run(statement);
 }
 
 QSqlDatabase DbManager::database() const
