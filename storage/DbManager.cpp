@@ -1,6 +1,7 @@
 #include "DbManager.h"
 
 #include "Logging.h"
+#include "SchemaUpgrade.h"
 #include "StatementCache.h"
 
 #include <QFile>
@@ -53,33 +54,6 @@ static const QString kSchema[] = {
     create_at TEXT DEFAULT CURRENT_TIMESTAMP,
     FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE
     );)"),
-};
-
-// Indexes behind the hot queries. Additive only (IF NOT EXISTS), so files made by
-// earlier versions keep working and gain them at the next start.
-static const QString kIndexes[] = {
-    // Tasks: each list order of the owner's rows (ties by id) without a sort step, the
-    // counters and level counts from an index alone, due ranges and days, the search
-    // count and a customer's tasks.
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)"),
-    // Customer list: the owner's rows in id, creation or name order without a sort step;
-    // the narrow one also serves the count.
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)"),
-    // A customer's contacts, and its latest contact of one type (the row id ends each entry).
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)"),
-    // Detaching a deleted customer's tasks looks them up by customer alone.
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)"),
 };
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
@@ -147,8 +121,12 @@ void DbManager::createSchema()
     };
     for (const QString &statement : kSchema)
         run(statement);
-    for (const QString &statement : kIndexes)
-        run(statement);
+    SchemaUpgrade::application().apply(m_db);
+}
+
+bool DbManager::upgradeNeeded() const
+{
+    return SchemaUpgrade::application().isNeeded(m_db);
 }
 
 QSqlDatabase DbManager::database() const

@@ -24,7 +24,11 @@ public:
     // not an SQLite database, and leaves such a file as it was.
     // Opens once: a manager that holds a connection refuses a second open.
     bool open(const QString &path);
+    // The four tables, then the additive upgrade steps of later versions (see SchemaUpgrade).
     void createSchema();
+    // Whether createSchema would still have upgrade work to do on this file: a caller can run
+    // it elsewhere first (it can take long on a big file).
+    bool upgradeNeeded() const;
     QSqlDatabase database() const;
     bool isOpen() const;
     // The prepared statements of the connection, shared by every service on it.
