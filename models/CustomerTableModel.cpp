@@ -1,6 +1,9 @@
 #include "CustomerTableModel.h"
 
 #include "RowSorting.h"
+#include "SearchKey.h"
+
+#include <QCollator>
 
 #include <algorithm>
 
@@ -69,21 +72,35 @@ QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation
 
 void CustomerTableModel::sort(int column, Qt::SortOrder order)
 {
-    const auto less = [column](const CustomerRow &a, const CustomerRow &b) {
+    // Any order but ascending sorts descending.
+    const bool descending = order != Qt::AscendingOrder;
+    const QCollator collator;
+    // Phone and e-mail as the customer service orders them: by the folded value, empty
+    // values last whichever the direction.
+    const auto byValue = [descending](const QString &a, const QString &b) {
+        const QString ka = SearchKey::fold(a);
+        const QString kb = SearchKey::fold(b);
+        if (ka.isEmpty() || kb.isEmpty())
+            return !ka.isEmpty() && kb.isEmpty();
+        return descending ? kb < ka : ka < kb;
+    };
+    const auto less = [column, descending, &collator, &byValue](const CustomerRow &a, const CustomerRow &b) {
         switch (column) {
         case 0:
-            return a.id < b.id;
+            return descending ? b.id < a.id : a.id < b.id;
         case 1:
-            return a.name < b.name;
+            return (descending ? collator.compare(b.name, a.name) : collator.compare(a.name, b.name)) < 0;
+        case 2:
+            return byValue(a.phone, b.phone);
+        case 3:
+            return byValue(a.email, b.email);
         case 4:
-            return a.createAt < b.createAt;
+            return descending ? b.createAt < a.createAt : a.createAt < b.createAt;
         default:
-            // Phone and email have no order of their own.
             return false;
         }
     };
-    // Any order but ascending sorts descending.
-    sortRowsInLayoutChange(this, m_rows, less, order != Qt::AscendingOrder, persistentIndexList(),
+    sortRowsInLayoutChange(this, m_rows, less, false, persistentIndexList(),
                            [this](const QModelIndexList &from, const QModelIndexList &to) {
                                changePersistentIndexList(from, to);
                            });

@@ -14,6 +14,8 @@ packages=(
   # Qt 6 and its QML modules the documents import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-multimedia-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
+  # the collator behind the stored sort keys of names
+  libicu-dev
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models

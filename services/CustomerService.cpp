@@ -3,8 +3,10 @@
 #include "AuthService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "SearchKeyFill.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
+#include "TextKeys.h"
 #include "WriteTransaction.h"
 
 #include <QSqlQuery>
@@ -17,37 +19,66 @@ const QString kFilterNameKey = QStringLiteral("FilterName");
 static const QString kOwnedSql = QStringLiteral(
     "SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
 
-// The owner condition stands outside the parentheses, so it holds for every alternative.
-// The contact test is one uncorrelated list, built in a single pass over the contacts, not a
-// lookup per customer: several times faster on large tables.
-static const QString kFilterSql = QStringLiteral(R"( AND (name LIKE :name
-     OR CAST(id AS TEXT) LIKE :name
-     OR id IN (SELECT customer_id FROM customer_contacts WHERE value LIKE :name)))");
+// The owner condition stands outside the search's condition, so it holds for every
+// alternative of it.
+static const QString kAndSql = QStringLiteral(" AND ");
+
+// The ids run up to it: the size of the table, for the choice of the page's plan.
+static const QString kLastIdSql = QStringLiteral("SELECT MAX(id) FROM customers");
 
 static const QString kCountSql = QStringLiteral(
     "SELECT COUNT(*) FROM customers WHERE user_id = :uid");
+// A search that reads its hits first counts those of the user.
+static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
+FROM (%1) AS hits
+CROSS JOIN customers ON customers.id = hits.hit
+WHERE customers.user_id = :uid)");
 
 // The latest contact of a type wins: contact ids grow with every insert. Assembled with a
-// filter and the default sort:
+// search that scans and the default sort:
 //
 //     SELECT id, name, notes, create_at, (...) AS phone, (...) AS email
 //     FROM customers
-//     WHERE user_id = :uid AND (name LIKE :name OR ...)
-//     ORDER BY create_at DESC
+//     WHERE user_id = :uid AND (customers.name_key LIKE :pattern ESCAPE '\' OR ...)
+//     ORDER BY customers.create_at DESC, customers.id DESC
 //     LIMIT :lim OFFSET :off
-static const QString kPageSql = QStringLiteral(R"(SELECT id, name, notes, create_at,
+//
+// and with a search that reads its hits first, FROM (hits) CROSS JOIN customers.
+static const QString kPageSelectSql = QStringLiteral(R"(SELECT id, name, notes, create_at,
     (SELECT value FROM customer_contacts
      WHERE customer_contacts.customer_id = customers.id AND customer_contacts.type = 'phone'
      ORDER BY customer_contacts.id DESC LIMIT 1) AS phone,
     (SELECT value FROM customer_contacts
      WHERE customer_contacts.customer_id = customers.id AND customer_contacts.type = 'email'
-     ORDER BY customer_contacts.id DESC LIMIT 1) AS email
+     ORDER BY customer_contacts.id DESC LIMIT 1) AS email)");
+static const QString kPageFromSql = QStringLiteral(R"(
 FROM customers
 WHERE user_id = :uid)");
+static const QString kPageFromHitsSql = QStringLiteral(R"(
+FROM (%1) AS hits
+CROSS JOIN customers ON customers.id = hits.hit
+WHERE customers.user_id = :uid)");
+
+// The orders of the sort columns, ids breaking ties. Phone and e-mail order by the key of the
+// value the list shows, empty values last in both directions (an index for each direction).
+struct SortOrder
+{
+    QString ascending;
+    QString descending;
+};
+static const SortOrder kSortOrders[] = {
+    {QStringLiteral("customers.id ASC"), QStringLiteral("customers.id DESC")},
+    {QStringLiteral("customers.name_sort ASC, customers.id ASC"),
+     QStringLiteral("customers.name_sort DESC, customers.id DESC")},
+    {QStringLiteral("customers.phone_key IS NULL, customers.phone_key ASC, customers.id ASC"),
+     QStringLiteral("customers.phone_key IS NOT NULL DESC, customers.phone_key DESC, customers.id DESC")},
+    {QStringLiteral("customers.email_key IS NULL, customers.email_key ASC, customers.id ASC"),
+     QStringLiteral("customers.email_key IS NOT NULL DESC, customers.email_key DESC, customers.id DESC")},
+    {QStringLiteral("customers.create_at ASC, customers.id ASC"),
+     QStringLiteral("customers.create_at DESC, customers.id DESC")},
+};
 
 static const QString kOrderSql = QStringLiteral("\nORDER BY ");
-static const QString kAscSql = QStringLiteral(" ASC");
-static const QString kDescSql = QStringLiteral(" DESC");
 static const QString kLimitSql = QStringLiteral("\nLIMIT :lim OFFSET :off");
 
 static const QString kContactsSql = QStringLiteral(R"(
@@ -64,17 +95,19 @@ static const QString kByIdSql = QStringLiteral(R"(
     )");
 
 static const QString kInsertCustomerSql = QStringLiteral(
-    "INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
+    "INSERT INTO customers (user_id,name,name_key,name_sort,notes) "
+    "VALUES ( :user_id, :name, :name_key, :name_sort, :notes)");
 
 static const QString kUpdateCustomerSql = QStringLiteral(
-    "UPDATE customers SET name = :name, notes = :notes WHERE id = :id");
+    "UPDATE customers SET name = :name, name_key = :name_key, name_sort = :name_sort, notes = :notes "
+    "WHERE id = :id");
 
 static const QString kDeleteContactsSql = QStringLiteral(
     "DELETE FROM customer_contacts WHERE customer_id = :customer_id");
 
 static const QString kInsertContactSql = QStringLiteral(
-    "INSERT INTO customer_contacts (customer_id, type, value, label) "
-    "VALUES (:customer_id, :type, :value, :label)");
+    "INSERT INTO customer_contacts (customer_id, type, value, value_key, label) "
+    "VALUES (:customer_id, :type, :value, :value_key, :label)");
 
 static const QString kDeleteCustomerSql = QStringLiteral("DELETE FROM customers WHERE id = :id");
 
@@ -101,6 +134,7 @@ CustomerService::CustomerService(DbManager *db, AuthService *auth, CustomerTable
     , m_auth(auth)
     , m_model(model)
     , m_list(QStringLiteral("customer"), {10, 4, 1, 5})
+    , m_search(db)
 {
     m_filterName = m_list.stored(kFilterNameKey, QString()).toString();
     m_list.setReload([this](int page) { loadPage(page); });
@@ -130,13 +164,24 @@ bool CustomerService::owned(int id) const
     return found;
 }
 
-int CustomerService::countCustomers() const
+qint64 CustomerService::lastCustomerId() const
 {
-    const std::shared_ptr<QSqlQuery> query =
-        statement(m_filterName.isEmpty() ? kCountSql : kCountSql + kFilterSql);
+    const std::shared_ptr<QSqlQuery> query = statement(kLastIdSql);
+    const qint64 id = query->exec() && query->next() ? query->value(0).toLongLong() : 0;
+    query->finish();
+    return id;
+}
+
+int CustomerService::countCustomers(const SearchPlan &search) const
+{
+    QString sql = kCountSql;
+    if (search.form == SearchPlan::Hits)
+        sql = kCountHitsSql.arg(search.hitsSql);
+    else if (search.form == SearchPlan::Scan)
+        sql += kAndSql + search.conditionSql;
+    const std::shared_ptr<QSqlQuery> query = statement(sql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
-    if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+    search.bind(*query);
     const int count = query->exec() && query->next() ? query->value(0).toInt() : 0;
     query->finish();
     return count;
@@ -144,15 +189,9 @@ int CustomerService::countCustomers() const
 
 QString CustomerService::sortExpression() const
 {
-    switch (m_list.sortColumn()) {
-    case 0:
-        return QStringLiteral("id");
-    case 1:
-        return QStringLiteral("name");
-    default:
-        // Phone and email have no order of their own and fall back to creation time.
-        return QStringLiteral("create_at");
-    }
+    const int column = m_list.sortColumn();
+    const SortOrder &order = kSortOrders[column >= 0 && column <= 4 ? column : 4];
+    return m_list.sortOrder() == 1 ? order.descending : order.ascending;
 }
 
 QList<QVariantMap> CustomerService::loadContacts(int customerId) const
@@ -190,7 +229,8 @@ bool CustomerService::replaceContacts(int customerId, const QList<QVariantMap> &
     for (const QVariantMap &contact : contacts) {
         insert->bindValue(QStringLiteral(":customer_id"), customerId);
         insert->bindValue(QStringLiteral(":type"), contactField(contact, QStringLiteral("type")));
-        insert->bindValue(QStringLiteral(":value"), contactField(contact, QStringLiteral("value")));
+        TextKeys::bindSearchable(*insert, QStringLiteral(":value"),
+                                 contactField(contact, QStringLiteral("value")));
         insert->bindValue(QStringLiteral(":label"), contactField(contact, QStringLiteral("label")));
         if (!insert->exec()) {
             insert->finish();
@@ -205,20 +245,28 @@ void CustomerService::loadPage(int page)
 {
     if (!ready())
         return;
-    m_totalCount = countCustomers();
+    // Rows written without their keys would be missed by the search and the orders.
+    SearchKeyFill::heal(*m_db);
+    const SearchPlan search = m_search.forCustomers(m_filterName);
+    m_totalCount = countCustomers(search);
     Q_EMIT countsChanged();
     m_list.paginate(m_totalCount, page);
 
-    QString sql = kPageSql;
-    if (!m_filterName.isEmpty())
-        sql += kFilterSql;
-    sql += kOrderSql + sortExpression() + (m_list.sortOrder() == 1 ? kDescSql : kAscSql) + kLimitSql;
+    const SearchPlan pageSearch = search.forPage(
+        m_totalCount, lastCustomerId(), m_list.offset() + m_list.pageSize(), QStringLiteral("customers"));
+    QString sql = kPageSelectSql;
+    if (pageSearch.form == SearchPlan::Hits)
+        sql += kPageFromHitsSql.arg(pageSearch.hitsSql);
+    else
+        sql += kPageFromSql;
+    if (pageSearch.form == SearchPlan::Scan)
+        sql += kAndSql + pageSearch.conditionSql;
+    sql += kOrderSql + sortExpression() + kLimitSql;
 
     QList<CustomerRow> rows;
     const std::shared_ptr<QSqlQuery> query = statement(sql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
-    if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+    pageSearch.bind(*query);
     query->bindValue(QStringLiteral(":lim"), m_list.pageSize());
     query->bindValue(QStringLiteral(":off"), m_list.offset());
     if (query->exec()) {
@@ -273,7 +321,7 @@ bool CustomerService::createCustomer(const QString &name, const QString &notes,
             return false;
         const std::shared_ptr<QSqlQuery> insert = statement(kInsertCustomerSql);
         insert->bindValue(QStringLiteral(":user_id"), m_auth->userId());
-        insert->bindValue(QStringLiteral(":name"), trimmedName);
+        TextKeys::bindSortable(*insert, QStringLiteral(":name"), trimmedName);
         insert->bindValue(QStringLiteral(":notes"), notes.trimmed());
         const bool inserted = insert->exec();
         const int id = insert->lastInsertId().toInt();
@@ -298,7 +346,7 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
         if (!transaction.isOpen())
             return false;
         const std::shared_ptr<QSqlQuery> update = statement(kUpdateCustomerSql);
-        update->bindValue(QStringLiteral(":name"), trimmedName);
+        TextKeys::bindSortable(*update, QStringLiteral(":name"), trimmedName);
         update->bindValue(QStringLiteral(":notes"), notes.trimmed());
         update->bindValue(QStringLiteral(":id"), id);
         const bool updated = update->exec();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PagedListState.h"
+#include "TextSearch.h"
 
 #include <QList>
 #include <QObject>
@@ -64,7 +65,8 @@ private:
     bool ready() const;
     std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
     bool owned(int id) const;
-    int countCustomers() const;
+    int countCustomers(const SearchPlan &search) const;
+    qint64 lastCustomerId() const;
     QList<QVariantMap> loadContacts(int customerId) const;
     bool replaceContacts(int customerId, const QList<QVariantMap> &contacts);
     QString sortExpression() const;
@@ -73,6 +75,7 @@ private:
     AuthService *m_auth;
     CustomerTableModel *m_model;
     PagedListState m_list;
+    TextSearch m_search;
     QString m_filterName;
     int m_totalCount = 0;
 };

@@ -32,31 +32,29 @@ static const QString kCountsSql = QStringLiteral(R"(
                                            LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")));
 enum CountsColumn { CDone, CPending, CLow, CMid, CHigh, CRows };
 
-// The join matches at most one customer per task (customers.id is the key), so it changes the
-// count only through a filter that reads the customer: without one it is left out.
 static const QString kCountSql = QStringLiteral(R"(SELECT COUNT(*)
     FROM tasks
     WHERE tasks.user_id = :uid
     )");
-static const QString kCountJoinedSql = QStringLiteral(R"(SELECT COUNT(*)
-    FROM tasks
-    LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+// A search that reads its hits first counts them with the list's other filters.
+static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
+    FROM (%1) AS hits
+    CROSS JOIN tasks ON tasks.id = hits.hit
     WHERE tasks.user_id = :uid
     )");
 
 // The page is chosen by ids first, so that the rows skipped by OFFSET cost one index entry each
 // and only the rows of the page are read and joined. A customer counts only when it belongs to
-// the task's owner: rows never cross users. Assembled, with a name filter and the default sort:
+// the task's owner: rows never cross users. Assembled, with the default sort and a search that
+// reads its hits first (without one, the inner FROM is the tasks table alone):
 //
 //     SELECT tasks.id, tasks.name, tasks.notes, tasks.active, tasks.expire_at,
 //            tasks.create_at, tasks.level, tasks.customer_id, customers.name AS customer_name
 //     FROM (
 //         SELECT tasks.id AS page_id
-//         FROM tasks
-//         LEFT JOIN customers ON tasks.customer_id = customers.id
-//                            AND customers.user_id = tasks.user_id
+//         FROM (SELECT rowid AS hit FROM tasks_fts WHERE tasks_fts MATCH :match) AS hits
+//         CROSS JOIN tasks ON tasks.id = hits.hit
 //         WHERE tasks.user_id = :uid
-//           AND (tasks.name LIKE :name OR customers.name LIKE :name or tasks.id LIKE :name)
 //         ORDER BY tasks.create_at DESC, tasks.id ASC
 //         LIMIT :lim OFFSET :off
 //     ) AS page
@@ -76,9 +74,11 @@ static const QString kListSql = QStringLiteral(R"(
         customers.name AS customer_name
     FROM (
         SELECT tasks.id AS page_id
-        FROM tasks
 )");
-static const QString kListJoinInner = QStringLiteral(R"(        LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+static const QString kListFromTasks = QStringLiteral(R"(        FROM tasks
+)");
+static const QString kListFromHits = QStringLiteral(R"(        FROM (%1) AS hits
+        CROSS JOIN tasks ON tasks.id = hits.hit
 )");
 static const QString kListWhereInner = QStringLiteral(R"(        WHERE tasks.user_id = :uid
         )");
@@ -90,8 +90,7 @@ enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCu
 
 static const QString kExpireFromFragment = QStringLiteral(" AND tasks.expire_at >= :expireFrom");
 static const QString kExpireToFragment = QStringLiteral(" AND tasks.expire_at <= :expireTo");
-static const QString kNameFragment = QStringLiteral(
-    " AND (tasks.name LIKE :name OR customers.name LIKE :name or tasks.id LIKE :name)");
+static const QString kAnd = QStringLiteral(" AND ");
 static const QString kActiveFragment = QStringLiteral(" AND tasks.active = :active");
 static const QString kOrderBy = QStringLiteral("\n    ORDER BY ");
 static const QString kDesc = QStringLiteral(" DESC");
@@ -101,7 +100,7 @@ static const QString kTieBreakReversed = QStringLiteral(", tasks.id DESC\n");
 
 static const QString kSortExpressions[] = {
     QStringLiteral("tasks.id"),
-    QStringLiteral("tasks.name COLLATE NOCASE"),
+    QStringLiteral("tasks.name_sort"),
     QStringLiteral("tasks.level"),
     QStringLiteral("tasks.active"),
     QStringLiteral("tasks.expire_at_epoch"),
@@ -109,12 +108,12 @@ static const QString kSortExpressions[] = {
 };
 
 // The fragments that a filter adds to both the count and the list, and the values they bind.
+// A search adds its scan condition here, or its hits to the FROM clause.
 struct Where
 {
     QString sql;
-    bool byName = false;
 
-    explicit Where(const TaskFilter &filter)
+    Where(const TaskFilter &filter, const SearchPlan &search)
     {
         if (LevelBand::isFilterValue(filter.level)) {
             const LevelBand::Band band = LevelBand::of(filter.level);
@@ -124,18 +123,16 @@ struct Where
             sql += kExpireFromFragment;
         if (!filter.expireTo.isEmpty())
             sql += kExpireToFragment;
-        byName = !filter.name.isEmpty();
-        if (byName)
-            sql += kNameFragment;
+        if (search.form == SearchPlan::Scan)
+            sql += kAnd + search.conditionSql;
         if (filter.active != -1)
             sql += kActiveFragment;
     }
 
-    static void bind(QSqlQuery &query, int userId, const TaskFilter &filter)
+    static void bind(QSqlQuery &query, int userId, const TaskFilter &filter, const SearchPlan &search)
     {
         query.bindValue(QStringLiteral(":uid"), userId);
-        if (!filter.name.isEmpty())
-            query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + filter.name + QLatin1Char('%')));
+        search.bind(query);
         if (filter.active != -1)
             query.bindValue(QStringLiteral(":active"), filter.active);
         if (!filter.expireFrom.isEmpty())
@@ -179,7 +176,13 @@ TaskRow readRow(const QSqlQuery &query)
 
 TaskListQuery::TaskListQuery(DbManager *db)
     : m_db(db)
+    , m_search(db)
 {
+}
+
+SearchPlan TaskListQuery::search(int userId, const TaskFilter &filter) const
+{
+    return m_search.forTasks(userId, filter.name);
 }
 
 TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
@@ -220,22 +223,23 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
     return counts;
 }
 
-qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter) const
+qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const
 {
-    const Where where(filter);
-    const std::shared_ptr<QSqlQuery> prepared =
-        m_db->statements().prepared((where.byName ? kCountJoinedSql : kCountSql) + where.sql);
+    const Where where(filter, search);
+    const QString head = search.form == SearchPlan::Hits ? kCountHitsSql.arg(search.hitsSql) : kCountSql;
+    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(head + where.sql);
     QSqlQuery &query = *prepared;
-    Where::bind(query, userId, filter);
+    Where::bind(query, userId, filter, search);
     const qint64 count = query.exec() && query.next() ? query.value(0).toLongLong() : 0;
     query.finish();
     return count;
 }
 
-QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, int sortColumn,
-                                   int sortOrder, qint64 offset, qint64 limit, qint64 count) const
+QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, const SearchPlan &search,
+                                   int sortColumn, int sortOrder, qint64 offset, qint64 limit,
+                                   qint64 count) const
 {
-    const Where where(filter);
+    const Where where(filter, search);
     const QString &expression = kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
     const bool descending = sortOrder != 0;
     const QString orderBy = kOrderBy + expression + (descending ? kDesc : kAsc) + kTieBreak;
@@ -250,11 +254,11 @@ QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, int sor
         innerOrderBy = kOrderBy + expression + (descending ? kAsc : kDesc) + kTieBreakReversed;
     }
 
+    const QString from = search.form == SearchPlan::Hits ? kListFromHits.arg(search.hitsSql) : kListFromTasks;
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(
-        kListSql + (where.byName ? kListJoinInner : QString()) + kListWhereInner + where.sql
-        + innerOrderBy + kListPageEnd + orderBy);
+        kListSql + from + kListWhereInner + where.sql + innerOrderBy + kListPageEnd + orderBy);
     QSqlQuery &query = *prepared;
-    Where::bind(query, userId, filter);
+    Where::bind(query, userId, filter, search);
     query.bindValue(QStringLiteral(":lim"), limit);
     query.bindValue(QStringLiteral(":off"), offset);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TaskRow.h"
+#include "TextSearch.h"
 
 #include <QList>
 #include <QString>
@@ -43,12 +44,17 @@ public:
     explicit TaskListQuery(DbManager *db);
 
     TaskCounts counts(int userId, const TaskFilter &filter) const;
-    qint64 countMatching(int userId, const TaskFilter &filter) const;
+    // How the filter's search text selects rows; planned once per load, for the count and the
+    // page.
+    SearchPlan search(int userId, const TaskFilter &filter) const;
+    qint64 countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const;
     // The rows [offset, offset + limit) of the `count` matching rows in the order of
     // `sortColumn` (0..5; any other value orders by creation) and `sortOrder` (0 ascending).
-    QList<TaskRow> page(int userId, const TaskFilter &filter, int sortColumn, int sortOrder,
-                        qint64 offset, qint64 limit, qint64 count) const;
+    QList<TaskRow> page(int userId, const TaskFilter &filter, const SearchPlan &search,
+                        int sortColumn, int sortOrder, qint64 offset, qint64 limit,
+                        qint64 count) const;
 
 private:
     DbManager *m_db;
+    TextSearch m_search;
 };

@@ -4,9 +4,11 @@
 #include "DbManager.h"
 #include "LevelBand.h"
 #include "Logging.h"
+#include "SearchKeyFill.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
 #include "TaskTableModel.h"
+#include "TextKeys.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,12 +28,15 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 // --- writes ---
 
 static const QString kInsertSql = QStringLiteral(R"(
-        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id)
-        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId)
+        INSERT INTO tasks (user_id, name, name_key, name_sort, active, notes, expire_at,
+                           expire_at_epoch, level, customer_id)
+        VALUES (:uid, :name, :name_key, :name_sort, :active, :notes, :expire, :expire_at_epoch,
+                :level, :customerId)
     )");
 static const QString kUpdateSql = QStringLiteral(R"(
         UPDATE tasks
-        SET name = :name, active = :active, notes = :notes, expire_at = :expire,
+        SET name = :name, name_key = :name_key, name_sort = :name_sort, active = :active,
+            notes = :notes, expire_at = :expire,
             expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId
         WHERE id = :id AND user_id = :uid
     )");
@@ -230,9 +235,12 @@ void TaskService::loadPage(int page)
     if (!ready())
         return;
     const int userId = m_auth->userId();
+    // Rows written without their keys would be missed by the search and the name order.
+    SearchKeyFill::heal(*m_db);
     const TaskCounts counts = m_query.counts(userId, m_filter);
+    const SearchPlan search = m_query.search(userId, m_filter);
     const qint64 matching =
-        counts.matchingKnown ? counts.matching : m_query.countMatching(userId, m_filter);
+        counts.matchingKnown ? counts.matching : m_query.countMatching(userId, m_filter, search);
 
     if (counts.read) {
         m_totalCount = int(counts.total);
@@ -248,8 +256,11 @@ void TaskService::loadPage(int page)
         Q_EMIT countsLevelChanged();
     }
 
-    QList<TaskRow> rows = m_query.page(userId, m_filter, m_list.sortColumn(), m_list.sortOrder(),
-                                       m_list.offset(), m_list.pageSize(), matching);
+    const qint64 pageEnd = std::min(m_list.offset(), matching - m_list.offset()) + m_list.pageSize();
+    QList<TaskRow> rows = m_query.page(userId, m_filter,
+                                       search.forPage(matching, counts.total, pageEnd, QStringLiteral("tasks")),
+                                       m_list.sortColumn(), m_list.sortOrder(), m_list.offset(),
+                                       m_list.pageSize(), matching);
     if (m_model)
         m_model->setRows(std::move(rows));
 }
@@ -278,7 +289,7 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     const std::shared_ptr<QSqlQuery> prepared = statement(kInsertSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    query.bindValue(QStringLiteral(":name"), trimmedName);
+    TextKeys::bindSortable(query, QStringLiteral(":name"), trimmedName);
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":notes"), notes.trimmed());
     bindDue(query, expireAt);
@@ -294,7 +305,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
         return false;
     const std::shared_ptr<QSqlQuery> prepared = statement(kUpdateSql);
     QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":name"), name.trimmed());
+    TextKeys::bindSortable(query, QStringLiteral(":name"), name.trimmed());
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":notes"), notes.trimmed());
     bindDue(query, expireAt);

@@ -1,4 +1,5 @@
 #include "SchemaUpgrade.h"
+#include "SearchSchema.h"
 
 #include <QSqlQuery>
 
@@ -83,6 +84,8 @@ const SchemaUpgrade &SchemaUpgrade::application()
     // any earlier version is brought forward along the same path.
     static const SchemaUpgrade upgrade({
         indexesStep(),
+        SearchSchema::keysStep(),
+        SearchSchema::fullTextStep(),
     });
     return upgrade;
 }

@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "SchemaUpgrade.h"
+#include "SearchKeyFill.h"
 #include "StatementCache.h"
 
 #include <QFile>
@@ -122,6 +123,9 @@ void DbManager::createSchema()
     for (const QString &statement : kSchema)
         run(statement);
     SchemaUpgrade::application().apply(m_db);
+    // Names sort in the user's locale, which may have changed since the keys were made.
+    SearchKeyFill::ensureCollation(m_db);
+    SearchKeyFill::heal(*this);
 }
 
 bool DbManager::upgradeNeeded() const

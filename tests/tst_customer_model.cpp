@@ -67,6 +67,10 @@ class TestCustomerModel : public QObject
     }
 
 private Q_SLOTS:
+    // Names sort in the user's locale order: one that does not depend on the machine.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::system()); }
+
     void emptyModel()
     {
         CustomerTableModel m;
@@ -180,11 +184,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
         QTest::addColumn<QList<int>>("expected");
-        // Names by code units: lower-case after upper-case.
+        // Names in the locale's order: case does not part "Zed" from the other z's.
         QTest::newRow("id asc") << 0 << int(Qt::AscendingOrder) << QList<int>{ 1, 2, 3 };
         QTest::newRow("id desc") << 0 << int(Qt::DescendingOrder) << QList<int>{ 3, 2, 1 };
-        QTest::newRow("name asc") << 1 << int(Qt::AscendingOrder) << QList<int>{ 1, 2, 3 };
-        QTest::newRow("name desc") << 1 << int(Qt::DescendingOrder) << QList<int>{ 3, 2, 1 };
+        QTest::newRow("name asc") << 1 << int(Qt::AscendingOrder) << QList<int>{ 2, 3, 1 };
+        QTest::newRow("name desc") << 1 << int(Qt::DescendingOrder) << QList<int>{ 1, 3, 2 };
         QTest::newRow("created asc") << 4 << int(Qt::AscendingOrder) << QList<int>{ 2, 3, 1 };
         QTest::newRow("created, other order value")
             << 4 << 7 << QList<int>{ 1, 3, 2 };
@@ -224,14 +228,35 @@ private Q_SLOTS:
         QVERIFY(!current.isValid());
     }
 
-    void sortByPhoneOrEmailKeepsTheRows()
+    void sortByPhoneOrEmail_data()
     {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("expected");
+        // Phones "b", "", "A" and e-mails "", "x", "y" of ids 3, 1, 2: by value, ignoring case,
+        // empty last in both directions.
+        QTest::newRow("phone asc") << 2 << int(Qt::AscendingOrder) << QList<int>{ 2, 3, 1 };
+        QTest::newRow("phone desc") << 2 << int(Qt::DescendingOrder) << QList<int>{ 3, 2, 1 };
+        QTest::newRow("email asc") << 3 << int(Qt::AscendingOrder) << QList<int>{ 1, 2, 3 };
+        QTest::newRow("email desc") << 3 << int(Qt::DescendingOrder) << QList<int>{ 2, 1, 3 };
+    }
+
+    void sortByPhoneOrEmail()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        QFETCH(QList<int>, expected);
+        QList<CustomerRow> rows = threeRows();
+        const QStringList phones{ QStringLiteral("b"), QString(), QStringLiteral("A") };
+        const QStringList emails{ QString(), QStringLiteral("x"), QStringLiteral("y") };
+        for (int i = 0; i < 3; ++i) {
+            rows[i].phone = phones.at(i);
+            rows[i].email = emails.at(i);
+        }
         CustomerTableModel m;
-        m.setRows(threeRows());
-        m.sort(2, Qt::AscendingOrder);
-        QList<int> got = ids(m);
-        std::sort(got.begin(), got.end());
-        QCOMPARE(got, (QList<int>{ 1, 2, 3 }));
+        m.setRows(std::move(rows));
+        m.sort(column, Qt::SortOrder(order));
+        QCOMPARE(ids(m), expected);
     }
 };
 

@@ -137,6 +137,8 @@ class TestCustomerService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Names sort in the user's locale order: one that does not depend on the machine.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // Signing in is slow on purpose (PBKDF2), so it happens once, on the template through
         // a connection of its own; each test then gets a fresh manager on its own copy of the
         // file with both accounts.
@@ -316,14 +318,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("expected");
         QTest::newRow("name") << "acme" << QList<int>{ 5 };
         QTest::newRow("ASCII case folded") << "ACME" << QList<int>{ 5 };
-        QTest::newRow("non-ASCII not folded") << "école" << QList<int>{};
+        QTest::newRow("non-ASCII case folded") << "école" << QList<int>{ 7 };
+        QTest::newRow("accent folded") << "ECOLE" << QList<int>{ 7 };
         QTest::newRow("non-ASCII exact") << "École" << QList<int>{ 7 };
         QTest::newRow("id as text") << "12" << QList<int>{ 12, 112, 120 };
         QTest::newRow("contact value") << "555" << QList<int>{ 7 };
         QTest::newRow("older contact value") << "old@" << QList<int>{ 120 };
         QTest::newRow("label is not searched") << "desk" << QList<int>{};
-        QTest::newRow("percent is a wildcard") << "a%e" << QList<int>{ 5, 112 };
-        QTest::newRow("underscore is a wildcard") << "_" << QList<int>{ 5, 7, 12, 112, 120 };
+        QTest::newRow("percent is literal") << "a%e" << QList<int>{};
+        QTest::newRow("underscore is literal") << "_" << QList<int>{};
         QTest::newRow("no match") << "zzz" << QList<int>{};
     }
 
@@ -415,15 +418,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("order");
         QTest::addColumn<QList<int>>("expected");
         QTest::addColumn<int>("storedOrder");
-        // Ids 1..4: names "beta", "Alpha", "alpha", "Beta"; created 3rd, 1st, 4th, 2nd.
+        // Ids 1..4: names "beta", "Alpha", "alpha", "Beta"; created 3rd, 1st, 4th, 2nd; phones
+        // "4", "3", "2" and an empty one; e-mails only on 1 ("b@x") and 3 ("A@x").
         QTest::newRow("id asc") << 0 << 0 << QList<int>{ 1, 2, 3, 4 } << 0;
         QTest::newRow("id desc") << 0 << 1 << QList<int>{ 4, 3, 2, 1 } << 1;
-        QTest::newRow("name asc, capitals first") << 1 << 0 << QList<int>{ 2, 4, 3, 1 } << 0;
-        QTest::newRow("name desc") << 1 << 1 << QList<int>{ 1, 3, 4, 2 } << 1;
-        QTest::newRow("phone means created") << 2 << 0 << QList<int>{ 2, 4, 1, 3 } << 0;
-        QTest::newRow("email means created") << 3 << 1 << QList<int>{ 3, 1, 4, 2 } << 1;
+        QTest::newRow("name asc, cases together") << 1 << 0 << QList<int>{ 3, 2, 1, 4 } << 0;
+        QTest::newRow("name desc") << 1 << 1 << QList<int>{ 4, 1, 2, 3 } << 1;
+        QTest::newRow("phone asc, empty last") << 2 << 0 << QList<int>{ 3, 2, 1, 4 } << 0;
+        QTest::newRow("phone desc, empty last") << 2 << 1 << QList<int>{ 1, 2, 3, 4 } << 1;
+        QTest::newRow("email asc, no e-mail last") << 3 << 0 << QList<int>{ 3, 1, 2, 4 } << 0;
+        QTest::newRow("email desc, no e-mail last") << 3 << 1 << QList<int>{ 1, 3, 4, 2 } << 1;
         QTest::newRow("created desc") << 4 << 1 << QList<int>{ 3, 1, 4, 2 } << 1;
-        QTest::newRow("order 2 is ascending") << 1 << 2 << QList<int>{ 2, 4, 3, 1 } << 0;
+        QTest::newRow("order 2 is ascending") << 1 << 2 << QList<int>{ 3, 2, 1, 4 } << 0;
     }
 
     void sortOrders()
@@ -436,11 +442,15 @@ private Q_SLOTS:
         insertCustomer(kAnna, QStringLiteral("Alpha"), QStringLiteral("2024-01-01 00:00:00"));
         insertCustomer(kAnna, QStringLiteral("alpha"), QStringLiteral("2024-01-04 00:00:00"));
         insertCustomer(kAnna, QStringLiteral("Beta"), QStringLiteral("2024-01-02 00:00:00"));
-        // Phone values that sort differently from creation time.
+        // Phone values that sort differently from creation time; 4's shown phone, the latest,
+        // is empty.
         addContact(1, QStringLiteral("phone"), QStringLiteral("4"));
         addContact(2, QStringLiteral("phone"), QStringLiteral("3"));
         addContact(3, QStringLiteral("phone"), QStringLiteral("2"));
         addContact(4, QStringLiteral("phone"), QStringLiteral("1"));
+        addContact(4, QStringLiteral("phone"), QString(QLatin1String("")));
+        addContact(1, QStringLiteral("email"), QStringLiteral("b@x"));
+        addContact(3, QStringLiteral("email"), QStringLiteral("A@x"));
         auto s = service();
         s->sort(column, order);
         QCOMPARE(pageIds(), expected);

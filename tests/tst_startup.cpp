@@ -48,7 +48,7 @@ QStringList tables(const QString &file)
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+            q.exec(QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
                                   "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
             while (q.next())
                 names << q.value(0).toString();
@@ -58,7 +58,7 @@ QStringList tables(const QString &file)
     return names;
 }
 
-const QStringList kTables{ "customer_contacts", "customers", "tasks", "users" };
+const QStringList kTables{ "customer_contacts", "customers", "search_meta", "tasks", "users" };
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)

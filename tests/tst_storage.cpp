@@ -10,7 +10,7 @@ namespace {
 QStringList tableNames(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    q.exec(QStringLiteral("SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
                           "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     QStringList names;
     while (q.next())
@@ -35,14 +35,16 @@ class TestStorage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void newFileGetsTheFourTables()
+    void newFileGetsTheTables()
     {
         const QString path = TestSupport::freshDbPath();
         DbManager db;
         QVERIFY(db.open(path));
         db.createSchema();
+        // The four of the first version and the search's record (its trigram indexes are
+        // virtual tables).
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ "customer_contacts", "customers", "tasks", "users" }));
+                 (QStringList{ "customer_contacts", "customers", "search_meta", "tasks", "users" }));
         QVERIFY(QFile::exists(path));
         // Password hashes live in this file.
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
@@ -89,9 +91,12 @@ private Q_SLOTS:
         const auto old = qInstallMessageHandler(countWarnings);
         db.createSchema();
         qInstallMessageHandler(old);
-        // The indexes on the missing table fail after it; only the tables matter here.
+        // The indexes on the missing table fail after it, and so does the upgrade that needs the
+        // table; only the tables matter here.
         QStringList tableWarnings;
         for (const QString &w : qAsConst(warnings)) {
+            if (w.startsWith(QStringLiteral("Upgrade of the database failed:")))
+                continue;
             QVERIFY(w.startsWith(QStringLiteral("SQL failed:")));
             if (w.contains(QStringLiteral("CREATE TABLE")))
                 tableWarnings << w;

@@ -1,5 +1,7 @@
 #include "tst_taskservice_fixture.h"
 
+#include <QCollator>
+
 #include <algorithm>
 
 using namespace TaskFixture;
@@ -43,13 +45,23 @@ const QList<Seed> &seeds()
 }
 
 // The order the list promises: the column's key, then ids ascending in both directions;
-// names ignore ASCII case, a missing due time sorts lowest.
+// names in the locale's order, a missing due time sorts lowest.
 QStringList expectedOrder(QList<Seed> rows, int column, int order)
 {
+    if (column == 1) {
+        const QCollator collator;
+        std::sort(rows.begin(), rows.end(), [&](const Seed &a, const Seed &b) {
+            const int c = order == 1 ? collator.compare(b.name, a.name) : collator.compare(a.name, b.name);
+            return c != 0 ? c < 0 : a.id < b.id;
+        });
+        QStringList names;
+        for (const Seed &s : rows)
+            names << s.name;
+        return names;
+    }
     const auto key = [column](const Seed &s) -> QVariant {
         switch (column) {
         case 0: return s.id;
-        case 1: return s.name.toLower();
         case 2: return s.level;
         case 3: return s.active;
         case 4: return s.due.isValid() ? QVariant(s.due.toSecsSinceEpoch()) : QVariant();

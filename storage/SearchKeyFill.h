@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class DbManager;
+class UpgradeProgress;
+
+// Makes the stored search and sort keys that a file lacks: for rows written before the key
+// columns existed, by a write that left them out, or, for the sort keys, under another locale.
+class SearchKeyFill
+{
+public:
+    // Fills every key that is NULL, in batches; inside the caller's transaction.
+    static bool fillMissing(QSqlDatabase db, UpgradeProgress *progress = nullptr);
+    // Makes every sort key again for the current collation and records it; inside the
+    // caller's transaction.
+    static bool remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress = nullptr);
+
+    // Before a search or a sort by name: fills missing keys in a transaction of its own when
+    // there are any (a few index probes when there are none).
+    static bool heal(DbManager &db);
+    // At start: when the stored sort keys were made for another collation (the user's locale
+    // or the collator changed since), makes them again in a transaction of its own.
+    static bool ensureCollation(QSqlDatabase db, UpgradeProgress *progress = nullptr);
+
+    // The collation the stored sort keys were made for (empty when unknown).
+    static QString storedCollation(const QSqlDatabase &db);
+    static bool recordCollation(QSqlDatabase db);
+};
