@@ -186,6 +186,7 @@ static const QString kProbeSql = QStringLiteral(
 static const QString kDropProbeSql = QStringLiteral("DROP TABLE temp.dayledger_fts_probe");
 
 std::atomic<bool> g_allowed {true};
+std::atomic<bool> g_warned {false};
 
 template <size_t N>
 bool allExist(const QSqlDatabase &db, const Object (&objects)[N])
@@ -297,17 +298,16 @@ SchemaUpgrade::Step SearchSchema::fullTextStep()
 
 bool SearchSchema::fullTextAvailable(const QSqlDatabase &db)
 {
-    if (!g_allowed)
-        return false;
-    static const bool available = [&db] {
+    static const bool inLibrary = [&db] {
         QSqlQuery probe(db);
         const bool ok = probe.exec(kProbeSql);
         if (ok)
             probe.exec(kDropProbeSql);
-        else
-            qCWarning(lcStorage) << "This SQLite has no FTS5 trigram tokenizer: searches scan every row";
         return ok;
     }();
+    const bool available = inLibrary && g_allowed;
+    if (!available && !g_warned.exchange(true))
+        qCWarning(lcStorage) << "SQLite offers no FTS5 trigram index here: searches scan every row";
     return available;
 }
 
@@ -319,4 +319,6 @@ bool SearchSchema::fullTextIndexed(const QSqlDatabase &db)
 void SearchSchema::setFullTextAllowed(bool allowed)
 {
     g_allowed = allowed;
+    // As in a process that starts on such a library.
+    g_warned = false;
 }
