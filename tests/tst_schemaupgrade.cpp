@@ -1,5 +1,8 @@
 #include "DbManager.h"
 #include "SchemaUpgrade.h"
+#include "SearchKey.h"
+#include "SearchKeyFill.h"
+#include "SortKey.h"
 #include "TestSupport.h"
 
 #include <QSqlQuery>
@@ -21,6 +24,20 @@ public:
 
 private:
     qint64 m_left;
+};
+
+// Gives up in the middle of the filling of the search keys: at its first report, whose total is
+// the rows of the three keyed tables.
+class CancelInKeyFill : public UpgradeProgress
+{
+public:
+    explicit CancelInKeyFill(qint64 rows) : m_rows(rows) {}
+    void report(qint64, qint64 total) override { m_seen = m_seen || total == m_rows; }
+    bool cancelled() const override { return m_seen; }
+
+private:
+    qint64 m_rows;
+    bool m_seen = false;
 };
 
 // A step of the kind later versions add: a column, filled for the rows already there.
@@ -63,6 +80,22 @@ class TestSchemaUpgrade : public QObject
         return path;
     }
 
+    // The same with texts to fold, and contacts.
+    static QString oldFileWithTexts()
+    {
+        const QString path = oldFile();
+        DbManager db(QStringLiteral("old"));
+        if (!db.open(path))
+            return {};
+        QSqlQuery q(db.database());
+        q.exec(QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'Überweisung prüfen'), (1, NULL)"));
+        q.exec(QStringLiteral("INSERT INTO customers (user_id, name) VALUES (1, 'Bäckerei MÜLLER'), (1, NULL)"));
+        q.exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES "
+                              "(2, 'phone', '+49 1'), (2, 'email', 'Old@Example.DE'), (2, 'email', 'Neu@Example.DE'), "
+                              "(2, 'phone', '')"));
+        return path;
+    }
+
 private Q_SLOTS:
     void oldFileGainsEverythingAndKeepsItsRows()
     {
@@ -76,6 +109,51 @@ private Q_SLOTS:
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
         QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"), QStringLiteral("idx_tasks_user")));
+    }
+
+    // A file of the version before the search keys: every row gets its keys, the customers
+    // their gathered contact keys, and the trigram indexes hold the rows.
+    void oldFileGetsSearchKeysForEveryRow()
+    {
+        const QString path = oldFileWithTexts();
+        QVERIFY(!path.isEmpty());
+        DbManager db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.upgradeNeeded());
+        db.createSchema();
+        QVERIFY(!db.upgradeNeeded());
+        const QSqlDatabase d = db.database();
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 5);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM tasks WHERE name_key IS NULL OR name_sort IS NULL")).toInt(), 0);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM customers WHERE name_key IS NULL OR name_sort IS NULL")).toInt(), 0);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM customer_contacts WHERE value_key IS NULL")).toInt(), 0);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 4")).toString(), QStringLiteral("uberweisung prufen"));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 5")).toString(), QString());
+        QCOMPARE(scalar(d, QStringLiteral("SELECT name_sort FROM customers WHERE id = 2")).toByteArray(),
+                 SortKey::of(QStringLiteral("Bäckerei MÜLLER")));
+        // The phone shown is the latest one, which is empty; the e-mail the latest of two.
+        QCOMPARE(scalar(d, QStringLiteral("SELECT phone_key IS NULL FROM customers WHERE id = 2")).toBool(), true);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT email_key FROM customers WHERE id = 2")).toString(), QStringLiteral("neu@example.de"));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT contacts_key FROM customers WHERE id = 2")).toString().split(SearchKey::separator()).size(), 4);
+        QCOMPARE(SearchKeyFill::storedCollation(d), SortKey::collation());
+        QCOMPARE(scalar(d, QStringLiteral("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH '\"uberweisung\"'")).toInt(), 4);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT rowid FROM customers_fts WHERE customers_fts MATCH '\"neu@ex\"'")).toInt(), 2);
+        QSqlQuery check(d);
+        QVERIFY(check.exec(QStringLiteral("INSERT INTO tasks_fts(tasks_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(check.exec(QStringLiteral("INSERT INTO customers_fts(customers_fts, rank) VALUES ('integrity-check', 1)")));
+    }
+
+    void cancelledSearchUpgradeLeavesTheFileAsItWas()
+    {
+        DbManager db;
+        QVERIFY(db.open(oldFileWithTexts()));
+        CancelInKeyFill progress(5 + 3 + 4);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
+        QVERIFY(!SchemaUpgrade::application().apply(db.database(), &progress));
+        QVERIFY(progress.cancelled());
+        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"), QStringLiteral("name_key")));
+        QVERIFY(!SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"), QStringLiteral("idx_tasks_user")));
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customer_contacts")).toInt(), 4);
     }
 
     void stepsRunOnceAndFillExistingRows()
