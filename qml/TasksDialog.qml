@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // The tasks due on one day; the hosting page fills and refreshes the entries.
@@ -15,14 +16,12 @@ Dialog {
     signal taskOpenRequested(var task)
     signal taskActionsRequested(var task)
 
-    readonly property var weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
+    readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
         qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
 
     function weekdayOf(key) {
-        var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(key || "")
-        if (!m)
-            return ""
-        return weekdayNames[new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getDay()]
+        const day = DateText.parseDay(key)
+        return day ? weekdayNames[day.getDay()] : ""
     }
 
     modal: true
@@ -78,7 +77,8 @@ Dialog {
                         color: "white"
                         wrapMode: Text.Wrap
                         textFormat: Text.RichText
-                        text: TextUtil.taskLabelHtml(entry.modelData.level, entry.modelData.label)
+                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level),
+                                                    entry.modelData.label)
                     }
 
                     MouseArea {
