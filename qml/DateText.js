@@ -7,8 +7,9 @@
 const dateTimeFormat = "yyyy-MM-dd HH:mm"
 const dayFormat = "yyyy-MM-dd"
 
-// A text is taken only if it formats back to itself: that refuses what the parser
-// would pass, such as unpadded fields, and a minute that local time skips.
+// A text is taken only if it formats back to itself, so that nothing a Qt version's
+// parser lets through (fields without their zeros, a minute that local time skips
+// moved on) can stand for another minute than the one it spells.
 function parseExact(text, pattern) {
     if (typeof text !== "string" || text === "")
         return null
