@@ -21,7 +21,6 @@ Page {
     property string monthEndDate: ""
     property int reloadToken: 0
     property bool loadingCalendarRange: false
-    property string dialogDateKey: ""
     // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
     readonly property list<string> monthNames: [
@@ -137,16 +136,7 @@ Page {
     }
 
     function openTasksDialog(d) {
-        dialogDateKey = formatDateKey(d)
-        tasksDialog.dialogDateKey = dialogDateKey
-        tasksDialog.dialogTasks = tasksForDate(d)
-        tasksDialog.open()
-    }
-
-    function refreshOpenTasksDialog() {
-        if (!tasksDialog.visible || dialogDateKey === "")
-            return
-        tasksDialog.dialogTasks = taskService.tasksForDate(dialogDateKey)
+        tasksDialog.showDay(formatDateKey(d))
     }
 
     function openTaskActionDialog(task) {
@@ -213,7 +203,7 @@ Page {
             // The range load announces itself with tasksChanged too.
             if (!calendarPage.loadingCalendarRange)
                 calendarPage.reloadMonthTasks()
-            calendarPage.refreshOpenTasksDialog()
+            tasksDialog.refresh()
             calendarPage.reloadToken = calendarPage.reloadToken + 1
         }
     }
@@ -292,7 +282,7 @@ Page {
                 Rectangle {
                     id: cell
                     required property int index
-                    readonly property var cellDay: calendarPage.cellDate(index)
+                    readonly property date cellDay: calendarPage.cellDate(index)
                     readonly property string dateKey: calendarPage.formatDateKey(cellDay)
                     readonly property bool inMonth: calendarPage.isCurrentMonthCell(index)
                     readonly property bool selected:

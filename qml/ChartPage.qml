@@ -12,7 +12,7 @@ Item {
     property string expireFromText: taskService.statsExpireFrom()
     property string expireToText: taskService.statsExpireTo()
     property int chartMax: computeChartMax(taskService.dailyTotals)
-    property string dialogDateKey: ""
+    property alias dialogDateKey: tasksDialog.dialogDateKey
     // The day-list entry the action menu was opened for.
     property var selectedChartTask: null
 
@@ -51,16 +51,7 @@ Item {
         const key = String(labels[index])
         if (key.trim() === "")
             return
-        dialogDateKey = key
-        tasksDialog.dialogDateKey = key
-        tasksDialog.dialogTasks = taskService.tasksForDate(key)
-        tasksDialog.open()
-    }
-
-    function refreshOpenTasksDialog() {
-        if (!tasksDialog.visible || dialogDateKey === "")
-            return
-        tasksDialog.dialogTasks = taskService.tasksForDate(dialogDateKey)
+        tasksDialog.showDay(key)
     }
 
     function openTaskActionDialog(task) {
@@ -98,7 +89,7 @@ Item {
         target: taskService
         function onTasksChanged() {
             chartPage.applyChartFilter()
-            chartPage.refreshOpenTasksDialog()
+            tasksDialog.refresh()
         }
     }
 

@@ -10,16 +10,18 @@ import QtQuick.Layouts
 Dialog {
     id: root
 
+    // Null for a new customer.
     property var id: null
     property alias name: nameField.text
     property alias notes: notesArea.text
     property alias contactsModel: contactList
     property var customerTasks: []
+    // The home page, untyped: the HomePage type holds this one, so it cannot be named here.
     property var homePageRef: null
 
     signal customerSaved(var id, string name)
 
-    readonly property var contactTypes: ["phone", "email", "address", "website", "other"]
+    readonly property list<string> contactTypes: ["phone", "email", "address", "website", "other"]
 
     function resetAndShow(idVal, nameVal, notesVal, contactsArray) {
         root.id = idVal

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
-// The tasks due on one day; the hosting page fills and refreshes the entries.
+// The tasks due on one day, as the task service's day cache holds them. The hosting
+// page refreshes the list after a change, once the cache has been loaded again.
 Dialog {
     id: tasksDialog
 
@@ -18,6 +19,17 @@ Dialog {
 
     readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
         qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
+
+    function showDay(key) {
+        dialogDateKey = key
+        dialogTasks = taskService.tasksForDate(key)
+        open()
+    }
+
+    function refresh() {
+        if (visible && dialogDateKey !== "")
+            dialogTasks = taskService.tasksForDate(dialogDateKey)
+    }
 
     function weekdayOf(key) {
         const day = DateText.parseDay(key)
