@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -299,7 +300,7 @@ Dialog {
                             color: "white"
                             text: {
                                 var d = taskEntry.modelData.expireAt
-                                return d && !isNaN(d.getTime()) ? Qt.formatDateTime(d, "yyyy-MM-dd HH:mm") : ""
+                                return d && !isNaN(d.getTime()) ? DateText.format(d) : ""
                             }
                         }
                         Label {
