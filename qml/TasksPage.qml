@@ -300,8 +300,6 @@ Page {
                     model: taskModel
                     columnSpacing: 1
                     rowSpacing: 1
-                    // Fresh cells on every reload, so the overdue colour is read anew.
-                    reuseItems: false
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     ScrollBar.horizontal: ScrollBar {}
