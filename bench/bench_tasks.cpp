@@ -8,12 +8,14 @@
 //              that always joins, UTC days), through the C API on a copy without indexes.
 // The parent prints a summary with the ratios. Options: --sizes=10000,100000 plus the usual
 // --benchmark_* flags (for example --benchmark_filter=loadPage); --sizes=100000
-// --save-db=FILE only writes the generated data (without indexes) to FILE.
+// --save-db=FILE only writes the generated data (without indexes) to FILE. --search runs the
+// search suite instead (TaskSearchBench.cpp; default sizes 10k and 100k, 1M with --sizes).
 
 #include "AuthService.h"
 #include "BenchSupport.h"
 #include "DbManager.h"
 #include "StoredTime.h"
+#include "TaskSearchBench.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -695,10 +697,15 @@ int main(int argc, char **argv)
     std::vector<int> sizes = {10000, 100000, 1000000};
     std::vector<char *> args;
     std::string savePath;
+    bool search = false;
+    bool sizesGiven = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--save-db=", 10) == 0) {
+        if (std::strcmp(argv[i], "--search") == 0) {
+            search = true;
+        } else if (std::strncmp(argv[i], "--save-db=", 10) == 0) {
             savePath = argv[i] + 10;
         } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizesGiven = true;
             sizes.clear();
             std::istringstream list(argv[i] + 8);
             std::string item;
@@ -722,6 +729,8 @@ int main(int argc, char **argv)
         args.push_back(minTime);
     args.push_back(nullptr);
     int childArgc = int(args.size()) - 1;
+    if (search && !sizesGiven)
+        sizes = {10000, 100000};
 
     char resultsTemplate[] = "/tmp/bench_tasks_XXXXXX";
     const int fd = mkstemp(resultsTemplate);
@@ -735,7 +744,8 @@ int main(int argc, char **argv)
         std::cout.flush();
         const pid_t child = fork();
         if (child == 0)
-            std::_Exit(runSize(size, resultsPath, savePath, childArgc, args.data()));
+            std::_Exit(search ? runTaskSearchSize(size, resultsPath, childArgc, args.data())
+                              : runSize(size, resultsPath, savePath, childArgc, args.data()));
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0) {
@@ -749,6 +759,9 @@ int main(int argc, char **argv)
         return 0;
     summary.read(resultsPath);
     std::remove(resultsPath.c_str());
-    summary.print();
+    if (search)
+        printTaskSearchSummary(summary);
+    else
+        summary.print();
     return 0;
 }

@@ -23,6 +23,10 @@ static const QString kOwnedSql = QStringLiteral(
 // alternative of it.
 static const QString kAndSql = QStringLiteral(" AND ");
 
+// Whether customers of other users share the file (two probes of the owner index).
+static const QString kOtherOwnersSql = QStringLiteral(
+    "SELECT EXISTS (SELECT 1 FROM customers WHERE user_id < :uid) "
+    "OR EXISTS (SELECT 1 FROM customers WHERE user_id > :uid)");
 // The ids run up to it: the size of the table, for the choice of the page's plan.
 static const QString kLastIdSql = QStringLiteral("SELECT MAX(id) FROM customers");
 
@@ -164,6 +168,15 @@ bool CustomerService::owned(int id) const
     return found;
 }
 
+bool CustomerService::soleOwner() const
+{
+    const std::shared_ptr<QSqlQuery> query = statement(kOtherOwnersSql);
+    query->bindValue(QStringLiteral(":uid"), m_auth->userId());
+    const bool others = !query->exec() || !query->next() || query->value(0).toBool();
+    query->finish();
+    return !others;
+}
+
 qint64 CustomerService::lastCustomerId() const
 {
     const std::shared_ptr<QSqlQuery> query = statement(kLastIdSql);
@@ -174,6 +187,13 @@ qint64 CustomerService::lastCustomerId() const
 
 int CustomerService::countCustomers(const SearchPlan &search) const
 {
+    if (!search.indexCountSql.isEmpty() && soleOwner()) {
+        const std::shared_ptr<QSqlQuery> query = statement(search.indexCountSql);
+        search.bind(*query);
+        const int count = query->exec() && query->next() ? query->value(0).toInt() : 0;
+        query->finish();
+        return count;
+    }
     QString sql = kCountSql;
     if (search.form == SearchPlan::Hits)
         sql = kCountHitsSql.arg(search.hitsSql);

@@ -67,6 +67,7 @@ private:
     bool owned(int id) const;
     int countCustomers(const SearchPlan &search) const;
     qint64 lastCustomerId() const;
+    bool soleOwner() const;
     QList<QVariantMap> loadContacts(int customerId) const;
     bool replaceContacts(int customerId, const QList<QVariantMap> &contacts);
     QString sortExpression() const;

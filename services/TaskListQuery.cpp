@@ -36,6 +36,9 @@ static const QString kCountSql = QStringLiteral(R"(SELECT COUNT(*)
     FROM tasks
     WHERE tasks.user_id = :uid
     )");
+// Whether tasks of other users share the file (two probes of the owner index).
+static const QString kOtherOwnersSql = QStringLiteral(
+    "SELECT EXISTS (SELECT 1 FROM tasks WHERE user_id < :uid) OR EXISTS (SELECT 1 FROM tasks WHERE user_id > :uid)");
 // A search that reads its hits first counts them with the list's other filters.
 static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
     FROM (%1) AS hits
@@ -185,46 +188,76 @@ SearchPlan TaskListQuery::search(int userId, const TaskFilter &filter) const
     return m_search.forTasks(userId, filter.name);
 }
 
+bool TaskListQuery::readGroups(int userId) const
+{
+    const DbManager::ChangeMark mark = m_db->changeMark();
+    if (userId == m_groupsUser && mark == m_groupsMark && mark[0] >= 0)
+        return true;
+    m_groupsUser = -1;
+    m_groups.clear();
+    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kCountsSql);
+    QSqlQuery &query = *prepared;
+    query.bindValue(QStringLiteral(":uid"), userId);
+    const bool read = query.exec();
+    while (read && query.next()) {
+        m_groups.append({query.value(CDone).toInt() == 1, query.value(CPending).toInt() == 1,
+                         query.value(CLow).toInt() == 1, query.value(CMid).toInt() == 1,
+                         query.value(CHigh).toInt() == 1, query.value(CRows).toLongLong()});
+    }
+    query.finish();
+    if (read) {
+        m_groupsUser = userId;
+        m_groupsMark = mark;
+    }
+    return read;
+}
+
 TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
 {
     TaskCounts counts;
     counts.matchingKnown = filter.name.isEmpty() && filter.expireFrom.isEmpty()
         && filter.expireTo.isEmpty()
         && (filter.active == -1 || filter.active == 0 || filter.active == 1);
-    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kCountsSql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":uid"), userId);
-    if (query.exec()) {
-        counts.read = true;
-        while (query.next()) {
-            const qint64 rows = query.value(CRows).toLongLong();
-            const bool isDone = query.value(CDone).toInt() == 1;
-            const bool isPending = query.value(CPending).toInt() == 1;
-            const bool isLow = query.value(CLow).toInt() == 1;
-            const bool isMid = query.value(CMid).toInt() == 1;
-            const bool isHigh = query.value(CHigh).toInt() == 1;
-            counts.total += rows;
-            if (isDone)
-                counts.done += rows;
-            if (isPending) {
-                counts.pending += rows;
-                counts.low += isLow ? rows : 0;
-                counts.medium += isMid ? rows : 0;
-                counts.high += isHigh ? rows : 0;
-            }
-            const bool flagMatches = filter.active == 1 ? isDone : filter.active == 0 ? isPending : true;
-            if (flagMatches && bandMatches(filter.level, isLow, isMid, isHigh))
-                counts.matching += rows;
-        }
-    }
-    query.finish();
+    counts.read = readGroups(userId);
     if (!counts.read)
-        counts.matching = 0;
+        return counts;
+    for (const Group &group : qAsConst(m_groups)) {
+        counts.total += group.rows;
+        if (group.done)
+            counts.done += group.rows;
+        if (group.pending) {
+            counts.pending += group.rows;
+            counts.low += group.low ? group.rows : 0;
+            counts.medium += group.medium ? group.rows : 0;
+            counts.high += group.high ? group.rows : 0;
+        }
+        const bool flagMatches = filter.active == 1 ? group.done : filter.active == 0 ? group.pending : true;
+        if (flagMatches && bandMatches(filter.level, group.low, group.medium, group.high))
+            counts.matching += group.rows;
+    }
     return counts;
+}
+
+bool TaskListQuery::soleOwner(int userId) const
+{
+    const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kOtherOwnersSql);
+    query->bindValue(QStringLiteral(":uid"), userId);
+    const bool others = !query->exec() || !query->next() || query->value(0).toBool();
+    query->finish();
+    return !others;
 }
 
 qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const
 {
+    const bool searchOnly = !LevelBand::isFilterValue(filter.level) && filter.active == -1
+        && filter.expireFrom.isEmpty() && filter.expireTo.isEmpty();
+    if (!search.indexCountSql.isEmpty() && searchOnly && soleOwner(userId)) {
+        const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(search.indexCountSql);
+        search.bind(*query);
+        const qint64 count = query->exec() && query->next() ? query->value(0).toLongLong() : 0;
+        query->finish();
+        return count;
+    }
     const Where where(filter, search);
     const QString head = search.form == SearchPlan::Hits ? kCountHitsSql.arg(search.hitsSql) : kCountSql;
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(head + where.sql);

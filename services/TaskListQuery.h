@@ -1,12 +1,12 @@
 #pragma once
 
+#include "DbManager.h"
 #include "TaskRow.h"
 #include "TextSearch.h"
 
 #include <QList>
 #include <QString>
 
-class DbManager;
 class QSqlQuery;
 
 // What the task list shows: the search text, the done flag (-1 all, 0 pending, 1 done), the
@@ -55,6 +55,23 @@ public:
                         qint64 count) const;
 
 private:
+    struct Group
+    {
+        bool done;
+        bool pending;
+        bool low;
+        bool medium;
+        bool high;
+        qint64 rows;
+    };
+    bool readGroups(int userId) const;
+    bool soleOwner(int userId) const;
+
     DbManager *m_db;
     TextSearch m_search;
+    // The last counts pass, kept while nothing changed the file: the counters ignore the
+    // filters, so a keystroke in the search box need not count every task again.
+    mutable QList<Group> m_groups;
+    mutable int m_groupsUser = -1;
+    mutable DbManager::ChangeMark m_groupsMark {-1, -1, -1};
 };

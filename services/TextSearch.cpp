@@ -49,6 +49,8 @@ static const QString kCustomerNameProbe = QStringLiteral(R"(SELECT COUNT(*) FROM
         WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid
         LIMIT :cap))");
 static const QString kLastTaskSql = QStringLiteral("SELECT MAX(id) FROM tasks");
+static const QString kTaskIndexCount = QStringLiteral(
+    "SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match");
 
 // --- customers ---
 
@@ -61,6 +63,8 @@ static const QString kCustomerHits = QStringLiteral(
 static const QString kCustomerProbe = QStringLiteral(
     "SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts WHERE customers_fts MATCH :match LIMIT :cap)");
 static const QString kLastCustomerSql = QStringLiteral("SELECT MAX(id) FROM customers");
+static const QString kCustomerIndexCount = QStringLiteral(
+    "SELECT COUNT(*) FROM customers_fts WHERE customers_fts MATCH :match");
 
 // --- both ---
 
@@ -260,8 +264,13 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
         // Common somewhere: scan, with the customers found through their index when few.
         const qint64 customers =
             count(kCustomerNameProbe, {{kCustomerMatch, customerMatch}, {kUid, userId}, {kCap, cap}});
-        if (customers == 0)
+        if (customers == 0) {
+            if (term.digits.isEmpty()) {
+                plan.indexCountSql = kTaskIndexCount;
+                plan.bindings.append({kMatch, match});
+            }
             return scan(QString());
+        }
         if (customers > 0 && customers < cap) {
             plan.bindings.append({kCustomerMatch, customerMatch});
             return scan(kTaskCustomerIndexed);
@@ -312,8 +321,13 @@ SearchPlan TextSearch::forCustomers(const QString &text) const
     const qint64 hits = count(kCustomerProbe, {{kMatch, match}, {kCap, cap}});
     QList<qint64> ids;
     const bool fewIds = term.digits.isEmpty() || idsContaining(term.digits, lastId, cap, ids);
-    if (hits < 0 || !fewIds || hits + ids.size() >= cap)
+    if (hits < 0 || !fewIds || hits + ids.size() >= cap) {
+        if (hits >= 0 && term.digits.isEmpty()) {
+            plan.indexCountSql = kCustomerIndexCount;
+            plan.bindings.append({kMatch, match});
+        }
         return scan();
+    }
 
     plan.form = SearchPlan::Hits;
     plan.hitsSql = kCustomerHits;

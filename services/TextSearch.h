@@ -24,6 +24,10 @@ struct SearchPlan
     Form form = All;
     QString hitsSql;
     QString conditionSql;
+    // For a common term found through one keyed text alone: the count of every row whose key
+    // holds it, from the index (far cheaper than a scan), for a list whose rows are all the
+    // user's and that filters by nothing else.
+    QString indexCountSql;
     QList<QPair<QString, QVariant>> bindings;
 
     void bind(QSqlQuery &query) const;

@@ -57,6 +57,10 @@ static const QString kSchema[] = {
     );)"),
 };
 
+static const QString kChangeMarkSql = QStringLiteral(
+    "SELECT (SELECT data_version FROM pragma_data_version), total_changes(),"
+    " (SELECT schema_version FROM pragma_schema_version)");
+
 // SQLite opens any file lazily and only notices a foreign file at the first read.
 static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
 
@@ -149,4 +153,14 @@ StatementCache &DbManager::statements()
     if (!m_statements)
         m_statements = std::make_unique<StatementCache>(m_db);
     return *m_statements;
+}
+
+DbManager::ChangeMark DbManager::changeMark()
+{
+    const std::shared_ptr<QSqlQuery> query = statements().prepared(kChangeMarkSql);
+    ChangeMark mark {-1, -1, -1};
+    if (query->exec() && query->next())
+        mark = {query->value(0).toLongLong(), query->value(1).toLongLong(), query->value(2).toLongLong()};
+    query->finish();
+    return mark;
 }

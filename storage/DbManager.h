@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class StatementCache;
@@ -33,6 +34,11 @@ public:
     bool isOpen() const;
     // The prepared statements of the connection, shared by every service on it.
     StatementCache &statements();
+    // Changes whenever the file may have changed: a commit of another connection, a write or
+    // a schema change on this one. A result kept from a query stays valid while the mark
+    // stays the same.
+    using ChangeMark = std::array<qint64, 3>;
+    ChangeMark changeMark();
 
 private:
     QString m_connectionName;

@@ -99,6 +99,87 @@ bool holds(const QString &text, const QString &query)
 
 } // namespace
 
+// The rows of the check against the folded texts, and the reference it is checked against.
+struct Corpus
+{
+    QStringList texts; // task i + 1 is named texts[i]; every third one is done
+    QList<int> taskCustomer;
+    QHash<int, QString> customerName;
+    QHash<int, QStringList> customerValues;
+    QStringList queries{QStringLiteral("common"), QStringLiteral("mmo"), QStringLiteral("frequent"),
+                        QStringLiteral("equ"), QStringLiteral("o"),
+                        QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123"),
+                        QStringLiteral("4711")};
+
+    // Rows written as other programs write them, without keys: the lists make them.
+    template <typename AddTask, typename AddCustomer, typename Exec>
+    void fill(AddTask addTask, AddCustomer addCustomer, Exec exec)
+    {
+        const struct Row { const char *stored; const char *query; } rows[] = {
+            {"Überweisung prüfen", "überweisung"}, {"IŞIK", "ışık"}, {"ΑΘΗΝΑ", "αθηνα"},
+            {"Москва", "МОСКВА"}, {"東京タワー", "ﾀﾜｰ"}, {"مُحَمَّد", "محمد"}, {"Party 🎉 time", "🎉 t"},
+            {"Cafe\u0301 noir", "café"}, {"ﬁnal report", "FINAL"}, {"100% sure", "0%"},
+            {"a_b", "_"}, {"C:\\path", "\\p"}, {"say \"hi\" now", "\"hi\""}, {"Room 4711", "4711"},
+        };
+        for (const Row &row : rows) {
+            texts << QString::fromUtf8(row.stored);
+            queries << QString::fromUtf8(row.query);
+        }
+        // Enough rows with a common word that its hits pass what the index reads first.
+        // Customers named and reached like the first rows only, so that the common word is
+        // common among tasks alone.
+        const int named = int(texts.size());
+        for (int i = 0; i < 300; ++i)
+            texts << QStringLiteral("common word %1").arg(i);
+        for (int i = 0; i < texts.size(); ++i) {
+            int customer = 0;
+            if (i % 7 == 0) {
+                customer = addCustomer(texts.at((i * 5) % named));
+                const QString value = texts.at((i * 3) % named);
+                exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES (%1, 'email', '%2')")
+                         .arg(customer)
+                         .arg(QString(value).replace(QLatin1Char('\''), QLatin1String("''"))));
+                customerName.insert(customer, texts.at((i * 5) % named));
+                customerValues[customer] << value;
+            }
+            taskCustomer << customer;
+            addTask(texts.at(i), i % 3 == 0 ? 1 : 0, customer);
+        }
+        // And customers enough for a common term of their own.
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("Frequent Co %1").arg(i);
+            customerName.insert(addCustomer(name), name);
+        }
+    }
+
+    QList<int> tasksHolding(const QString &query, bool pendingOnly) const
+    {
+        QList<int> ids;
+        for (int i = 0; i < texts.size(); ++i) {
+            const int customer = taskCustomer.at(i);
+            const bool found = holds(texts.at(i), query)
+                || (customer > 0 && holds(customerName.value(customer), query))
+                || QString::number(i + 1).contains(SearchKey::fold(query));
+            if (found && (!pendingOnly || i % 3 != 0))
+                ids << i + 1;
+        }
+        return ids;
+    }
+
+    QList<int> customersHolding(const QString &query) const
+    {
+        QList<int> ids;
+        for (auto it = customerName.cbegin(); it != customerName.cend(); ++it) {
+            const QStringList values = customerValues.value(it.key());
+            if (holds(it.value(), query) || QString::number(it.key()).contains(SearchKey::fold(query))
+                || std::any_of(values.begin(), values.end(), [&](const QString &v) { return holds(v, query); }))
+                ids << it.key();
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
 class TestSearch : public Base
 {
     Q_OBJECT
@@ -188,93 +269,42 @@ private Q_SLOTS:
     }
 
     // Every query of the table, and terms common enough to be scanned, against every row of
-    // the table at once, checked against the folded texts; with a filter, across small pages.
+    // the table at once, checked against the folded texts; with a filter, across small pages;
+    // while Ann shares the file with Ben and once she has it to herself (where the index
+    // alone counts a common term).
     void resultsMatchTheFoldedTexts()
     {
-        QStringList texts;
-        QStringList queries{QStringLiteral("common"), QStringLiteral("mmo"), QStringLiteral("o"),
-                            QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123"),
-                            QStringLiteral("4711")};
-        const struct Row { const char *stored; const char *query; } rows[] = {
-            {"Überweisung prüfen", "überweisung"}, {"IŞIK", "ışık"}, {"ΑΘΗΝΑ", "αθηνα"},
-            {"Москва", "МОСКВА"}, {"東京タワー", "ﾀﾜｰ"}, {"مُحَمَّد", "محمد"}, {"Party 🎉 time", "🎉 t"},
-            {"Cafe\u0301 noir", "café"}, {"ﬁnal report", "FINAL"}, {"100% sure", "0%"},
-            {"a_b", "_"}, {"C:\\path", "\\p"}, {"say \"hi\" now", "\"hi\""}, {"Room 4711", "4711"},
-        };
-        for (const Row &row : rows) {
-            texts << QString::fromUtf8(row.stored);
-            queries << QString::fromUtf8(row.query);
-        }
-        // Enough rows with a common word that its hits pass what the index reads first.
+        Corpus corpus;
         QVERIFY(db().transaction());
-        for (int i = 0; i < 300; ++i)
-            texts << QStringLiteral("common word %1").arg(i);
-        QStringList customerNames;
-        QList<int> taskCustomer;
-        for (int i = 0; i < texts.size(); ++i) {
-            const int customer = i % 7 == 0 ? addCustomer(kAnn, texts.at((i * 5) % texts.size())) : 0;
-            if (customer > 0) {
-                QSqlQuery q(db());
-                q.prepare(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES (:c, 'email', :v)"));
-                q.bindValue(QStringLiteral(":c"), customer);
-                q.bindValue(QStringLiteral(":v"), texts.at((i * 3) % texts.size()));
-                QVERIFY(q.exec());
-            }
-            QCOMPARE(addTask(kAnn, texts.at(i), 1, i % 3 == 0 ? 1 : 0, QDateTime(), customer), i + 1);
-            taskCustomer << customer;
-        }
+        corpus.fill([this](const QString &name, int done, int customer) { addTask(kAnn, name, 1, done, QDateTime(), customer); },
+                    [this](const QString &name) { return addCustomer(kAnn, name); },
+                    [this](const QString &sql) { exec(sql); });
         addTask(kBen, QStringLiteral("common word of ben"));
         QVERIFY(db().commit());
-
-        // The reference: folded texts held in the test.
-        QHash<int, QString> customerName;
-        QHash<int, QStringList> customerValues;
-        {
-            QSqlQuery q(db());
-            QVERIFY(q.exec(QStringLiteral("SELECT id, name FROM customers WHERE user_id = 1")));
-            while (q.next())
-                customerName.insert(q.value(0).toInt(), q.value(1).toString());
-            QVERIFY(q.exec(QStringLiteral("SELECT customer_id, value FROM customer_contacts")));
-            while (q.next())
-                customerValues[q.value(0).toInt()] << q.value(1).toString();
-        }
-        for (const bool indexed : {true, false}) {
-            withIndex(indexed);
-            TaskTableModel taskModel;
-            CustomerTableModel customerModel;
-            TaskService tasks(m_db.get(), m_ann.get(), &taskModel);
-            CustomerService customers(m_db.get(), m_ann.get(), &customerModel);
-            tasks.setPageSize(7);
-            tasks.sort(0, 0);
-            customers.setPageSize(7);
-            customers.sort(0, 0);
-            for (const QString &query : qAsConst(queries)) {
-                for (const int active : {-1, 0}) {
-                    QList<int> expected;
-                    for (int i = 0; i < texts.size(); ++i) {
-                        const int id = i + 1;
-                        const bool byText = holds(texts.at(i), query)
-                            || (taskCustomer.at(i) > 0 && holds(customerName.value(taskCustomer.at(i)), query))
-                            || QString::number(id).contains(SearchKey::fold(query));
-                        const bool pending = i % 3 != 0;
-                        if (byText && (active == -1 || pending))
-                            expected << id;
+        for (const bool shared : {true, false}) {
+            if (!shared)
+                exec(QStringLiteral("DELETE FROM tasks WHERE user_id = %1").arg(kBen));
+            for (const bool indexed : {true, false}) {
+                withIndex(indexed);
+                TaskTableModel taskModel;
+                CustomerTableModel customerModel;
+                TaskService tasks(m_db.get(), m_ann.get(), &taskModel);
+                CustomerService customers(m_db.get(), m_ann.get(), &customerModel);
+                tasks.setPageSize(7);
+                tasks.sort(0, 0);
+                customers.setPageSize(7);
+                customers.sort(0, 0);
+                for (const QString &query : qAsConst(corpus.queries)) {
+                    for (const int active : {-1, 0}) {
+                        tasks.setFilterActive(active);
+                        tasks.setFilterName(query);
+                        QCOMPARE(taskIds(tasks, taskModel), corpus.tasksHolding(query, active == 0));
                     }
-                    tasks.setFilterActive(active);
-                    tasks.setFilterName(query);
-                    QCOMPARE(taskIds(tasks, taskModel), expected);
+                    customers.setFilterName(query);
+                    const QList<int> expected = corpus.customersHolding(query);
+                    QCOMPARE(customerIds(customers, customerModel), expected);
+                    QCOMPARE(customers.totalCount(), int(expected.size()));
                 }
-                QList<int> expected;
-                for (auto it = customerName.cbegin(); it != customerName.cend(); ++it) {
-                    const QStringList values = customerValues.value(it.key());
-                    if (holds(it.value(), query) || QString::number(it.key()).contains(SearchKey::fold(query))
-                        || std::any_of(values.begin(), values.end(), [&](const QString &v) { return holds(v, query); }))
-                        expected << it.key();
-                }
-                std::sort(expected.begin(), expected.end());
-                customers.setFilterName(query);
-                QCOMPARE(customerIds(customers, customerModel), expected);
-                QCOMPARE(customers.totalCount(), int(expected.size()));
             }
         }
     }

@@ -337,6 +337,38 @@ private Q_SLOTS:
         QCOMPARE(service.currentPage(), 2);
     }
 
+    // The counters are kept between loads while nothing changed the file; a write on this
+    // connection, one on another connection and a schema change each count again.
+    void countersFollowEveryWrite()
+    {
+        seed();
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.loadPage(1);
+        QCOMPARE(service.totalCount(), 16);
+        service.setFilterName(QStringLiteral("alp"));
+        QCOMPARE(service.totalCount(), 16);
+        addTask(kAnn, QStringLiteral("here"));
+        service.loadPage(1);
+        QCOMPARE(service.totalCount(), 17);
+        {
+            DbManager other(QStringLiteral("other"));
+            QVERIFY(other.open(db().databaseName()));
+            QSqlQuery q(other.database());
+            QVERIFY(q.exec(QStringLiteral("UPDATE tasks SET active = 1 WHERE user_id = 1")));
+        }
+        service.loadPage(1);
+        QCOMPARE(service.activeCount(), 17);
+        QCOMPARE(service.inactiveCount(), 0);
+        exec(QStringLiteral("ALTER TABLE tasks RENAME TO tasks_elsewhere"));
+        const QStringList counted = [&] {
+            Recorder recorder(&service, &model);
+            service.loadPage(1);
+            return recorder.names;
+        }();
+        QVERIFY(!counted.contains(QStringLiteral("counts")));
+    }
+
     void counters()
     {
         seed();
