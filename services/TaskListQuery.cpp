@@ -253,6 +253,7 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const 
         && filter.expireFrom.isEmpty() && filter.expireTo.isEmpty();
     if (!search.indexCountSql.isEmpty() && searchOnly && soleOwner(userId)) {
         const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(search.indexCountSql);
+        query->bindValue(QStringLiteral(":uid"), userId);
         search.bind(*query);
         const qint64 count = query->exec() && query->next() ? query->value(0).toLongLong() : 0;
         query->finish();

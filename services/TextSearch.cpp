@@ -18,13 +18,15 @@ constexpr int kTrigram = 3;
 // --- tasks ---
 
 static const QString kTaskScanHead = QStringLiteral(R"((tasks.name_key LIKE :pattern ESCAPE '\')");
-static const QString kTaskCustomerScan = QStringLiteral(R"(
-         OR tasks.customer_id IN (SELECT id FROM customers
-                                  WHERE user_id = :uid AND name_key LIKE :pattern ESCAPE '\'))");
-static const QString kTaskCustomerIndexed = QStringLiteral(R"(
-         OR tasks.customer_id IN (SELECT customers.id FROM customers_fts
+// The user's customers whose names hold the term, by a scan of their keys or through their
+// index, and the tasks' test against them.
+static const QString kCustomerSetScan = QStringLiteral(R"(SELECT id FROM customers
+                                  WHERE user_id = :uid AND name_key LIKE :pattern ESCAPE '\')");
+static const QString kCustomerSetIndexed = QStringLiteral(R"(SELECT customers.id FROM customers_fts
                                   CROSS JOIN customers ON customers.id = customers_fts.rowid
-                                  WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid))");
+                                  WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid)");
+static const QString kTaskCustomerPart = QStringLiteral(R"(
+         OR tasks.customer_id IN (%1))");
 static const QString kTaskIdScan = QStringLiteral(R"(
          OR CAST(tasks.id AS TEXT) LIKE :pattern ESCAPE '\')");
 
@@ -51,6 +53,12 @@ static const QString kCustomerNameProbe = QStringLiteral(R"(SELECT COUNT(*) FROM
 static const QString kLastTaskSql = QStringLiteral("SELECT MAX(id) FROM tasks");
 static const QString kTaskIndexCount = QStringLiteral(
     "SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match");
+// The same, and the tasks of the customers %1 whose own names do not hold the term (those are
+// few: they come through the customer index).
+static const QString kTaskIndexCountWithCustomers = QStringLiteral(R"(SELECT
+        (SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match)
+        + (SELECT COUNT(*) FROM tasks WHERE tasks.customer_id IN (%1)
+           AND COALESCE(tasks.name_key LIKE :pattern ESCAPE '\', 0) = 0))");
 
 // --- customers ---
 
@@ -248,7 +256,7 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
         return plan;
     };
     if (term.length < kTrigram || !indexed())
-        return scan(kTaskCustomerScan);
+        return scan(kTaskCustomerPart.arg(kCustomerSetScan));
 
     const qint64 lastId = count(kLastTaskSql, {});
     const qint64 cap = hitsCap(lastId);
@@ -262,20 +270,22 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
     const bool fewIds = term.digits.isEmpty() || idsContaining(term.digits, lastId, cap, ids);
     if (byName < 0 || byCustomer < 0 || !fewIds || byName + byCustomer + ids.size() >= cap) {
         // Common somewhere: scan, with the customers found through their index when few.
+        // The index can still count the names, to which the customers' other tasks are added.
         const qint64 customers =
             count(kCustomerNameProbe, {{kCustomerMatch, customerMatch}, {kUid, userId}, {kCap, cap}});
-        if (customers == 0) {
-            if (term.digits.isEmpty()) {
-                plan.indexCountSql = kTaskIndexCount;
-                plan.bindings.append({kMatch, match});
-            }
-            return scan(QString());
-        }
+        QString customerSet;
         if (customers > 0 && customers < cap) {
             plan.bindings.append({kCustomerMatch, customerMatch});
-            return scan(kTaskCustomerIndexed);
+            customerSet = kCustomerSetIndexed;
+        } else if (customers != 0) {
+            customerSet = kCustomerSetScan;
         }
-        return scan(kTaskCustomerScan);
+        if (term.digits.isEmpty()) {
+            plan.indexCountSql =
+                customerSet.isEmpty() ? kTaskIndexCount : kTaskIndexCountWithCustomers.arg(customerSet);
+            plan.bindings.append({kMatch, match});
+        }
+        return scan(customerSet.isEmpty() ? QString() : kTaskCustomerPart.arg(customerSet));
     }
 
     plan.form = SearchPlan::Hits;

@@ -133,7 +133,13 @@ struct Corpus
             texts << QStringLiteral("common word %1").arg(i);
         for (int i = 0; i < texts.size(); ++i) {
             int customer = 0;
-            if (i % 7 == 0) {
+            if (i == 1 || i == 2) {
+                // Found by their customer's name alone, among the tasks that a common term
+                // finds by name.
+                const QString name = QStringLiteral("Common Word Client %1").arg(i);
+                customer = addCustomer(name);
+                customerName.insert(customer, name);
+            } else if (i % 7 == 0) {
                 customer = addCustomer(texts.at((i * 5) % named));
                 const QString value = texts.at((i * 3) % named);
                 exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES (%1, 'email', '%2')")
