@@ -9,10 +9,12 @@
 // the service runs (both connections are traced), so the two cannot drift apart. Each
 // iteration runs both, in alternating order, so that both meet the same machine state.
 // Options: --sizes=10000,100000, --results=FILE (writes the summary table as Markdown),
-// plus the usual --benchmark_* flags (for example --benchmark_filter=loadPage).
+// plus the usual --benchmark_* flags (for example --benchmark_filter=loadPage). --search runs
+// the search suite instead (CustomerSearchBench.cpp; 1M customers with --sizes=1000000).
 
 #include "AuthService.h"
 #include "BenchSupport.h"
+#include "CustomerSearchBench.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
@@ -706,8 +708,11 @@ int main(int argc, char **argv)
     std::vector<int> sizes = {10000, 100000};
     std::vector<char *> args;
     std::string resultsFile;
+    bool search = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--results=", 10) == 0) {
+        if (std::strcmp(argv[i], "--search") == 0) {
+            search = true;
+        } else if (std::strncmp(argv[i], "--results=", 10) == 0) {
             resultsFile = argv[i] + 10;
         } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
             sizes.clear();
@@ -734,7 +739,8 @@ int main(int argc, char **argv)
         std::cout.flush();
         const pid_t child = fork();
         if (child == 0)
-            std::_Exit(runSize(size, resultsPath, childArgc, args.data()));
+            std::_Exit(search ? runCustomerSearchSize(size, resultsPath, childArgc, args.data())
+                              : runSize(size, resultsPath, childArgc, args.data()));
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0) {
@@ -746,6 +752,10 @@ int main(int argc, char **argv)
     }
     summary.read(resultsPath);
     std::remove(resultsPath.c_str());
+    if (search) {
+        printCustomerSearchSummary(summary);
+        return 0;
+    }
 
     const std::string table = summary.table();
     std::cout << "\n## Customer operations (µs per call)\n\n" << table << std::flush;

@@ -39,6 +39,12 @@ static const QString kCountSql = QStringLiteral(R"(SELECT COUNT(*)
 // Whether tasks of other users share the file (two probes of the owner index).
 static const QString kOtherOwnersSql = QStringLiteral(
     "SELECT EXISTS (SELECT 1 FROM tasks WHERE user_id < :uid) OR EXISTS (SELECT 1 FROM tasks WHERE user_id > :uid)");
+// The tasks of the user's customers %1 that the test of their own keys %2 does not find,
+// through the index of tasks by customer.
+static const QString kCustomersTasksSql = QStringLiteral(R"(SELECT COUNT(*)
+    FROM tasks
+    WHERE tasks.customer_id IN (%1) AND tasks.user_id = :uid AND COALESCE(%2, 0) = 0
+    )");
 // A search that reads its hits first counts them with the list's other filters.
 static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
     FROM (%1) AS hits
@@ -249,19 +255,26 @@ bool TaskListQuery::soleOwner(int userId) const
 
 qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const
 {
-    const bool searchOnly = !LevelBand::isFilterValue(filter.level) && filter.active == -1
-        && filter.expireFrom.isEmpty() && filter.expireTo.isEmpty();
-    if (!search.indexCountSql.isEmpty() && searchOnly && soleOwner(userId)) {
-        const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(search.indexCountSql);
-        query->bindValue(QStringLiteral(":uid"), userId);
-        search.bind(*query);
-        const qint64 count = query->exec() && query->next() ? query->value(0).toLongLong() : 0;
-        query->finish();
-        return count;
+    QString sql;
+    if (search.form == SearchPlan::Hits) {
+        sql = kCountHitsSql.arg(search.hitsSql) + Where(filter, search).sql;
+    } else if (search.form == SearchPlan::All) {
+        sql = kCountSql + Where(filter, search).sql;
+    } else {
+        // The rows that their own keys find, then those found by their customer alone.
+        const QString filters = Where(filter, SearchPlan()).sql;
+        const bool searchOnly = filters.isEmpty() && filter.active == -1;
+        if (!search.indexCountSql.isEmpty() && searchOnly && soleOwner(userId))
+            sql = search.indexCountSql;
+        else
+            sql = kCountSql + filters + kAnd + search.ownConditionSql;
+        if (!search.customerSetSql.isEmpty()) {
+            sql = QLatin1String("SELECT (") + sql + QLatin1String(") + (")
+                + kCustomersTasksSql.arg(search.customerSetSql, search.ownConditionSql) + filters
+                + QLatin1Char(')');
+        }
     }
-    const Where where(filter, search);
-    const QString head = search.form == SearchPlan::Hits ? kCountHitsSql.arg(search.hitsSql) : kCountSql;
-    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(head + where.sql);
+    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(sql);
     QSqlQuery &query = *prepared;
     Where::bind(query, userId, filter, search);
     const qint64 count = query.exec() && query.next() ? query.value(0).toLongLong() : 0;

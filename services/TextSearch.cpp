@@ -17,7 +17,8 @@ constexpr int kTrigram = 3;
 
 // --- tasks ---
 
-static const QString kTaskScanHead = QStringLiteral(R"((tasks.name_key LIKE :pattern ESCAPE '\')");
+// A task's own keys: its name, and its id when the term is digits.
+static const QString kTaskOwnName = QStringLiteral(R"(tasks.name_key LIKE :pattern ESCAPE '\')");
 // The user's customers whose names hold the term, by a scan of their keys or through their
 // index, and the tasks' test against them.
 static const QString kCustomerSetScan = QStringLiteral(R"(SELECT id FROM customers
@@ -25,9 +26,9 @@ static const QString kCustomerSetScan = QStringLiteral(R"(SELECT id FROM custome
 static const QString kCustomerSetIndexed = QStringLiteral(R"(SELECT customers.id FROM customers_fts
                                   CROSS JOIN customers ON customers.id = customers_fts.rowid
                                   WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid)");
-static const QString kTaskCustomerPart = QStringLiteral(R"(
-         OR tasks.customer_id IN (%1))");
-static const QString kTaskIdScan = QStringLiteral(R"(
+static const QString kTaskCustomerPart = QStringLiteral(R"((%1
+         OR tasks.customer_id IN (%2)))");
+static const QString kTaskOwnId = QStringLiteral(R"(
          OR CAST(tasks.id AS TEXT) LIKE :pattern ESCAPE '\')");
 
 static const QString kTaskNameHits = QStringLiteral(
@@ -53,13 +54,6 @@ static const QString kCustomerNameProbe = QStringLiteral(R"(SELECT COUNT(*) FROM
 static const QString kLastTaskSql = QStringLiteral("SELECT MAX(id) FROM tasks");
 static const QString kTaskIndexCount = QStringLiteral(
     "SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match");
-// The same, and the tasks of the customers %1 whose own names do not hold the term (those are
-// few: they come through the customer index).
-static const QString kTaskIndexCountWithCustomers = QStringLiteral(R"(SELECT
-        (SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match)
-        + (SELECT COUNT(*) FROM tasks WHERE tasks.customer_id IN (%1)
-           AND COALESCE(tasks.name_key LIKE :pattern ESCAPE '\', 0) = 0))");
-
 // --- customers ---
 
 static const QString kCustomerScan = QStringLiteral(R"((customers.name_key LIKE :pattern ESCAPE '\'
@@ -248,15 +242,18 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
     if (term.folded.isEmpty())
         return plan;
     const QString pattern = term.pattern();
-    const auto scan = [&](const QString &customerPart) {
+    const auto scan = [&](const QString &customerSet) {
         plan.form = SearchPlan::Scan;
-        plan.conditionSql = kTaskScanHead + customerPart + (term.digits.isEmpty() ? QString() : kTaskIdScan)
-            + QLatin1Char(')');
+        plan.ownConditionSql = QLatin1Char('(') + kTaskOwnName
+            + (term.digits.isEmpty() ? QString() : kTaskOwnId) + QLatin1Char(')');
+        plan.customerSetSql = customerSet;
+        plan.conditionSql = customerSet.isEmpty() ? plan.ownConditionSql
+                                                  : kTaskCustomerPart.arg(plan.ownConditionSql, customerSet);
         plan.bindings.append({kPattern, pattern});
         return plan;
     };
     if (term.length < kTrigram || !indexed())
-        return scan(kTaskCustomerPart.arg(kCustomerSetScan));
+        return scan(kCustomerSetScan);
 
     const qint64 lastId = count(kLastTaskSql, {});
     const qint64 cap = hitsCap(lastId);
@@ -270,7 +267,7 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
     const bool fewIds = term.digits.isEmpty() || idsContaining(term.digits, lastId, cap, ids);
     if (byName < 0 || byCustomer < 0 || !fewIds || byName + byCustomer + ids.size() >= cap) {
         // Common somewhere: scan, with the customers found through their index when few.
-        // The index can still count the names, to which the customers' other tasks are added.
+        // The index can still count the names.
         const qint64 customers =
             count(kCustomerNameProbe, {{kCustomerMatch, customerMatch}, {kUid, userId}, {kCap, cap}});
         QString customerSet;
@@ -281,11 +278,10 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
             customerSet = kCustomerSetScan;
         }
         if (term.digits.isEmpty()) {
-            plan.indexCountSql =
-                customerSet.isEmpty() ? kTaskIndexCount : kTaskIndexCountWithCustomers.arg(customerSet);
+            plan.indexCountSql = kTaskIndexCount;
             plan.bindings.append({kMatch, match});
         }
-        return scan(customerSet.isEmpty() ? QString() : kTaskCustomerPart.arg(customerSet));
+        return scan(customerSet);
     }
 
     plan.form = SearchPlan::Hits;

@@ -24,9 +24,14 @@ struct SearchPlan
     Form form = All;
     QString hitsSql;
     QString conditionSql;
-    // For a common term found through one keyed text alone: the count of every row whose key
-    // holds it, from the index (far cheaper than a scan), for a list whose rows are all the
-    // user's and that filters by nothing else.
+    // Of a scan's condition: the part that reads the row's own keys, and the ids of the
+    // user's customers (of a task list) that hold the term, or empty when none may. A count
+    // adds the customers' tasks that their own keys miss to the rows those keys find.
+    QString ownConditionSql;
+    QString customerSetSql;
+    // For a common term: the count of every row whose own key holds it, from the index (far
+    // cheaper than a scan), for a list whose rows are all the user's and that filters by
+    // nothing else.
     QString indexCountSql;
     QList<QPair<QString, QVariant>> bindings;
 

@@ -122,6 +122,9 @@ static const Object kKeyIndexes[] = {
     // the rows.
     {QStringLiteral("index"), QStringLiteral("idx_tasks_user_search"), QStringLiteral(
      "CREATE INDEX IF NOT EXISTS idx_tasks_user_search ON tasks (user_id, active, level, name_key, customer_id)")},
+    // The tasks of the customers that a term finds, with what their count reads besides.
+    {QStringLiteral("index"), QStringLiteral("idx_tasks_customer_search"), QStringLiteral(
+     "CREATE INDEX IF NOT EXISTS idx_tasks_customer_search ON tasks (customer_id, user_id, active, level, name_key)")},
     {QStringLiteral("index"), QStringLiteral("idx_customers_user_search"), QStringLiteral(
      "CREATE INDEX IF NOT EXISTS idx_customers_user_search ON customers (user_id, name_key, contacts_key)")},
 };

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace BenchSupport {
+struct ResultTable;
+}
+
+// The search suite of bench_customers: one size in the calling (child) process, and the summary.
+int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, char **argv);
+void printCustomerSearchSummary(const BenchSupport::ResultTable &results);
