@@ -160,6 +160,7 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, ch
     std::cout << "== " << size << " customers of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
+    if (qEnvironmentVariableIsSet("KEEP")) { QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/cnew.db")); QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/ctoday.db")); }
     DbManager db;
     AuthService auth(&db);
     if (!db.open(newPath))

@@ -86,6 +86,7 @@ const SchemaUpgrade &SchemaUpgrade::application()
         indexesStep(),
         SearchSchema::keysStep(),
         SearchSchema::fullTextStep(),
+        SearchSchema::scanIndexesStep(),
     });
     return upgrade;
 }

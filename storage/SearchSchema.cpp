@@ -118,8 +118,12 @@ static const Object kKeyIndexes[] = {
      "CREATE INDEX IF NOT EXISTS idx_customers_user_email ON customers (user_id, email_key IS NULL, email_key)")},
     {QStringLiteral("index"), QStringLiteral("idx_customers_user_email_desc"), QStringLiteral(
      "CREATE INDEX IF NOT EXISTS idx_customers_user_email_desc ON customers (user_id, email_key IS NOT NULL, email_key)")},
-    // A search that scans (a common or a short term) reads these narrow entries instead of
-    // the rows.
+};
+
+// A search that scans (a common or a short term) reads these narrow entries instead of the
+// rows. Built after the trigram indexes: a covering index of the keys would serve the scans that
+// fill those, out of id order, at several times the cost.
+static const Object kScanIndexes[] = {
     {QStringLiteral("index"), QStringLiteral("idx_tasks_user_search"), QStringLiteral(
      "CREATE INDEX IF NOT EXISTS idx_tasks_user_search ON tasks (user_id, active, level, name_key, customer_id)")},
     // The tasks of the customers that a term finds, with what their count reads besides.
@@ -296,6 +300,15 @@ SchemaUpgrade::Step SearchSchema::fullTextStep()
             }
             return createAll(db, kFullTextTriggers);
         },
+    };
+}
+
+SchemaUpgrade::Step SearchSchema::scanIndexesStep()
+{
+    return {
+        QStringLiteral("search scan indexes"),
+        [](const QSqlDatabase &db) { return allExist(db, kScanIndexes); },
+        [](QSqlDatabase &db, UpgradeProgress &) { return createAll(db, kScanIndexes); },
     };
 }
 

@@ -22,6 +22,9 @@ public:
     // The trigram indexes and their triggers, where SQLite has FTS5 with the trigram
     // tokenizer; without it the step has nothing to do and searches scan the keys.
     static SchemaUpgrade::Step fullTextStep();
+    // The covering indexes that a search scans; after the trigram indexes, which they would
+    // slow down while those are filled.
+    static SchemaUpgrade::Step scanIndexesStep();
 
     // Whether this SQLite library offers FTS5 with the trigram tokenizer (asked once per
     // process; the first "no" is logged as a warning).
