@@ -19,9 +19,6 @@
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
-// The one connection of the process: it outlives every object that queries it.
-static DbManager g_dbManager;
-
 int main(int argc, char *argv[])
 {
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
@@ -36,15 +33,19 @@ int main(int argc, char *argv[])
     qDebug() << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    if (!g_dbManager.open(dbPath))
+    // The one connection of the process: made before every object that queries it, so it
+    // goes after them and still before the application object, while Qt SQL's registry of
+    // connections and drivers exists (a static one would be released after it is gone).
+    DbManager dbManager;
+    if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    g_dbManager.createSchema();
+    dbManager.createSchema();
 
     TaskTableModel taskModel;
     CustomerTableModel customerModel;
-    AuthService auth(&g_dbManager);
-    TaskService taskService(&g_dbManager, &auth, &taskModel);
-    CustomerService customerService(&g_dbManager, &auth, &customerModel);
+    AuthService auth(&dbManager);
+    TaskService taskService(&dbManager, &auth, &taskModel);
+    CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged,
                      &taskService, &TaskService::onTasksChanged);
 
