@@ -250,7 +250,7 @@ Page {
                     font.pixelSize: 14
                 }
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
                     readonly property var sizes: [10, 25, 50, 100]

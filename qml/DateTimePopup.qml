@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TypedInput.js" as TypedInput
 
 // Modal date-time picker: a MyDatePicker with hour and minute spin boxes.
 // Documents instantiate it as their `expirePicker` and keep their own variant:
@@ -39,24 +40,12 @@ Popup {
     }
 
     function confirm() {
-        // Return fires while a box may still hold typed digits it has not taken yet.
-        takeTyped(hh, setHours)
-        takeTyped(mm, setMinutes)
+        // Return fires while a box may still hold typed digits it has not taken yet;
+        // each box's valueModified handler carries them into tmpDate.
+        TypedInput.commitSpinBox(hh)
+        TypedInput.commitSpinBox(mm)
         confirmed(tmpDate)
         close()
-    }
-
-    function takeTyped(box, apply) {
-        let typed
-        try {
-            typed = box.valueFromText(box.contentItem.text, box.locale)
-        } catch (e) {
-            return
-        }
-        if (isNaN(typed) || typed < box.from || typed > box.to || typed === box.value)
-            return
-        box.value = typed
-        apply(typed)
     }
 
     function setHours(h) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TypedInput.js" as TypedInput
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -40,6 +41,7 @@ Dialog {
         nameField.text = t.name || ""
         notesArea.text = t.notes || ""
         txtAddMinutes.text = ""
+        txtAddMinutes.finishedByReturn = false
         level.value = t.level ? t.level : 1
         activeCheck.checked = !!t.active
         selectedCustomerId = t.customerId > 0 ? t.customerId : null
@@ -58,6 +60,7 @@ Dialog {
         nameField.text = ""
         notesArea.text = ""
         txtAddMinutes.text = ""
+        txtAddMinutes.finishedByReturn = false
         level.value = 1
         activeCheck.checked = false
         expireField.text = ""
@@ -69,6 +72,12 @@ Dialog {
     }
 
     function submit() {
+        // The Return shortcut runs before the focused field has taken what was typed.
+        TypedInput.commitSpinBox(level)
+        if (txtAddMinutes.activeFocus && !txtAddMinutes.finishedByReturn) {
+            computeExpireAt()
+            txtAddMinutes.finishedByReturn = true
+        }
         dlgErr.text = ""
         if (nameField.text.trim() === "" || !expireAtLocal) {
             dlgErr.text = qsTr("task name and expire date are required")
@@ -218,7 +227,16 @@ Dialog {
                 placeholderText: qsTr("Add minutes")
                 Accessible.name: placeholderText
                 validator: IntValidator { bottom: 0 }
-                onEditingFinished: root.computeExpireAt()
+                // Return has already added the typed minutes: leaving the field after it
+                // must not add them a second time.
+                property bool finishedByReturn: false
+                onTextEdited: finishedByReturn = false
+                onEditingFinished: {
+                    if (finishedByReturn)
+                        finishedByReturn = false
+                    else
+                        root.computeExpireAt()
+                }
             }
             Item { Layout.fillWidth: true }
             SpinBox {

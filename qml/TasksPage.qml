@@ -453,7 +453,7 @@ Page {
 
                 Item { Layout.fillWidth: true }
 
-                ComboBox {
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
                     model: tasksPage.pageSizes
