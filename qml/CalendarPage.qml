@@ -264,6 +264,7 @@ Page {
                 onClicked: calendarPage.prevMonth()
             }
             Label {
+                id: monthTitle
                 objectName: "monthTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -271,11 +272,15 @@ Page {
                 font.bold: true
                 color: "white"
                 text: calendarPage.monthNames[calendarPage.month] + " " + calendarPage.year
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Choose month")
+                // A label always reports itself as text; the button below speaks for it.
+                Accessible.ignored: true
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Button
+                    Accessible.name: monthTitle.text
+                    Accessible.description: qsTr("Choose month")
+                    Accessible.onPressAction: calendarPage.openMonthDialog()
                     onClicked: calendarPage.openMonthDialog()
                 }
             }

@@ -139,11 +139,14 @@ Page {
                         objectName: "header" + column
                         implicitHeight: 40
                         color: sorted ? "#666" : "#444"
+                        Accessible.role: Accessible.ColumnHeader
+                        Accessible.name: headerText.text
 
                         Row {
                             anchors.centerIn: parent
                             spacing: 5
                             Text {
+                                id: headerText
                                 text: headerCell.model.display
                                 color: "white"
                             }
@@ -203,8 +206,11 @@ Page {
                         border.color: "#2a2a2a"
                         color: row === customersPage.selectedRow ? "#721675"
                                                                  : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        Accessible.role: Accessible.Cell
+                        Accessible.name: cellText.text
 
                         Text {
+                            id: cellText
                             anchors.fill: parent
                             anchors.margins: 10
                             verticalAlignment: Text.AlignVCenter

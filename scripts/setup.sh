@@ -24,7 +24,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  desktop-file-utils appstream
+  desktop-file-utils appstream libxcb1-dev
+  # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )
