@@ -2,13 +2,13 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "Logging.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
-    qDebug() << "DBPATH:" << dbPath;
+    qCDebug(lcApp) << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     // The one connection of the process: made before every object that queries it, so it

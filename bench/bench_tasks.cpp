@@ -13,6 +13,7 @@
 #include "AuthService.h"
 #include "BenchSupport.h"
 #include "DbManager.h"
+#include "StoredTime.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -331,14 +332,14 @@ struct Bench
             op.rows = [=] {
                 long tasks = 0;
                 for (QDate d = from; d <= to; d = d.addDays(1))
-                    tasks += service->taskCountForDate(d.toString(QStringLiteral("yyyy-MM-dd")));
+                    tasks += service->taskCountForDate(d.toString(StoredTime::dayFormat()));
                 return tasks;
             };
             op.release = [=] { service->loadTasksForRange(QString(), QString()); };
             op.bindings = [=](int) {
                 return Bindings {{":uid", 1},
-                                 {":fromUtc", from.startOfDay().toUTC().toString(Qt::ISODateWithMs)},
-                                 {":toUtc", to.addDays(1).startOfDay().toUTC().toString(Qt::ISODateWithMs)}};
+                                 {":fromUtc", StoredTime::text(from.startOfDay())},
+                                 {":toUtc", StoredTime::text(to.addDays(1).startOfDay())}};
             };
             op.baseline = {kBaseRange};
             op.baselineBindings = [=](int) {
@@ -515,14 +516,17 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
     const QString plainPath = home.path() + QStringLiteral("/plain.db");
     const QString indexedPath = home.path() + QStringLiteral("/indexed.db");
 
-    DbManager db;
-    AuthService auth(&db);
-    if (!db.open(plainPath))
-        fail("cannot open the database");
-    db.createSchema();
-    for (const char *user : kUsers) {
-        if (!auth.registerUser(QString::fromLatin1(user), QString::fromLatin1(kPassword), QString::fromLatin1(user)))
-            fail("cannot register a user");
+    {
+        DbManager setup(QStringLiteral("setup"));
+        AuthService registrar(&setup);
+        if (!setup.open(plainPath))
+            fail("cannot open the database");
+        setup.createSchema();
+        for (const char *user : kUsers) {
+            if (!registrar.registerUser(QString::fromLatin1(user), QString::fromLatin1(kPassword),
+                                        QString::fromLatin1(user)))
+                fail("cannot register a user");
+        }
     }
 
     Generator generator {size, std::max(20, size / 300), QDateTime::currentSecsSinceEpoch()};
@@ -544,6 +548,8 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
     if (!QFile::copy(plainPath, indexedPath))
         fail("cannot copy the database");
     timer.restart();
+    DbManager db;
+    AuthService auth(&db);
     if (!db.open(indexedPath))
         fail("cannot open the copy");
     db.createSchema(); // builds the indexes on the existing rows, as at an upgrade

@@ -1,5 +1,7 @@
 #include "CustomerTableModel.h"
 
+#include "RowSorting.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,14 +15,14 @@ CustomerTableModel::CustomerTableModel(QObject *parent)
 {
 }
 
-int CustomerTableModel::rowCount(const QModelIndex &) const
+int CustomerTableModel::rowCount(const QModelIndex &parent) const
 {
-    return int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int CustomerTableModel::columnCount(const QModelIndex &) const
+int CustomerTableModel::columnCount(const QModelIndex &parent) const
 {
-    return kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant CustomerTableModel::data(const QModelIndex &index, int role) const
@@ -80,13 +82,11 @@ void CustomerTableModel::sort(int column, Qt::SortOrder order)
             return false;
         }
     };
-    if (order == Qt::AscendingOrder)
-        std::sort(m_rows.begin(), m_rows.end(), less);
-    else
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [&less](const CustomerRow &a, const CustomerRow &b) { return less(b, a); });
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, kColumnCount - 1));
+    // Any order but ascending sorts descending.
+    sortRowsInLayoutChange(this, m_rows, less, order != Qt::AscendingOrder, persistentIndexList(),
+                           [this](const QModelIndexList &from, const QModelIndexList &to) {
+                               changePersistentIndexList(from, to);
+                           });
 }
 
 void CustomerTableModel::setRows(QList<CustomerRow> &&rows)

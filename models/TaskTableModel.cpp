@@ -1,6 +1,9 @@
 #include "TaskTableModel.h"
 
-#include <QDebug>
+#include "LevelBand.h"
+#include "Logging.h"
+#include "RowSorting.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -40,14 +43,25 @@ TaskTableModel::TaskTableModel(QObject *parent)
 {
 }
 
-int TaskTableModel::rowCount(const QModelIndex &) const
+int TaskTableModel::rowCount(const QModelIndex &parent) const
 {
-    return int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TaskTableModel::columnCount(const QModelIndex &) const
+int TaskTableModel::columnCount(const QModelIndex &parent) const
 {
-    return kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QHash<int, QByteArray> TaskTableModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(TaskIdRole, QByteArrayLiteral("taskId"));
+    names.insert(LevelRole, QByteArrayLiteral("level"));
+    names.insert(LevelBandRole, QByteArrayLiteral("levelBand"));
+    names.insert(DoneRole, QByteArrayLiteral("done"));
+    names.insert(OverdueRole, QByteArrayLiteral("overdue"));
+    return names;
 }
 
 QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -67,10 +81,26 @@ QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, in
 
 QVariant TaskTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !validRow(index.row())
-        || index.column() < 0 || index.column() >= kColumnCount)
+    if (!index.isValid() || !validRow(index.row()) || index.column() < 0
+        || index.column() >= kColumnCount)
         return {};
     const TaskRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        break;
+    case TaskIdRole:
+        return row.id;
+    case LevelRole:
+        return row.level;
+    case LevelBandRole:
+        return int(LevelBand::of(row.level));
+    case DoneRole:
+        return row.active;
+    case OverdueRole:
+        return row.expireAt.isValid() && row.expireAt < QDateTime::currentDateTime();
+    default:
+        return {};
+    }
     switch (index.column()) {
     case 0:
         return row.id;
@@ -93,8 +123,7 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
 
 void TaskTableModel::sort(int column, Qt::SortOrder order)
 {
-    qDebug() << "Sorting by column" << column << "order" << order;
-    const bool descending = order == Qt::DescendingOrder;
+    qCDebug(lcModels) << "Sorting by column" << column << "order" << order;
     auto less = [column](const TaskRow &a, const TaskRow &b) {
         switch (column) {
         case 0: return a.id < b.id;
@@ -106,13 +135,10 @@ void TaskTableModel::sort(int column, Qt::SortOrder order)
         default: return false;
         }
     };
-    if (descending)
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [&less](const TaskRow &a, const TaskRow &b) { return less(b, a); });
-    else
-        std::sort(m_rows.begin(), m_rows.end(), less);
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, kColumnCount - 1), {});
+    sortRowsInLayoutChange(this, m_rows, less, order == Qt::DescendingOrder, persistentIndexList(),
+                           [this](const QModelIndexList &from, const QModelIndexList &to) {
+                               changePersistentIndexList(from, to);
+                           });
 }
 
 void TaskTableModel::setRows(QList<TaskRow> &&rows)

@@ -11,6 +11,16 @@ class TaskTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    // Row facts that the views style cells by, the same for every column of a row.
+    enum Role {
+        TaskIdRole = Qt::UserRole + 1,
+        LevelRole,
+        LevelBandRole, // LevelBand::Band
+        DoneRole,
+        OverdueRole, // due time passed (done or not)
+    };
+    Q_ENUM(Role)
+
     explicit TaskTableModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -18,6 +28,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
     // Reorders the rows held (one page) in memory; the next setRows brings the query order back.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 

@@ -1,6 +1,7 @@
 #include "AuthService.h"
 
 #include "DbManager.h"
+#include "StatementCache.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -14,13 +15,17 @@ constexpr int kIterations = 100000;
 constexpr int kKeyLength = 32;
 constexpr int kSaltLength = 32;
 
-static const QString kLoginSql = QStringLiteral(
-    "\n        SELECT id, name, password_hash, salt, active\n        FROM users\n"
-    "        WHERE username = :u\n        LIMIT 1\n    ");
+static const QString kLoginSql = QStringLiteral(R"(
+        SELECT id, name, password_hash, salt, active
+        FROM users
+        WHERE username = :u
+        LIMIT 1
+    )");
 static const QString kExistsSql = QStringLiteral("SELECT 1 FROM users WHERE username = :u LIMIT 1");
-static const QString kInsertSql = QStringLiteral(
-    "\n        INSERT INTO users (username, password_hash, salt, name, role, active)\n"
-    "        VALUES (:u, :ph, :s, :n, 'user', 1)\n    ");
+static const QString kInsertSql = QStringLiteral(R"(
+        INSERT INTO users (username, password_hash, salt, name, role, active)
+        VALUES (:u, :ph, :s, :n, 'user', 1)
+    )");
 
 QByteArray newSalt()
 {
@@ -57,25 +62,27 @@ QByteArray AuthService::deriveKey(const QString &password, const QByteArray &sal
 
 bool AuthService::databaseReady() const
 {
-    return m_db && m_db->database().isOpen();
+    return m_db && m_db->isOpen();
 }
 
 bool AuthService::login(const QString &username, const QString &password)
 {
     if (!databaseReady())
         return false;
-    QSqlQuery query(m_db->database());
-    query.prepare(kLoginSql);
-    query.bindValue(QStringLiteral(":u"), username);
-    if (!query.exec() || !query.next())
+    const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kLoginSql);
+    query->bindValue(QStringLiteral(":u"), username);
+    if (!query->exec() || !query->next()) {
+        query->finish();
         return false;
-    if (!query.value(QStringLiteral("active")).toBool())
+    }
+    const bool active = query->value(QStringLiteral("active")).toBool();
+    const int id = query->value(QStringLiteral("id")).toInt();
+    const QString name = query->value(QStringLiteral("name")).toString();
+    const QByteArray hash = query->value(QStringLiteral("password_hash")).toByteArray();
+    const QByteArray salt = query->value(QStringLiteral("salt")).toByteArray();
+    query->finish();
+    if (!active)
         return false;
-
-    const int id = query.value(QStringLiteral("id")).toInt();
-    const QString name = query.value(QStringLiteral("name")).toString();
-    const QByteArray hash = query.value(QStringLiteral("password_hash")).toByteArray();
-    const QByteArray salt = query.value(QStringLiteral("salt")).toByteArray();
     if (!equalConstantTime(deriveKey(password, salt), hash))
         return false;
 
@@ -113,18 +120,20 @@ bool AuthService::registerUser(const QString &username, const QString &password,
     if (password.size() < 8)
         return false;
 
-    QSqlQuery exists(m_db->database());
-    exists.prepare(kExistsSql);
-    exists.bindValue(QStringLiteral(":u"), user);
-    if (!exists.exec() || exists.next())
+    const std::shared_ptr<QSqlQuery> exists = m_db->statements().prepared(kExistsSql);
+    exists->bindValue(QStringLiteral(":u"), user);
+    const bool taken = !exists->exec() || exists->next();
+    exists->finish();
+    if (taken)
         return false;
 
     const QByteArray salt = newSalt();
-    QSqlQuery insert(m_db->database());
-    insert.prepare(kInsertSql);
-    insert.bindValue(QStringLiteral(":u"), user);
-    insert.bindValue(QStringLiteral(":ph"), deriveKey(password, salt));
-    insert.bindValue(QStringLiteral(":s"), salt);
-    insert.bindValue(QStringLiteral(":n"), name);
-    return insert.exec();
+    const std::shared_ptr<QSqlQuery> insert = m_db->statements().prepared(kInsertSql);
+    insert->bindValue(QStringLiteral(":u"), user);
+    insert->bindValue(QStringLiteral(":ph"), deriveKey(password, salt));
+    insert->bindValue(QStringLiteral(":s"), salt);
+    insert->bindValue(QStringLiteral(":n"), name);
+    const bool inserted = insert->exec();
+    insert->finish();
+    return inserted;
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "PagedListState.h"
+
 #include <QList>
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
 
 class AuthService;
 class DbManager;
 class CustomerTableModel;
-class QSqlDatabase;
 class QSqlQuery;
 
 // Customers and their contacts for the signed-in user: the paged, filtered and sorted list
@@ -28,13 +30,13 @@ public:
     CustomerService(DbManager *db, AuthService *auth, CustomerTableModel *model,
                     QObject *parent = nullptr);
 
-    int sortOrder() const { return m_sortOrder; }
+    int sortOrder() const { return m_list.sortOrder(); }
     QString filterName() const { return m_filterName; }
-    int pageSize() const { return m_pageSize; }
-    int currentPage() const { return m_currentPage; }
-    int totalPages() const { return m_totalPages; }
+    int pageSize() const { return m_list.pageSize(); }
+    int currentPage() const { return m_list.currentPage(); }
+    int totalPages() const { return m_list.totalPages(); }
     int totalCount() const { return m_totalCount; }
-    int sortColumn() const { return m_sortColumn; }
+    int sortColumn() const { return m_list.sortColumn(); }
 
     Q_INVOKABLE void loadPage(int page);
     Q_INVOKABLE QVariantMap customerById(int id) const;
@@ -60,23 +62,17 @@ Q_SIGNALS:
 
 private:
     bool ready() const;
-    bool owned(const QSqlDatabase &db, int id) const;
-    int countCustomers(const QSqlDatabase &db) const;
+    std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
+    bool owned(int id) const;
+    int countCustomers() const;
     QList<QVariantMap> loadContacts(int customerId) const;
-    QList<QVariantMap> loadContacts(QSqlQuery &query, int customerId) const;
-    bool replaceContacts(const QSqlDatabase &db, int customerId,
-                         const QList<QVariantMap> &contacts);
+    bool replaceContacts(int customerId, const QList<QVariantMap> &contacts);
     QString sortExpression() const;
 
-    int m_sortOrder = 1;
-    QString m_filterName;
-    int m_pageSize = 10;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
-    int m_totalCount = 0;
-    int m_sortColumn = 4;
     DbManager *m_db;
     AuthService *m_auth;
     CustomerTableModel *m_model;
-    QSettings m_settings;
+    PagedListState m_list;
+    QString m_filterName;
+    int m_totalCount = 0;
 };

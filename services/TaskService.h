@@ -1,17 +1,15 @@
 #pragma once
 
+#include "CalendarDayCache.h"
+#include "PagedListState.h"
+#include "TaskListQuery.h"
+
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QSettings>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include <memory>
 
 class AuthService;
 class DbManager;
@@ -47,19 +45,19 @@ class TaskService : public QObject
 public:
     TaskService(DbManager *db, AuthService *auth, TaskTableModel *model, QObject *parent = nullptr);
 
-    int pageSize() const { return m_pageSize; }
-    int currentPage() const { return m_currentPage; }
-    int totalPages() const { return m_totalPages; }
-    QString filterName() const { return m_filterName; }
-    int filterActive() const { return m_filterActive; }
-    QString filterExpireFrom() const { return m_filterExpireFrom; }
-    QString filterExpireTo() const { return m_filterExpireTo; }
-    int filterLevel() const { return m_filterLevel; }
+    int pageSize() const { return m_list.pageSize(); }
+    int currentPage() const { return m_list.currentPage(); }
+    int totalPages() const { return m_list.totalPages(); }
+    QString filterName() const { return m_filter.name; }
+    int filterActive() const { return m_filter.active; }
+    QString filterExpireFrom() const { return m_filter.expireFrom; }
+    QString filterExpireTo() const { return m_filter.expireTo; }
+    int filterLevel() const { return m_filter.level; }
     int totalCount() const { return m_totalCount; }
     int activeCount() const { return m_activeCount; }
     int inactiveCount() const { return m_inactiveCount; }
-    int sortColumn() const { return m_sortColumn; }
-    int sortOrder() const { return m_sortOrder; }
+    int sortColumn() const { return m_list.sortColumn(); }
+    int sortOrder() const { return m_list.sortOrder(); }
     int highLevelCount() const { return m_highLevelCount; }
     int midLevelCount() const { return m_midLevelCount; }
     int lowLevelCount() const { return m_lowLevelCount; }
@@ -82,6 +80,12 @@ public:
                                 const QDateTime &expireAt, int level, int customerId = -1,
                                 const QString &notes = QString());
     Q_INVOKABLE bool updateTaskDone(int id, bool active);
+    // Flips the stored done state in one statement, so that no stale view can decide it.
+    Q_INVOKABLE bool toggleDone(int id);
+    // The band (LevelBand::Band: 0 low, 1 medium, 2 high) of a level, for the pages' marks.
+    Q_INVOKABLE int levelBand(int level) const;
+    // The filterLevel value that selects a band (-1 for an unknown band).
+    Q_INVOKABLE int levelFilterValue(int band) const;
     Q_INVOKABLE bool deleteTask(int id);
     Q_INVOKABLE QVariantMap nextDueTask(int withinMinutes);
     Q_INVOKABLE void loadStatistics(const QString &expireFrom = QString(),
@@ -117,22 +121,15 @@ public Q_SLOTS:
 private:
     bool ready() const;
     std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
-    int countMatching(int userId);
     bool execWrite(QSqlQuery &query);
 
-    int m_sortColumn = 5;
-    int m_sortOrder = 1;
-    QString m_filterName;
-    int m_filterActive = -1;
-    QString m_filterExpireFrom;
-    QString m_filterExpireTo;
-    int m_filterLevel = -1;
     DbManager *m_db;
     AuthService *m_auth;
     TaskTableModel *m_model;
-    int m_pageSize = 25;
-    int m_currentPage = 1;
-    int m_totalPages = 1;
+    PagedListState m_list;
+    TaskFilter m_filter;
+    TaskListQuery m_query;
+    CalendarDayCache m_calendar;
     int m_totalCount = 0;
     int m_activeCount = 0;
     int m_inactiveCount = 0;
@@ -142,8 +139,4 @@ private:
     QVariantList m_dailyTotals;
     QVariantList m_dailyCompleted;
     QStringList m_dailyLabels;
-    QHash<QString, QVariantList> m_calendarCache;
-    QSettings m_settings;
-    mutable QSqlDatabase m_statementConnection;
-    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };

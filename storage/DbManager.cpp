@@ -1,81 +1,59 @@
 #include "DbManager.h"
 
-#include <QDebug>
+#include "Logging.h"
+#include "SchemaUpgrade.h"
+#include "StatementCache.h"
+
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
-const char *const kSchema[] = {
-    "CREATE TABLE IF NOT EXISTS users (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    username TEXT NOT NULL UNIQUE,\n"
-    "    password_hash BLOB NOT NULL,\n"
-    "    salt BLOB NOT NULL,\n"
-    "    name TEXT NOT NULL,\n"
-    "    role TEXT NOT NULL DEFAULT 'user',\n"
-    "    active INTEGER NOT NULL DEFAULT 1,\n"
-    "    created_at TEXT DEFAULT CURRENT_TIMESTAMP\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS tasks (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    user_id INTEGER NOT NULL,\n"
-    "    customer_id INTEGER,\n"
-    "    name TEXT,\n"
-    "    notes TEXT,\n"
-    "    level INTEGER NOT NULL DEFAULT 1,\n"
-    "    active INTEGER DEFAULT 0,\n"
-    "    expire_at TEXT,\n"
-    "    expire_at_epoch INTEGER,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
-    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE SET NULL\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS customers (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    user_id INTEGER NOT NULL,\n"
-    "    name TEXT,\n"
-    "    notes TEXT,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (user_id) REFERENCES users(id)\n"
-    "    );",
-    "CREATE TABLE IF NOT EXISTS customer_contacts (\n"
-    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "    customer_id INTEGER NOT NULL,\n"
-    "    type TEXT NOT NULL,\n"
-    "    value TEXT NOT NULL,\n"
-    "    label TEXT,\n"
-    "    create_at TEXT DEFAULT CURRENT_TIMESTAMP,\n"
-    "    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE\n"
-    "    );",
-};
-
-// Indexes behind the hot queries. Additive only (IF NOT EXISTS), so files made by
-// earlier versions keep working and gain them at the next start.
-const char *const kIndexes[] = {
-    // Tasks: each list order of the owner's rows (ties by id) without a sort step, the
-    // counters and level counts from an index alone, due ranges and days, the search
-    // count and a customer's tasks.
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)",
-    "CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)",
-    // Customer list: the owner's rows in id, creation or name order without a sort step;
-    // the narrow one also serves the count.
-    "CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)",
-    "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)",
-    "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)",
-    // A customer's contacts, and its latest contact of one type (the row id ends each entry).
-    "CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)",
-    // Detaching a deleted customer's tasks looks them up by customer alone.
-    "CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)",
+// The four tables, each statement sent exactly as written (the line breaks and the four spaces
+// after each belong to the text).
+static const QString kSchema[] = {
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT NOT NULL UNIQUE,
+    password_hash BLOB NOT NULL,
+    salt BLOB NOT NULL,
+    name TEXT NOT NULL,
+    role TEXT NOT NULL DEFAULT 'user',
+    active INTEGER NOT NULL DEFAULT 1,
+    created_at TEXT DEFAULT CURRENT_TIMESTAMP
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS tasks (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    customer_id INTEGER,
+    name TEXT,
+    notes TEXT,
+    level INTEGER NOT NULL DEFAULT 1,
+    active INTEGER DEFAULT 0,
+    expire_at TEXT,
+    expire_at_epoch INTEGER,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (user_id) REFERENCES users(id)
+    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE SET NULL
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS customers (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER NOT NULL,
+    name TEXT,
+    notes TEXT,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (user_id) REFERENCES users(id)
+    );)"),
+    QStringLiteral(R"(CREATE TABLE IF NOT EXISTS customer_contacts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    customer_id INTEGER NOT NULL,
+    type TEXT NOT NULL,
+    value TEXT NOT NULL,
+    label TEXT,
+    create_at TEXT DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE CASCADE
+    );)"),
 };
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
@@ -84,28 +62,31 @@ static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_mas
 } // namespace
 
 DbManager::DbManager(QObject *parent)
+    : DbManager(QLatin1String(QSqlDatabase::defaultConnection), parent)
+{
+}
+
+DbManager::DbManager(const QString &connectionName, QObject *parent)
     : QObject(parent)
+    , m_connectionName(connectionName)
 {
 }
 
 DbManager::~DbManager()
 {
-    // Lets a later manager in the same process (tests make several) take the default
-    // connection without Qt's duplicate-connection warning.
+    // Lets a later manager in the same process take the connection name without Qt's
+    // duplicate-connection warning.
+    m_statements.reset();
     if (m_db.isValid()) {
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+        QSqlDatabase::removeDatabase(m_connectionName);
     }
 }
 
 bool DbManager::open(const QString &path)
 {
-    if (m_db.isValid()) {
-        // A second open (tests do this) starts over on a fresh default connection.
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-    }
+    if (m_db.isValid())
+        return false;
 
     // The file holds password hashes: when we create it, only its owner may read it.
     // SQLite gives its journal files the permissions of the database file.
@@ -116,7 +97,7 @@ bool DbManager::open(const QString &path)
             file.close();
     }
 
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(path);
     if (!m_db.open())
         return false;
@@ -126,24 +107,42 @@ bool DbManager::open(const QString &path)
         m_db.close();
         return false;
     }
+    m_statements = std::make_unique<StatementCache>(m_db);
     return true;
 }
 
 void DbManager::createSchema()
 {
     QSqlQuery query(m_db);
-    for (const char *statement : kSchema) {
-        const QString sql = QString::fromUtf8(statement);
-        if (!query.exec(sql))
-            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
-    }
-    for (const char *statement : kIndexes) {
-        if (statement && !query.exec(QString::fromUtf8(statement)))
-            qWarning() << "SQL failed:" << query.lastError().text() << "\n" << statement;
-    }
+    const auto run = [&query](const QString &statement) {
+        if (!query.exec(statement))
+            qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n"
+                                 << qUtf8Printable(statement);
+    };
+    for (const QString &statement : kSchema)
+        run(statement);
+    SchemaUpgrade::application().apply(m_db);
+}
+
+bool DbManager::upgradeNeeded() const
+{
+    return SchemaUpgrade::application().isNeeded(m_db);
 }
 
 QSqlDatabase DbManager::database() const
 {
     return m_db;
+}
+
+bool DbManager::isOpen() const
+{
+    return m_db.isOpen();
+}
+
+StatementCache &DbManager::statements()
+{
+    // Before a successful open the cache runs on the invalid handle: every statement fails.
+    if (!m_statements)
+        m_statements = std::make_unique<StatementCache>(m_db);
+    return *m_statements;
 }

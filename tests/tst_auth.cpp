@@ -5,15 +5,17 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 
+#include <memory>
+
 class TestAuth : public QObject
 {
     Q_OBJECT
 
-    DbManager m_db;
+    std::unique_ptr<DbManager> m_db;
 
     QVariant userColumn(const QString &user, const QString &column)
     {
-        QSqlQuery q(m_db.database());
+        QSqlQuery q(m_db->database());
         q.prepare(QStringLiteral("SELECT %1 FROM users WHERE username = :u").arg(column));
         q.bindValue(QStringLiteral(":u"), user);
         if (!q.exec() || !q.next())
@@ -24,8 +26,10 @@ class TestAuth : public QObject
 private Q_SLOTS:
     void init()
     {
-        QVERIFY(m_db.open(TestSupport::freshDbPath()));
-        m_db.createSchema();
+        m_db.reset();
+        m_db = std::make_unique<DbManager>();
+        QVERIFY(m_db->open(TestSupport::freshDbPath()));
+        m_db->createSchema();
     }
 
     void registerRules_data()
@@ -47,7 +51,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, fullName);
         QFETCH(bool, accepted);
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QSignalSpy anySignal(&auth, &AuthService::loggedInChanged);
         QCOMPARE(auth.registerUser(user, password, fullName), accepted);
         QCOMPARE(anySignal.count(), 0);
@@ -57,7 +61,7 @@ private Q_SLOTS:
 
     void namesAreTrimmedOnlyAtRegistration()
     {
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("  bob  "), QStringLiteral(" secret 12 "),
                                   QStringLiteral("  Bob Stone ")));
         QCOMPARE(userColumn(QStringLiteral("bob"), QStringLiteral("name")).toString(),
@@ -72,7 +76,7 @@ private Q_SLOTS:
 
     void duplicatesAndCase()
     {
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("carl"), QStringLiteral("password1"), QStringLiteral("Carl")));
         QVERIFY(!auth.registerUser(QStringLiteral(" carl"), QStringLiteral("password2"), QStringLiteral("Other")));
         QVERIFY(auth.registerUser(QStringLiteral("Carl"), QStringLiteral("password3"), QStringLiteral("Big Carl")));
@@ -82,7 +86,7 @@ private Q_SLOTS:
 
     void samePasswordGetsTwoSalts()
     {
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("u1"), QStringLiteral("same pass"), QStringLiteral("One")));
         QVERIFY(auth.registerUser(QStringLiteral("u2"), QStringLiteral("same pass"), QStringLiteral("Two")));
         const QByteArray salt1 = userColumn(QStringLiteral("u1"), QStringLiteral("salt")).toByteArray();
@@ -98,9 +102,9 @@ private Q_SLOTS:
 
     void inactiveAccountCannotSignIn()
     {
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("dora"), QStringLiteral("password"), QStringLiteral("Dora")));
-        QSqlQuery q(m_db.database());
+        QSqlQuery q(m_db->database());
         QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0")));
         QVERIFY(!auth.login(QStringLiteral("dora"), QStringLiteral("password")));
         QVERIFY(!auth.loggedIn());
@@ -108,7 +112,7 @@ private Q_SLOTS:
 
     void signalOrder()
     {
-        AuthService auth(&m_db);
+        AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"), QStringLiteral("Eve")));
         QStringList order;
         connect(&auth, &AuthService::loggedInChanged, this, [&] { order << "loggedIn"; });

@@ -1,6 +1,7 @@
 #include "CustomerTableModel.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace {
@@ -116,9 +117,9 @@ private Q_SLOTS:
         QVERIFY(!m.data(m.index(0, 5)).isValid());
         QVERIFY(!m.data(QModelIndex()).isValid());
 
-        // The parent index is not examined.
-        QCOMPARE(m.rowCount(m.index(0, 0)), 3);
-        QCOMPARE(m.columnCount(m.index(0, 0)), 5);
+        // A table: no cell has children.
+        QCOMPARE(m.rowCount(m.index(0, 0)), 0);
+        QCOMPARE(m.columnCount(m.index(0, 0)), 0);
 
         QCOMPARE(m.nameAt(1), QStringLiteral("Zed"));
         QCOMPARE(m.notesAt(1), QStringLiteral("Zed notes"));
@@ -197,14 +198,30 @@ private Q_SLOTS:
         CustomerTableModel m;
         m.setRows(threeRows());
         QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        QSignalSpy layout(&m, &QAbstractItemModel::layoutChanged);
         m.sort(column, Qt::SortOrder(order));
         QCOMPARE(ids(m), expected);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toModelIndex(), m.index(0, 0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), m.index(2, 4));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(layout.count(), 1);
         // Rows move whole: every field stays with its id.
         for (int r = 0; r < 3; ++r)
             QCOMPARE(m.phoneAt(r), QStringLiteral("555-%1").arg(m.customerIdAt(r)));
+    }
+
+    // Qt's model checker watches every change; a persistent index (a view's current cell)
+    // stays on its customer through a sort.
+    void passesTheModelTesterAndKeepsPersistentIndexes()
+    {
+        CustomerTableModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setRows(threeRows());
+        const QPersistentModelIndex current(m.index(0, 2));
+        const int id = m.customerIdAt(0);
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.customerIdAt(current.row()), id);
+        QCOMPARE(current.column(), 2);
+        m.setRows(threeRows());
+        QVERIFY(!current.isValid());
     }
 
     void sortByPhoneOrEmailKeepsTheRows()

@@ -53,6 +53,7 @@ class TestCustomerService : public QObject
     Q_OBJECT
 
     QString m_template;
+    std::unique_ptr<DbManager> m_accounts;
     std::unique_ptr<DbManager> m_db;
     std::unique_ptr<AuthService> m_auth;
     CustomerTableModel m_model;
@@ -136,13 +137,14 @@ class TestCustomerService : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Signing in is slow on purpose (PBKDF2), so it happens once; each test then
-        // reopens the same manager on its own copy of the file with both accounts.
+        // Signing in is slow on purpose (PBKDF2), so it happens once, on the template through
+        // a connection of its own; each test then gets a fresh manager on its own copy of the
+        // file with both accounts.
         m_template = TestSupport::freshDbPath();
-        m_db = std::make_unique<DbManager>();
-        QVERIFY(m_db->open(m_template));
-        m_db->createSchema();
-        m_auth = std::make_unique<AuthService>(m_db.get());
+        m_accounts = std::make_unique<DbManager>(QStringLiteral("accounts"));
+        QVERIFY(m_accounts->open(m_template));
+        m_accounts->createSchema();
+        m_auth = std::make_unique<AuthService>(m_accounts.get());
         QVERIFY(m_auth->registerUser(QStringLiteral("anna"), kPassword, QStringLiteral("Anna")));
         QVERIFY(m_auth->registerUser(QStringLiteral("bob"), kPassword, QStringLiteral("Bob")));
         QVERIFY(m_auth->login(QStringLiteral("anna"), kPassword));
@@ -154,6 +156,8 @@ private Q_SLOTS:
         TestSupport::clearSettings();
         const QString path = TestSupport::freshDbPath();
         QVERIFY(QFile::copy(m_template, path));
+        m_db.reset();
+        m_db = std::make_unique<DbManager>();
         QVERIFY(m_db->open(path));
         if (!m_auth->loggedIn() || m_auth->userId() != kAnna) {
             m_auth->logout();
@@ -167,6 +171,7 @@ private Q_SLOTS:
     {
         m_auth.reset();
         m_db.reset();
+        m_accounts.reset();
     }
 
     void storedViewState_data()

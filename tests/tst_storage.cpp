@@ -1,4 +1,5 @@
 #include "DbManager.h"
+#include "StatementCache.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -141,6 +142,54 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), content);
+    }
+
+    void secondOpenIsRefused()
+    {
+        DbManager db;
+        QVERIFY(db.open(TestSupport::freshDbPath()));
+        const QString first = db.database().databaseName();
+        QVERIFY(!db.open(TestSupport::freshDbPath()));
+        QCOMPARE(db.database().databaseName(), first);
+        QVERIFY(db.isOpen());
+    }
+
+    void namedConnectionsLiveBesideTheDefaultOne()
+    {
+        DbManager main;
+        DbManager other(QStringLiteral("other"));
+        QVERIFY(main.open(TestSupport::freshDbPath()));
+        QVERIFY(other.open(TestSupport::freshDbPath()));
+        QVERIFY(main.isOpen() && other.isOpen());
+        QVERIFY(main.database().databaseName() != other.database().databaseName());
+    }
+
+    // One prepared query per text: the second request is the same object, rebound.
+    void statementsArePreparedOnce()
+    {
+        DbManager db;
+        QVERIFY(db.open(TestSupport::freshDbPath()));
+        db.createSchema();
+        StatementCache &cache = db.statements();
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = :uid");
+        const std::shared_ptr<QSqlQuery> first = cache.prepared(sql);
+        first->bindValue(QStringLiteral(":uid"), 1);
+        QVERIFY(first->exec() && first->next());
+        first->finish();
+        QCOMPARE(cache.prepared(sql).get(), first.get());
+
+        // A text that does not prepare is not kept; its query tells why when run.
+        const std::shared_ptr<QSqlQuery> broken = cache.prepared(QStringLiteral("SELECT FROM nowhere"));
+        QVERIFY(broken.get() != cache.prepared(QStringLiteral("SELECT FROM nowhere")).get());
+        QVERIFY(!broken->exec());
+
+        // A handle in use outlives the cache making room.
+        cache.clear();
+        first->bindValue(QStringLiteral(":uid"), 2);
+        QVERIFY(first->exec() && first->next());
+        QCOMPARE(first->value(0).toInt(), 0);
+        first->finish();
+        QVERIFY(cache.prepared(sql).get() != first.get());
     }
 
     void unopenablePathFails()

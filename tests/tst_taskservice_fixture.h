@@ -5,6 +5,7 @@
 
 #include "AuthService.h"
 #include "DbManager.h"
+#include "StoredTime.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 #include "TestSupport.h"
@@ -22,7 +23,7 @@ constexpr int kBen = 2;
 
 inline QString storedText(const QDateTime &dateTime)
 {
-    return dateTime.toUTC().toString(Qt::ISODateWithMs);
+    return StoredTime::text(dateTime);
 }
 
 inline QDateTime localTime(int year, int month, int day, int hour, int minute)
@@ -65,10 +66,13 @@ public:
 
 // Base of the suites: init() gives each test its own database file and settings; ann is
 // signed in, ben has an account of his own, and nobody is a service that no one signed in to.
+// Signing in is slow on purpose (PBKDF2), so the accounts sign in once, on the template file
+// through a connection of their own; every copy holds the same users.
 class Base : public QObject
 {
 protected:
     QString m_template;
+    std::unique_ptr<DbManager> m_accounts;
     std::unique_ptr<DbManager> m_db;
     std::unique_ptr<AuthService> m_ann;
     std::unique_ptr<AuthService> m_ben;
@@ -77,12 +81,12 @@ protected:
     void prepareTemplate()
     {
         m_template = TestSupport::freshDbPath();
-        m_db = std::make_unique<DbManager>();
-        QVERIFY(m_db->open(m_template));
-        m_db->createSchema();
-        m_ann = std::make_unique<AuthService>(m_db.get());
-        m_ben = std::make_unique<AuthService>(m_db.get());
-        m_nobody = std::make_unique<AuthService>(m_db.get());
+        m_accounts = std::make_unique<DbManager>(QStringLiteral("accounts"));
+        QVERIFY(m_accounts->open(m_template));
+        m_accounts->createSchema();
+        m_ann = std::make_unique<AuthService>(m_accounts.get());
+        m_ben = std::make_unique<AuthService>(m_accounts.get());
+        m_nobody = std::make_unique<AuthService>(m_accounts.get());
         const QString password = QStringLiteral("password1");
         QVERIFY(m_ann->registerUser(QStringLiteral("ann"), password, QStringLiteral("Ann")));
         QVERIFY(m_ann->registerUser(QStringLiteral("ben"), password, QStringLiteral("Ben")));
@@ -92,12 +96,15 @@ protected:
         QCOMPARE(m_ben->userId(), kBen);
     }
 
-    // A fresh copy of the template; the sign-ins stay, as they live in the services.
+    // A fresh copy of the template on a fresh manager; the sign-ins stay, as they live in
+    // the authentication services.
     void freshDatabase()
     {
         TestSupport::clearSettings();
         const QString path = TestSupport::freshDbPath();
         QVERIFY(QFile::copy(m_template, path));
+        m_db.reset();
+        m_db = std::make_unique<DbManager>();
         QVERIFY(m_db->open(path));
     }
 

@@ -1,6 +1,7 @@
 #include "TaskTableModel.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
 
@@ -209,12 +210,59 @@ private Q_SLOTS:
                                                      : QStringLiteral("Qt::DescendingOrder"))));
         model.sort(column, Qt::SortOrder(order));
         QCOMPARE(ids(model), expected);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(3, 5));
+        QCOMPARE(changed.count(), 0);
         QCOMPARE(reset.count(), 0);
-        QCOMPARE(layout.count(), 0);
+        QCOMPARE(layout.count(), 1);
         QCOMPARE(model.activeAt(model.rowForId(2)), true); // rows move whole
+    }
+
+    // Qt's model checker watches every change; a persistent index (a view's current cell)
+    // stays on its task through a sort.
+    void passesTheModelTesterAndKeepsPersistentIndexes()
+    {
+        TaskTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({row(1, QStringLiteral("b"), QStringLiteral("C"), at(20, 9), at(4, 9)),
+                       row(2, QStringLiteral("a"), QString(), QDateTime(), at(3, 9)),
+                       row(3, QStringLiteral("c"), QString(), at(10, 9), at(2, 9))});
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+        QCOMPARE(model.columnCount(model.index(0, 0)), 0);
+        const QPersistentModelIndex current(model.index(0, 1)); // task 1
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Sorting by column")));
+        model.sort(1, Qt::AscendingOrder);
+        QCOMPARE(model.taskIdAt(current.row()), 1);
+        QCOMPARE(current.column(), 1);
+        QCOMPARE(model.data(current, TaskTableModel::TaskIdRole), QVariant(1));
+        QList<TaskRow> none;
+        model.setRows(std::move(none));
+        QVERIFY(!current.isValid());
+    }
+
+    void rowRoles()
+    {
+        TaskTableModel model;
+        const QDateTime now = QDateTime::currentDateTime();
+        TaskRow late = row(3, QStringLiteral("late"), QString(), now.addSecs(-60));
+        late.level = 21;
+        TaskRow later = row(6, QStringLiteral("later"), QString(), now.addSecs(3600));
+        later.level = 51;
+        TaskRow undated = row(1, QStringLiteral("undated"));
+        undated.level = 20;
+        model.setRows({late, later, undated});
+        const QHash<int, QByteArray> names = model.roleNames();
+        QCOMPARE(names.value(TaskTableModel::OverdueRole), QByteArray("overdue"));
+        QCOMPARE(names.value(TaskTableModel::LevelBandRole), QByteArray("levelBand"));
+        QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
+        const auto role = [&model](int r, int role) { return model.data(model.index(r, 4), role); };
+        QCOMPARE(role(0, TaskTableModel::OverdueRole), QVariant(true));
+        QCOMPARE(role(1, TaskTableModel::OverdueRole), QVariant(false));
+        QCOMPARE(role(2, TaskTableModel::OverdueRole), QVariant(false)); // no due time
+        QCOMPARE(role(0, TaskTableModel::LevelBandRole), QVariant(1));
+        QCOMPARE(role(1, TaskTableModel::LevelBandRole), QVariant(2));
+        QCOMPARE(role(2, TaskTableModel::LevelBandRole), QVariant(0));
+        QCOMPARE(role(1, TaskTableModel::LevelRole), QVariant(51));
+        QCOMPARE(role(1, TaskTableModel::DoneRole), QVariant(true));
+        QCOMPARE(role(1, TaskTableModel::TaskIdRole), QVariant(6));
     }
 
     void setRowsTakesTheListOver()

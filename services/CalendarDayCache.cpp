@@ -1,0 +1,175 @@
+#include "CalendarDayCache.h"
+
+#include "DbManager.h"
+#include "StatementCache.h"
+#include "StoredTime.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariantMap>
+
+#include <map>
+
+namespace {
+
+// The bounds are the UTC texts of the first and the day-after-last local midnight, so the
+// selection is exactly the tasks whose local due date lies in the range.
+static const QString kRangeSql = QStringLiteral(R"(
+        SELECT
+            tasks.name AS title,
+            tasks.expire_at AS due_date,
+            tasks.id,
+            tasks.active,
+            customers.name AS customer_name,
+            tasks.level
+        FROM tasks
+        LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+        WHERE tasks.user_id = :uid
+          AND tasks.expire_at >= :fromUtc AND tasks.expire_at < :toUtc
+        ORDER BY due_date ASC, tasks.id ASC
+    )");
+enum RangeColumn { RTitle, RDueDate, RId, RActive, RCustomerName, RLevel };
+
+constexpr qint64 kMsecsPerDay = 86400000;
+
+QString hourMinute(qint64 msecsOfDay)
+{
+    const int minutes = int(msecsOfDay / 60000);
+    const QChar text[] = {QChar(u'0' + minutes / 600), QChar(u'0' + minutes / 60 % 10), QChar(u':'),
+                          QChar(u'0' + minutes % 60 / 10), QChar(u'0' + minutes % 10)};
+    return QString(text, 5);
+}
+
+// The local day that a due instant falls on, with its bounds as UTC instants. Rows come in due
+// order, so one such day serves all the rows that fall due on it.
+struct LocalDay
+{
+    QDate date;
+    QString key;
+    qint64 startMsecs = 0;
+    qint64 endMsecs = 0;
+    bool regular = false; // starts at 00:00 and lasts 24 hours: no zone change within
+
+    bool contains(qint64 msecs) const { return date.isValid() && msecs >= startMsecs && msecs < endMsecs; }
+
+    static LocalDay of(qint64 msecs)
+    {
+        LocalDay day;
+        day.date = QDateTime::fromMSecsSinceEpoch(msecs).date();
+        const QDateTime start = day.date.startOfDay();
+        day.key = day.date.toString(StoredTime::dayFormat());
+        day.startMsecs = start.toMSecsSinceEpoch();
+        day.endMsecs = day.date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        day.regular = start.time() == QTime(0, 0) && day.endMsecs - day.startMsecs == kMsecsPerDay;
+        return day;
+    }
+
+    QString timeOf(qint64 msecs) const
+    {
+        return regular ? hourMinute(msecs - startMsecs)
+                       : QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm"));
+    }
+};
+
+QString chipLabel(const QString &time, const QString &customerName, const QString &title)
+{
+    QString label;
+    label.reserve(time.size() + customerName.size() + title.size() + 6);
+    label += time;
+    label += QLatin1String(" - ");
+    if (!customerName.isEmpty()) {
+        label += QLatin1Char('[');
+        label += customerName;
+        label += QLatin1String("] ");
+    }
+    label += title;
+    return label;
+}
+
+// Built in key order with end hints: a third cheaper than inserting one by one.
+QVariantMap taskEntry(const QSqlQuery &query, const QString &dayKey, const QString &time)
+{
+    static const QString keyActive = QStringLiteral("active");
+    static const QString keyCustomerName = QStringLiteral("customerName");
+    static const QString keyDueDate = QStringLiteral("dueDate");
+    static const QString keyId = QStringLiteral("id");
+    static const QString keyLabel = QStringLiteral("label");
+    static const QString keyLevel = QStringLiteral("level");
+    static const QString keyTime = QStringLiteral("time");
+    static const QString keyTitle = QStringLiteral("title");
+    const QString title = query.value(RTitle).toString();
+    const QString customerName = query.value(RCustomerName).toString();
+    std::map<QString, QVariant> entries;
+    entries.emplace_hint(entries.end(), keyActive, query.value(RActive).toInt());
+    entries.emplace_hint(entries.end(), keyCustomerName, customerName);
+    entries.emplace_hint(entries.end(), keyDueDate, dayKey);
+    entries.emplace_hint(entries.end(), keyId, query.value(RId).toInt());
+    entries.emplace_hint(entries.end(), keyLabel, chipLabel(time, customerName, title));
+    entries.emplace_hint(entries.end(), keyLevel, query.value(RLevel).toInt());
+    entries.emplace_hint(entries.end(), keyTime, time);
+    entries.emplace_hint(entries.end(), keyTitle, title);
+    return QVariantMap(std::move(entries));
+}
+
+} // namespace
+
+CalendarDayCache::CalendarDayCache(DbManager *db)
+    : m_db(db)
+{
+}
+
+bool CalendarDayCache::load(int userId, QDate first, QDate last)
+{
+    m_days.clear();
+    m_lastError.clear();
+    QString fromUtc;
+    QString toUtc;
+    if (first.isValid() && last.isValid()) {
+        fromUtc = StoredTime::text(first.startOfDay());
+        toUtc = StoredTime::text(last.addDays(1).startOfDay());
+    }
+
+    const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kRangeSql);
+    QSqlQuery &query = *prepared;
+    query.bindValue(QStringLiteral(":uid"), userId);
+    query.bindValue(QStringLiteral(":fromUtc"), fromUtc);
+    query.bindValue(QStringLiteral(":toUtc"), toUtc);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        query.finish();
+        return false;
+    }
+    LocalDay day;
+    QVariantList *dayTasks = nullptr;
+    while (query.next()) {
+        qint64 msecs = 0;
+        if (!StoredTime::toMSecsSinceEpoch(query.value(RDueDate).toString(), &msecs))
+            continue;
+        if (!day.contains(msecs)) {
+            day = LocalDay::of(msecs);
+            // Rows of one day come together; look the day's list up only when the day changes.
+            dayTasks = day.date < first || day.date > last ? nullptr : &m_days[day.key];
+        }
+        if (dayTasks)
+            dayTasks->append(taskEntry(query, day.key, day.timeOf(msecs)));
+    }
+    query.finish();
+    return true;
+}
+
+void CalendarDayCache::clear()
+{
+    m_days.clear();
+}
+
+int CalendarDayCache::count(const QString &dayKey) const
+{
+    const auto it = m_days.constFind(dayKey);
+    return it == m_days.constEnd() ? 0 : int(it->size());
+}
+
+QVariantList CalendarDayCache::tasks(const QString &dayKey) const
+{
+    return m_days.value(dayKey);
+}

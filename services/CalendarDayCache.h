@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+
+class DbManager;
+
+// The tasks of a range of local days as the calendar shows them, grouped by day key
+// ("yyyy-MM-dd"): each a map of title, time, label, dueDate, id, active, customerName, level.
+class CalendarDayCache
+{
+public:
+    explicit CalendarDayCache(DbManager *db);
+
+    // Replaces the cache with the user's tasks whose local due date lies in first..last; an
+    // invalid day selects nothing. False when the range query failed (the cache is then empty).
+    bool load(int userId, QDate first, QDate last);
+    void clear();
+
+    int count(const QString &dayKey) const;
+    QVariantList tasks(const QString &dayKey) const;
+    QString lastError() const { return m_lastError; }
+
+private:
+    DbManager *m_db;
+    QHash<QString, QVariantList> m_days;
+    QString m_lastError;
+};
