@@ -191,11 +191,12 @@ private Q_SLOTS:
             const QString id = QString::number(window);
             // The login page is black where the home page's violet header will be.
             QTRY_VERIFY_WITH_TIMEOUT(sameColour(x.pixel(window, 650, 3), "#000000"), 10000);
+            // No window manager gives the window the keyboard; then the keys go in as typed.
             QVERIFY(x.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), id }));
-            QVERIFY(x.xdotool({ QStringLiteral("type"), QStringLiteral("--window"), id, kUser }));
-            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Tab") }));
-            QVERIFY(x.xdotool({ QStringLiteral("type"), QStringLiteral("--window"), id, kPassword }));
-            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return") }));
+            QVERIFY(x.xdotool({ QStringLiteral("type"), kUser }));
+            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+            QVERIFY(x.xdotool({ QStringLiteral("type"), kPassword }));
+            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
             QTRY_VERIFY_WITH_TIMEOUT(violet(x.pixel(window, 650, 3)), 10000);
         }
         if (stage == Stage::Reminded) {
@@ -213,6 +214,7 @@ private Q_SLOTS:
         // A statement outliving the connection would be cut off at teardown.
         QVERIFY2(!out.contains(QLatin1String("still in use")), qPrintable(out));
     }
+
     void firstStartCreatesDefaultDatabase()
     {
         Home home;
