@@ -3,9 +3,9 @@ X display to drive it as a user does. run.sh starts the app and the buses and ha
 its process id in DAYLEDGER_PID.
 
     app = DayledgerApp.attach()
-    app.press(app.wait_for_node("the sign-in button", role=pyatspi.ROLE_PUSH_BUTTON,
-                                name="Sign in"))
+    app.focus(app.wait_for_node("the login page", role=pyatspi.ROLE_TEXT, name="Username"))
     app.type_text("ada"); app.keys("Tab")
+    app.focus_and_press(app.find(role=pyatspi.ROLE_PUSH_BUTTON, name="Sign in"))
     for node in app.nodes(): ...
 
 Every wait polls with a deadline; none sleeps a fixed time for the app to get somewhere.
