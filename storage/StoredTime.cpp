@@ -68,6 +68,11 @@ QString text(const QDateTime &dateTime)
     return dateTime.toUTC().toString(Qt::ISODateWithMs);
 }
 
+QString timestampText(const QDateTime &dateTime)
+{
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QDateTime toLocal(const QVariant &stored)
 {
     qint64 msecs = 0;
