@@ -280,6 +280,9 @@ bool IcsReader::feed(icalparser *parser, const QByteArray &line, qint64 number, 
         icalcomponent_free(*done);
         *done = nullptr;
     }
+    // A download or a copy that stopped short ends in the middle of its last line.
+    if (number == m_physicalLines && !m_atLineStart && m_device->atEnd())
+        return fail(number, QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
     return fail(number, QStringLiteral("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(line)));
 }
 
