@@ -15,7 +15,7 @@ Page {
     property int focusTaskId: -1
 
     readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
-                                         || taskActionDialog.visible
+                                         || taskActionDialog.visible || exchange.dialogOpen
     readonly property var pageSizes: [10, 25, 50, 100]
 
     background: Item {}
@@ -257,6 +257,11 @@ Page {
                     text: qsTr("Delete Done")
                     Accessible.name: text
                     onClicked: confirmDeleteInactive.open()
+                }
+
+                TaskExchangeControls {
+                    id: exchange
+                    dialogParent: tasksPage
                 }
 
                 Item { Layout.fillWidth: true }
@@ -562,6 +567,7 @@ Page {
         searchField: searchName
         currentRow: tasksPage.selectedRow
         condition: !taskDialog.visible && !expirePicker.visible && !taskActionDialog.visible
+                   && !exchange.dialogOpen
         onSelectedRowRequested: function(row) { tasksPage.selectTaskRow(row) }
     }
 

@@ -8,7 +8,9 @@
 #include "TaskListQuery.h"
 #include "TaskService.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -28,6 +30,14 @@ TaskExchange::TaskExchange(DatabaseWorker *worker, AuthService *auth, TaskServic
 double TaskExchange::progress() const
 {
     return m_running ? m_worker->progress() : -1.0;
+}
+
+QUrl TaskExchange::defaultExportFile() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder + QStringLiteral("/dayledger-tasks.ics"));
 }
 
 bool TaskExchange::start(const QString &label, bool importing,

@@ -26,7 +26,8 @@ class TaskExchange : public QObject
     Q_PROPERTY(bool succeeded READ succeeded NOTIFY reportChanged)
     // The last import's counts, for the page and the tests.
     Q_PROPERTY(QVariantMap lastImport READ lastImport NOTIFY reportChanged)
-    Q_PROPERTY(QString defaultFileName READ defaultFileName CONSTANT)
+    // Where the save dialog starts: dayledger-tasks.ics in the user's documents.
+    Q_PROPERTY(QUrl defaultExportFile READ defaultExportFile CONSTANT)
 public:
     TaskExchange(DatabaseWorker *worker, AuthService *auth, TaskService *tasks,
                  QObject *parent = nullptr);
@@ -37,7 +38,7 @@ public:
     QString report() const { return m_report; }
     bool succeeded() const { return m_succeeded; }
     QVariantMap lastImport() const { return m_lastImport; }
-    QString defaultFileName() const { return QStringLiteral("dayledger-tasks.ics"); }
+    QUrl defaultExportFile() const;
 
     // The signed-in user's tasks, all or only those the list's search and filters match.
     Q_INVOKABLE bool exportTasks(const QUrl &file, bool onlyMatching);

@@ -104,6 +104,10 @@ SchemaUpgrade::Step taskIdentityStep()
             return SchemaUpgrade::hasObject(db, QStringLiteral("index"), kUidIndex);
         },
         [](QSqlDatabase &db, UpgradeProgress &progress) {
+            // A file whose tasks table could not be made has no rows to name; the other
+            // steps still serve it.
+            if (!SchemaUpgrade::hasObject(db, QStringLiteral("table"), kTasks))
+                return true;
             for (const Column &column : kColumns) {
                 if (!SchemaUpgrade::addColumn(db, kTasks, column.name, column.declaration))
                     return false;
