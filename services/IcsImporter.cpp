@@ -109,6 +109,8 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
         return failed();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const qint64 total = qint64(tasks.size());
+    // Read inside the transaction, so that no other writer slips in between.
+    const QHash<QString, TaskExchangeStore::Stored> known = store.identities(userId);
     for (qint64 i = 0; i < total; ++i) {
         if (control.cancelled()) {
             report = IcsImportReport();
@@ -118,7 +120,7 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
         }
         const TaskVtodo &task = tasks[size_t(i)];
         const int customerId = customers.value(task.customerName, -1);
-        const TaskExchangeStore::Stored stored = store.find(userId, task.uid);
+        const TaskExchangeStore::Stored stored = known.value(task.uid);
         if (stored.id == 0) {
             if (!store.insert(userId, task, customerId, now))
                 return failed();

@@ -145,11 +145,10 @@ bool IcsReader::read(QIODevice &device, const Sink &sink, const Progress &progre
         char *raw = icalparser_get_line(lines.parser, &IcsReader::nextLine);
         if (!raw)
             break;
-        const QByteArray line(raw);
-        icalmemory_free_buffer(raw);
         const qint64 number = std::max<qint64>(start, 1);
         start = m_physicalLines;
-        ok = handle(line, number);
+        ok = handle(raw, number);
+        icalmemory_free_buffer(raw);
     }
     m_calendarParser = nullptr;
     m_childParser = nullptr;
@@ -177,9 +176,11 @@ bool IcsReader::read(QIODevice &device, const Sink &sink, const Progress &progre
     return true;
 }
 
-bool IcsReader::handle(const QByteArray &line, qint64 number)
+bool IcsReader::handle(char *raw, qint64 number)
 {
-    if (line.trimmed().isEmpty())
+    // Shares the text, which libical reads in place.
+    const QByteArray line = QByteArray::fromRawData(raw, qsizetype(std::strlen(raw)));
+    if (std::all_of(line.cbegin(), line.cend(), [](char c) { return c == ' ' || c == '\t'; }))
         return true;
     if (!isUtf8(line))
         return fail(number, QStringLiteral("Line %1 is not UTF-8 text.").arg(number));
@@ -200,7 +201,7 @@ bool IcsReader::handle(const QByteArray &line, qint64 number)
         m_sawCalendar = true;
         m_open.append({component, number});
         icalcomponent *none = nullptr;
-        return feed(m_calendarParser, line, number, &none);
+        return feed(m_calendarParser, raw, number, &none);
     }
     if (ends && component != m_open.last().name) {
         return fail(number, QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
@@ -214,10 +215,10 @@ bool IcsReader::handle(const QByteArray &line, qint64 number)
             m_open.append({component, number});
             m_lines.clear();
             icalcomponent *none = nullptr;
-            return feed(m_childParser, line, number, &none);
+            return feed(m_childParser, raw, number, &none);
         }
         icalcomponent *calendar = nullptr;
-        if (!feed(m_calendarParser, line, number, &calendar))
+        if (!feed(m_calendarParser, raw, number, &calendar))
             return false;
         if (!ends)
             return true;
@@ -236,7 +237,7 @@ bool IcsReader::handle(const QByteArray &line, qint64 number)
         }
     }
     icalcomponent *done = nullptr;
-    if (!feed(m_childParser, line, number, &done))
+    if (!feed(m_childParser, raw, number, &done))
         return false;
     if (begins) {
         m_open.append({component, number});
@@ -270,10 +271,9 @@ bool IcsReader::handle(const QByteArray &line, qint64 number)
     return fail(at, QStringLiteral("Line %1: %2").arg(at).arg(problem.message));
 }
 
-bool IcsReader::feed(icalparser *parser, const QByteArray &line, qint64 number, icalcomponent **done)
+bool IcsReader::feed(icalparser *parser, char *line, qint64 number, icalcomponent **done)
 {
-    QByteArray copy = line; // libical may write into the text it parses
-    *done = icalparser_add_line(parser, copy.data());
+    *done = icalparser_add_line(parser, line);
     if (icalparser_get_state(parser) != ICALPARSER_ERROR)
         return true;
     if (*done) {
@@ -283,7 +283,7 @@ bool IcsReader::feed(icalparser *parser, const QByteArray &line, qint64 number, 
     // A download or a copy that stopped short ends in the middle of its last line.
     if (number == m_physicalLines && !m_atLineStart && m_device->atEnd())
         return fail(number, QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
-    return fail(number, QStringLiteral("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(line)));
+    return fail(number, QStringLiteral("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(QByteArray(line))));
 }
 
 bool IcsReader::checkCalendar(IcalComponent calendar, qint64 begun)

@@ -54,8 +54,8 @@ private:
     };
 
     static char *nextLine(char *buffer, size_t size, void *reader);
-    bool handle(const QByteArray &line, qint64 number);
-    bool feed(icalparser *parser, const QByteArray &line, qint64 number, icalcomponent **done);
+    bool handle(char *line, qint64 number);
+    bool feed(icalparser *parser, char *line, qint64 number, icalcomponent **done);
     bool checkCalendar(IcalComponent calendar, qint64 begun);
     bool fail(qint64 number, const QString &message);
 

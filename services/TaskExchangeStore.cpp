@@ -42,6 +42,9 @@ static const QString kCustomersSql = QStringLiteral(
 static const QString kFindSql = QStringLiteral(
     "SELECT id, updated_at FROM tasks WHERE user_id = :userId AND uid = :uid");
 
+static const QString kIdentitiesSql = QStringLiteral(
+    "SELECT uid, id, updated_at FROM tasks WHERE user_id = :userId AND uid IS NOT NULL");
+
 static const QString kInsertSql = QStringLiteral(R"(
     INSERT INTO tasks (user_id, customer_id, name, notes, level, active, expire_at, expire_at_epoch,
                        create_at, uid, updated_at, completed_at, ical_extra)
@@ -66,10 +69,6 @@ QVariant textOrNull(const QDateTime &instant)
     return instant.isValid() ? QVariant(StoredTime::text(instant)) : nullText();
 }
 
-QDateTime utc(const QVariant &stored)
-{
-    return StoredTime::toLocal(stored).toUTC();
-}
 
 void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const QDateTime &now)
 {
@@ -151,10 +150,10 @@ bool TaskExchangeStore::forEach(int userId, const std::function<bool(int, const 
         task.notes = query->value(TNotes).toString();
         task.level = query->value(TLevel).toInt();
         task.done = query->value(TActive).toInt() == 1;
-        task.due = utc(query->value(TExpire));
-        task.created = utc(query->value(TCreate));
-        task.lastModified = utc(query->value(TUpdated));
-        task.completed = utc(query->value(TCompleted));
+        task.due = StoredTime::toUtc(query->value(TExpire));
+        task.created = StoredTime::toUtc(query->value(TCreate));
+        task.lastModified = StoredTime::toUtc(query->value(TUpdated));
+        task.completed = StoredTime::toUtc(query->value(TCompleted));
         task.extra = query->value(TExtra).toString().toUtf8();
         task.customerName = query->value(TCustomer).toString();
         going = row(query->value(TId).toInt(), task);
@@ -187,10 +186,24 @@ TaskExchangeStore::Stored TaskExchangeStore::find(int userId, const QString &uid
     query->bindValue(QStringLiteral(":uid"), uid);
     if (run(*query) && query->next()) {
         stored.id = query->value(0).toInt();
-        stored.updatedAt = utc(query->value(1));
+        stored.updatedAt = StoredTime::toUtc(query->value(1));
     }
     query->finish();
     return stored;
+}
+
+QHash<QString, TaskExchangeStore::Stored> TaskExchangeStore::identities(int userId)
+{
+    QHash<QString, Stored> known;
+    const auto query = m_db.statements().prepared(kIdentitiesSql);
+    query->bindValue(QStringLiteral(":userId"), userId);
+    if (run(*query)) {
+        while (query->next())
+            known.insert(query->value(0).toString(),
+                         {query->value(1).toInt(), StoredTime::toUtc(query->value(2))});
+    }
+    query->finish();
+    return known;
 }
 
 bool TaskExchangeStore::insert(int userId, const TaskVtodo &task, int customerId, const QDateTime &now)

@@ -81,6 +81,14 @@ QDateTime toLocal(const QVariant &stored)
     return QDateTime::fromMSecsSinceEpoch(msecs);
 }
 
+QDateTime toUtc(const QVariant &stored)
+{
+    qint64 msecs = 0;
+    if (stored.isNull() || !toMSecsSinceEpoch(stored.toString(), &msecs))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
 bool toMSecsSinceEpoch(const QString &stored, qint64 *msecs)
 {
     if (parseExactStoredForm(stored, msecs))

@@ -27,6 +27,10 @@ QString timestampText(const QDateTime &dateTime);
 // is no date-time.
 QDateTime toLocal(const QVariant &stored);
 
+// The same instant as a UTC date-time: no local-time conversion, which costs a time-zone
+// lookup per call (bulk readers such as exports read hundreds of thousands).
+QDateTime toUtc(const QVariant &stored);
+
 // Milliseconds since the epoch of a stored text; false for a text that is no date-time.
 bool toMSecsSinceEpoch(const QString &stored, qint64 *msecs);
 
