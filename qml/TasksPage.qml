@@ -163,7 +163,11 @@ Page {
                 TextField {
                     id: searchName
                     objectName: "searchName"
+                    // Gives way first when the toolbar is short of room.
                     Layout.preferredWidth: 400
+                    Layout.minimumWidth: 160
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 400
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     Accessible.name: placeholderText
                     text: taskService.filterName
