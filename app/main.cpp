@@ -1,10 +1,12 @@
 #include "AuthService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "Logging.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -48,6 +50,9 @@ int main(int argc, char *argv[])
     CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged,
                      &taskService, &TaskService::onTasksChanged);
+    // Long jobs (imports, exports) on a thread and connection of their own.
+    DatabaseWorker worker(dbPath);
+    TaskExchange taskExchange(&worker, &auth, &taskService);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -56,6 +61,7 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("taskService"), &taskService);
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
+    context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
 

@@ -17,7 +17,7 @@ Page {
     property int focusTaskId: -1
 
     readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
-                                         || taskActionDialog.visible
+                                         || taskActionDialog.visible || exchange.dialogOpen
     readonly property list<int> pageSizes: [10, 25, 50, 100]
     // The filter box lists All, Done, Pending, then the level bands low to high.
     readonly property int firstBandIndex: 3
@@ -163,7 +163,11 @@ Page {
                 TextField {
                     id: searchName
                     objectName: "searchName"
+                    // Gives way first when the toolbar is short of room.
                     Layout.preferredWidth: 400
+                    Layout.minimumWidth: 160
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 400
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     Accessible.name: placeholderText
                     text: taskService.filterName
@@ -240,6 +244,11 @@ Page {
                     text: qsTr("Delete Done")
                     Accessible.name: text
                     onClicked: confirmDeleteInactive.open()
+                }
+
+                TaskExchangeControls {
+                    id: exchange
+                    dialogParent: tasksPage
                 }
 
                 Item { Layout.fillWidth: true }
@@ -508,6 +517,7 @@ Page {
         searchField: searchName
         currentRow: tasksPage.selectedRow
         condition: !taskDialog.visible && !expirePicker.visible && !taskActionDialog.visible
+                   && !exchange.dialogOpen
         onSelectedRowRequested: function(row) { tasksPage.selectTaskRow(row) }
     }
 

@@ -44,6 +44,13 @@ static const QString kCountJoinedSql = QStringLiteral(R"(SELECT COUNT(*)
     WHERE tasks.user_id = :uid
     )");
 
+static const QString kIdsSql = QStringLiteral(R"(SELECT tasks.id
+    FROM tasks
+    LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+    WHERE tasks.user_id = :uid
+    )");
+static const QString kIdsOrder = QStringLiteral("\n    ORDER BY tasks.id");
+
 // The page is chosen by ids first, so that the rows skipped by OFFSET cost one index entry each
 // and only the rows of the page are read and joined. A customer counts only when it belongs to
 // the task's owner: rows never cross users. Assembled, with a name filter and the default sort:
@@ -230,6 +237,22 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter) const
     const qint64 count = query.exec() && query.next() ? query.value(0).toLongLong() : 0;
     query.finish();
     return count;
+}
+
+QList<int> TaskListQuery::matchingIds(int userId, const TaskFilter &filter) const
+{
+    const Where where(filter);
+    const std::shared_ptr<QSqlQuery> prepared =
+        m_db->statements().prepared(kIdsSql + where.sql + kIdsOrder);
+    QSqlQuery &query = *prepared;
+    Where::bind(query, userId, filter);
+    QList<int> ids;
+    if (query.exec()) {
+        while (query.next())
+            ids.append(query.value(0).toInt());
+    }
+    query.finish();
+    return ids;
 }
 
 QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, int sortColumn,

@@ -10,6 +10,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -26,23 +27,29 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 // --- writes ---
 
 static const QString kInsertSql = QStringLiteral(R"(
-        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id)
-        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId)
+        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id,
+                           uid, updated_at, completed_at)
+        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId,
+                :taskUid, :now, CASE WHEN :active = 1 THEN :now END)
     )");
 static const QString kUpdateSql = QStringLiteral(R"(
         UPDATE tasks
         SET name = :name, active = :active, notes = :notes, expire_at = :expire,
-            expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId
+            expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId,
+            updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kUpdateDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = :active
+        SET active = :active, updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kToggleDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END
+        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END, updated_at = :now,
+            completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kDeleteSql = QStringLiteral(
@@ -129,6 +136,12 @@ void bindDue(QSqlQuery &query, const QDateTime &expireAt)
     query.bindValue(QStringLiteral(":expire_at_epoch"),
                     utc.isValid() ? QVariant(qlonglong(utc.toSecsSinceEpoch()))
                                   : StoredTime::nullInteger());
+}
+
+// Every write stamps the task's last change (done turning on stamps its completion too).
+void bindWriteTime(QSqlQuery &query)
+{
+    query.bindValue(QStringLiteral(":now"), StoredTime::text(QDateTime::currentDateTimeUtc()));
 }
 
 int normalizedActive(int active)
@@ -284,6 +297,8 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     bindDue(query, expireAt);
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    query.bindValue(QStringLiteral(":taskUid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -302,6 +317,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -314,6 +330,7 @@ bool TaskService::updateTaskDone(int id, bool active)
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -325,6 +342,7 @@ bool TaskService::toggleDone(int id)
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query);
 }
 

@@ -64,6 +64,8 @@ public:
     QVariantList dailyTotals() const { return m_dailyTotals; }
     QVariantList dailyCompleted() const { return m_dailyCompleted; }
     QStringList dailyLabels() const { return m_dailyLabels; }
+    // The search and filters of the list as they stand, e.g. for an export of what it shows.
+    const TaskFilter &filter() const { return m_filter; }
 
     void setPageSize(int size);
     void setFilterName(const QString &text);

@@ -1,4 +1,5 @@
 #include "SchemaUpgrade.h"
+#include "TaskIdentityStep.h"
 
 #include <QSqlQuery>
 
@@ -83,6 +84,7 @@ const SchemaUpgrade &SchemaUpgrade::application()
     // any earlier version is brought forward along the same path.
     static const SchemaUpgrade upgrade({
         indexesStep(),
+        taskIdentityStep(),
     });
     return upgrade;
 }
