@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Home
@@ -58,7 +60,7 @@ QStringList tables(const QString &file)
     return names;
 }
 
-const QStringList kTables{ "customer_contacts", "customers", "tasks", "users" };
+const QStringList kTables{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s };
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
