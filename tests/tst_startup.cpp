@@ -180,9 +180,12 @@ private Q_SLOTS:
         };
         QProcess app;
         app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(DAYLEDGER_EXECUTABLE), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 20000);
+        // On failure, what the app said tells a crash at start from a slow window.
+        QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(QString::fromLocal8Bit(app.readAll())),
+                                  20000);
         QCOMPARE(tables(home.defaultDb()), kTables);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
