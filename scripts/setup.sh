@@ -25,6 +25,8 @@ packages=(
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream
+  # the format test (qmlformat comes with qt6-declarative-dev-tools)
+  clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )
