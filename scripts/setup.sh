@@ -29,6 +29,8 @@ packages=(
   desktop-file-utils appstream
   # two independent iCalendar readers that check the export, run with the system Python
   python3-icalendar python3-vobject
+  # the format test (qmlformat comes with qt6-declarative-dev-tools)
+  clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )
