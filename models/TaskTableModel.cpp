@@ -107,7 +107,7 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
     case 1:
         if (row.customerName.isEmpty())
             return row.name;
-        return QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name;
+        return QString(QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name);
     case 2:
         return row.level;
     case 3:

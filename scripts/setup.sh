@@ -31,6 +31,8 @@ packages=(
   python3-icalendar python3-vobject
   # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # the format test (qmlformat comes with qt6-declarative-dev-tools)
+  clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )

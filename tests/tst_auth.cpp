@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+using namespace Qt::StringLiterals;
 
 class TestAuth : public QObject
 {
@@ -115,15 +116,15 @@ private Q_SLOTS:
         AuthService auth(m_db.get());
         QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"), QStringLiteral("Eve")));
         QStringList order;
-        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << "loggedIn"; });
-        connect(&auth, &AuthService::userIdChanged, this, [&] { order << "userId"; });
-        connect(&auth, &AuthService::userNameChanged, this, [&] { order << "userName"; });
-        connect(&auth, &AuthService::loggedOut, this, [&] { order << "loggedOut"; });
+        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << u"loggedIn"_s; });
+        connect(&auth, &AuthService::userIdChanged, this, [&] { order << u"userId"_s; });
+        connect(&auth, &AuthService::userNameChanged, this, [&] { order << u"userName"_s; });
+        connect(&auth, &AuthService::loggedOut, this, [&] { order << u"loggedOut"_s; });
 
         QVERIFY(!auth.login(QStringLiteral("eve"), QStringLiteral("wrong pass")));
         QVERIFY(order.isEmpty());
         QVERIFY(auth.login(QStringLiteral("eve"), QStringLiteral("password")));
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName" }));
+        QCOMPARE(order, (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s }));
         QVERIFY(auth.loggedIn());
         QVERIFY(auth.userId() > 0);
 
@@ -134,8 +135,8 @@ private Q_SLOTS:
         order.clear();
         auth.logout();
         auth.logout();
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName", "loggedOut",
-                                      "loggedIn", "userId", "userName", "loggedOut" }));
+        QCOMPARE(order, (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s,
+                                      u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s }));
         QVERIFY(!auth.loggedIn());
         QCOMPARE(auth.userId(), -1);
         QCOMPARE(auth.userName(), QString());

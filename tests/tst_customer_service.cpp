@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret-password");
@@ -183,19 +185,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::newRow("nothing stored") << QVariantMap() << 10 << 4 << 1 << QString();
         QTest::newRow("all valid")
-            << QVariantMap{ { "customerPageSize", 25 }, { "customerSortColumn", 0 },
-                            { "customerSortOrder", 0 }, { "customerFilterName", "acme" } }
+            << QVariantMap{ { u"customerPageSize"_s, 25 }, { u"customerSortColumn"_s, 0 },
+                            { u"customerSortOrder"_s, 0 }, { u"customerFilterName"_s, u"acme"_s } }
             << 25 << 0 << 0 << "acme";
-        QTest::newRow("page size 0") << QVariantMap{ { "customerPageSize", 0 } } << 1 << 4 << 1 << "";
-        QTest::newRow("page size -4") << QVariantMap{ { "customerPageSize", -4 } } << 1 << 4 << 1 << "";
-        QTest::newRow("page size text") << QVariantMap{ { "customerPageSize", "many" } } << 1 << 4 << 1 << "";
-        QTest::newRow("column 9") << QVariantMap{ { "customerSortColumn", 9 } } << 10 << 4 << 1 << "";
-        QTest::newRow("column -1") << QVariantMap{ { "customerSortColumn", -1 } } << 10 << 4 << 1 << "";
-        QTest::newRow("column text") << QVariantMap{ { "customerSortColumn", "x" } } << 10 << 4 << 1 << "";
-        QTest::newRow("column 2") << QVariantMap{ { "customerSortColumn", 2 } } << 10 << 2 << 1 << "";
-        QTest::newRow("order 5") << QVariantMap{ { "customerSortOrder", 5 } } << 10 << 4 << 1 << "";
+        QTest::newRow("page size 0") << QVariantMap{ { u"customerPageSize"_s, 0 } } << 1 << 4 << 1 << "";
+        QTest::newRow("page size -4") << QVariantMap{ { u"customerPageSize"_s, -4 } } << 1 << 4 << 1 << "";
+        QTest::newRow("page size text") << QVariantMap{ { u"customerPageSize"_s, u"many"_s } } << 1 << 4 << 1 << "";
+        QTest::newRow("column 9") << QVariantMap{ { u"customerSortColumn"_s, 9 } } << 10 << 4 << 1 << "";
+        QTest::newRow("column -1") << QVariantMap{ { u"customerSortColumn"_s, -1 } } << 10 << 4 << 1 << "";
+        QTest::newRow("column text") << QVariantMap{ { u"customerSortColumn"_s, u"x"_s } } << 10 << 4 << 1 << "";
+        QTest::newRow("column 2") << QVariantMap{ { u"customerSortColumn"_s, 2 } } << 10 << 2 << 1 << "";
+        QTest::newRow("order 5") << QVariantMap{ { u"customerSortOrder"_s, 5 } } << 10 << 4 << 1 << "";
         QTest::newRow("filter kept untrimmed")
-            << QVariantMap{ { "customerFilterName", " acme " } } << 10 << 4 << 1 << " acme ";
+            << QVariantMap{ { u"customerFilterName"_s, u" acme "_s } } << 10 << 4 << 1 << " acme ";
     }
 
     void storedViewState()
@@ -252,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(s->totalCount(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
         QCOMPARE(storedCustomer(id), before);
-        QCOMPARE(storedContacts(id), QStringList{ "phone=1/" });
+        QCOMPARE(storedContacts(id), QStringList{ u"phone=1/"_s });
     }
 
     void pagingAndClamping_data()
@@ -367,7 +369,7 @@ private Q_SLOTS:
         s->setFilterName(QStringLiteral("  acme "));
         QCOMPARE(s->filterName(), QStringLiteral("acme"));
         QCOMPARE(store().value(QStringLiteral("customerFilterName")).toString(), QStringLiteral("acme"));
-        QCOMPARE(rec.names, QStringList({ "filterName", "counts", "totalPages", "currentPage", "reset" }));
+        QCOMPARE(rec.names, QStringList({ u"filterName"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->totalCount(), 15);
 
@@ -404,7 +406,7 @@ private Q_SLOTS:
         s->setPageSize(value);
         QCOMPARE(s->pageSize(), stored);
         // The setter never reloads: the page calls loadPage(1) itself.
-        QCOMPARE(rec.names, changes ? QStringList{ "pageSize" } : QStringList());
+        QCOMPARE(rec.names, changes ? QStringList{ u"pageSize"_s } : QStringList());
         QCOMPARE(store().value(QStringLiteral("customerPageSize")),
                  changes ? QVariant(stored) : QVariant());
     }
@@ -470,7 +472,7 @@ private Q_SLOTS:
         rec.names.clear();
         s->sort(1);
         QCOMPARE(s->sortOrder(), 0);
-        QCOMPARE(rec.names, QStringList{ "sort" } + kLoadSignals);
+        QCOMPARE(rec.names, QStringList{ u"sort"_s } + kLoadSignals);
     }
 
     void sortReloadsTheCurrentPage()
@@ -535,12 +537,12 @@ private Q_SLOTS:
         QFETCH(QString, which);
         QFETCH(bool, found);
         const int own = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
-        run(QStringLiteral("UPDATE customers SET notes = 'n' WHERE id = :id"), { { ":id", own } });
+        run(QStringLiteral("UPDATE customers SET notes = 'n' WHERE id = :id"), { { u":id"_s, own } });
         addContact(own, QStringLiteral("email"), QStringLiteral("x@y"));
         addContact(own, QStringLiteral("phone"), QStringLiteral("1"));
         const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"), QStringLiteral("2024-01-01 00:00:00"));
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 },
-                                      { "0", 0 }, { "-1", -1 } };
+        const QMap<QString, int> ids{ { u"own"_s, own }, { u"bob"_s, bobs }, { u"missing"_s, 99 },
+                                      { u"0"_s, 0 }, { u"-1"_s, -1 } };
         auto s = service();
         const QVariantMap m = s->customerById(ids.value(which));
         QCOMPARE(m.isEmpty(), !found);
@@ -589,7 +591,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT user_id FROM customers")).toInt(), kAnna);
         QVERIFY(!scalar(QStringLiteral("SELECT create_at FROM customers")).toString().isEmpty());
         QVERIFY(storedCustomer(id).startsWith(stored + QLatin1Char('|')));
-        QCOMPARE(storedContacts(id), QStringList({ "phone= 1 /desk", "pager=/", "phone=2/" }));
+        QCOMPARE(storedContacts(id), QStringList({ u"phone= 1 /desk"_s, u"pager=/"_s, u"phone=2/"_s }));
         QCOMPARE(rec.names, kLoadSignals);
         QCOMPARE(m_model.customerIdAt(0), id);
         QCOMPARE(m_model.phoneAt(0), QStringLiteral("2"));
@@ -617,7 +619,7 @@ private Q_SLOTS:
         addContact(own, QStringLiteral("email"), QStringLiteral("a@b"));
         const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"), QStringLiteral("2024-01-01 00:00:00"));
         addContact(bobs, QStringLiteral("phone"), QStringLiteral("9"));
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 }, { "0", 0 } };
+        const QMap<QString, int> ids{ { u"own"_s, own }, { u"bob"_s, bobs }, { u"missing"_s, 99 }, { u"0"_s, 0 } };
         const int id = ids.value(which);
         const QString before = storedCustomer(id);
         const QStringList contactsBefore = storedContacts(id);
@@ -631,17 +633,17 @@ private Q_SLOTS:
             QCOMPARE(rec.names, QStringList());
             QCOMPARE(storedCustomer(id), before);
             QCOMPARE(storedContacts(id), contactsBefore);
-            QCOMPARE(storedContacts(bobs), QStringList{ "phone=9/" });
+            QCOMPARE(storedContacts(bobs), QStringList{ u"phone=9/"_s });
             return;
         }
         QCOMPARE(rec.names, kLoadSignals);
         // The creation time stays; the contacts are exactly the new list, in its order.
         QCOMPARE(storedCustomer(id), QStringLiteral("Renamed|n|2024-01-01 00:00:00"));
-        QCOMPARE(storedContacts(id), QStringList({ "email=new@b/", "phone=1/" }));
+        QCOMPARE(storedContacts(id), QStringList({ u"email=new@b/"_s, u"phone=1/"_s }));
 
         QVERIFY(s->updateCustomer(id, QStringLiteral("Renamed"), QString(), {}));
         QCOMPARE(storedContacts(id), QStringList());
-        QCOMPARE(storedContacts(bobs), QStringList{ "phone=9/" });
+        QCOMPARE(storedContacts(bobs), QStringList{ u"phone=9/"_s });
     }
 
     void deleteCustomer_data()
@@ -666,9 +668,9 @@ private Q_SLOTS:
             addContact(c, QStringLiteral("phone"), QString::number(c));
         for (int c : { own, own, other, bobs })
             run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 't')"),
-                { { ":u", c == bobs ? kBob : kAnna }, { ":c", c } });
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 },
-                                      { "0", 0 }, { "-1", -1 } };
+                { { u":u"_s, c == bobs ? kBob : kAnna }, { u":c"_s, c } });
+        const QMap<QString, int> ids{ { u"own"_s, own }, { u"bob"_s, bobs }, { u"missing"_s, 99 },
+                                      { u"0"_s, 0 }, { u"-1"_s, -1 } };
         const int id = ids.value(which);
 
         auto s = service();
@@ -676,7 +678,7 @@ private Q_SLOTS:
         Recorder rec(s.get(), &m_model);
         QCOMPARE(s->deleteCustomer(id), ok);
         const auto linked = [this](int c) {
-            return scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE customer_id = :c"), { { ":c", c } }).toInt();
+            return scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE customer_id = :c"), { { u":c"_s, c } }).toInt();
         };
         QCOMPARE(linked(other), 1);
         QCOMPARE(linked(bobs), 1);
@@ -692,7 +694,7 @@ private Q_SLOTS:
         QCOMPARE(storedContacts(own), QStringList());
         QCOMPARE(linked(own), 0);
         QCOMPARE(linked(0), 2); // detached, not NULL
-        QCOMPARE(rec.names, QStringList{ "tasks" } + kLoadSignals);
+        QCOMPARE(rec.names, QStringList{ u"tasks"_s } + kLoadSignals);
         QCOMPARE(pageIds(), QList<int>{ other });
     }
 
@@ -709,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->totalPages(), 1);
         QCOMPARE(m_model.rowCountQml(), 10);
-        QCOMPARE(rec.names, QStringList({ "tasks", "counts", "totalPages", "currentPage", "reset" }));
+        QCOMPARE(rec.names, QStringList({ u"tasks"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
     }
 
     void otherUserSeesNothing()
@@ -768,7 +770,7 @@ private Q_SLOTS:
         const int id = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
         addContact(id, QStringLiteral("phone"), QStringLiteral("1"));
         addContact(id, QStringLiteral("email"), QStringLiteral("a@b"));
-        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, :c, 't')"), { { ":c", id } });
+        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, :c, 't')"), { { u":c"_s, id } });
         if (!trigger.isEmpty())
             run(trigger);
         auto s = service();
@@ -799,7 +801,7 @@ private Q_SLOTS:
         run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
         QVERIFY(s->updateCustomer(id, QStringLiteral("Later"), QString(),
                                   { contact(QStringLiteral("phone"), QStringLiteral("2")) }));
-        QCOMPARE(storedContacts(id), QStringList{ "phone=2/" });
+        QCOMPARE(storedContacts(id), QStringList{ u"phone=2/"_s });
     }
 };
 

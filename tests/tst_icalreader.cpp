@@ -226,9 +226,9 @@ private Q_SLOTS:
         if (!due.isEmpty()) {
             const qsizetype split = due.indexOf("\r\nBEGIN:VTIMEZONE");
             const QByteArray property = split < 0 ? due : due.left(split);
-            text.replace("SUMMARY:A\r\n", "SUMMARY:A\r\n" + property + "\r\n");
+            text.replace("SUMMARY:A\r\n", QByteArray("SUMMARY:A\r\n" + property + "\r\n"));
             if (split >= 0)
-                text.replace("END:VCALENDAR", due.mid(split + 2) + "\r\nEND:VCALENDAR");
+                text.replace("END:VCALENDAR", QByteArray(due.mid(split + 2) + "\r\nEND:VCALENDAR"));
         }
         IcalTimezones zones;
         QList<TaskVtodo> tasks;

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 using namespace TaskFixture;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -227,13 +228,13 @@ private Q_SLOTS:
         QTest::newRow("date-only due") << "20070313T123432Z-456553@example.com"
                                        << "Submit Quebec Income Tax Return for 2006" << 1 << false
                                        << local(2007, 5, 1, 23, 59)
-                                       << QStringList{"CLASS:CONFIDENTIAL", "CATEGORIES:FAMILY", "CATEGORIES:FINANCE"};
+                                       << QStringList{u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY"_s, u"CATEGORIES:FINANCE"_s};
         QTest::newRow("completed") << "20070514T103211Z-123404@example.com" << "Submit Revised Internet-Draft"
-                                   << 75 << true << utc(2007, 7, 9, 13, 0) << QStringList{"DTSTART:20070514T110000Z"};
+                                   << 75 << true << utc(2007, 7, 9, 13, 0) << QStringList{u"DTSTART:20070514T110000Z"_s};
         QTest::newRow("with an alarm") << "19980130T134500Z-375@example.com" << "Pay the tax" << 1 << false
                                        << local(1998, 4, 15, 0, 0)
-                                       << QStringList{"ORGANIZER:mailto:unclesam@example.com", "SEQUENCE:2",
-                                                      "BEGIN:VALARM", "REPEAT:4", "TRIGGER;VALUE=DATE-TIME:19980403T120000Z"};
+                                       << QStringList{u"ORGANIZER:mailto:unclesam@example.com"_s, u"SEQUENCE:2"_s,
+                                                      u"BEGIN:VALARM"_s, u"REPEAT:4"_s, u"TRIGGER;VALUE=DATE-TIME:19980403T120000Z"_s};
         QTest::newRow("zone given after the task") << "zoned-before-its-zone" << "Due in a zone described later in the file"
                                                    << 1 << false << utc(2025, 3, 10, 4, 0) << QStringList();
         QTest::newRow("zone known by name") << "zoned-by-name" << "Due in a zone the system knows by name" << 1 << false
@@ -244,18 +245,18 @@ private Q_SLOTS:
                                    << QStringList();
         QTest::newRow("no due") << "no-due" << "Whenever" << 1 << false << QDateTime() << QStringList();
         QTest::newRow("cancelled") << "cancelled" << "Called off" << 75 << false << QDateTime()
-                                   << QStringList{"STATUS:CANCELLED"};
+                                   << QStringList{u"STATUS:CANCELLED"_s};
         QTest::newRow("in process") << "in-process" << "Half way" << 1 << false << QDateTime()
-                                    << QStringList{"STATUS:IN-PROCESS", "PERCENT-COMPLETE:40"};
+                                    << QStringList{u"STATUS:IN-PROCESS"_s, u"PERCENT-COMPLETE:40"_s};
         QTest::newRow("repeating, unknown properties") << "repeating@tasks.example" << "Weekly report" << 1 << false
                                                        << utc(2025, 1, 6, 10, 0)
-                                                       << QStringList{"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO",
-                                                                      "X-APPLE-SORT-ORDER:12345",
-                                                                      "X-TASKS-COLOR;X-SHADE=dark:#ff8800",
-                                                                      "CATEGORIES:Work", "CONTACT:Nobody Known"};
+                                                       << QStringList{u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO"_s,
+                                                                      u"X-APPLE-SORT-ORDER:12345"_s,
+                                                                      u"X-TASKS-COLOR;X-SHADE=dark:#ff8800"_s,
+                                                                      u"CATEGORIES:Work"_s, u"CONTACT:Nobody Known"_s};
         QTest::newRow("start and duration") << "start-and-duration" << "Two and a half hours from the start" << 1
                                             << false << utc(2025, 5, 1, 10, 30)
-                                            << QStringList{"DTSTART:20250501T080000Z"};
+                                            << QStringList{u"DTSTART:20250501T080000Z"_s};
     }
 
     void handWrittenFilesImport()
@@ -296,7 +297,7 @@ private Q_SLOTS:
 
         // The properties without a field come back on export, in the task's VTODO.
         const QByteArray text = exportText(kAnn);
-        const qsizetype at = text.indexOf("UID:" + uid.toUtf8() + "\r\n");
+        const qsizetype at = text.indexOf(QByteArray("UID:" + uid.toUtf8() + "\r\n"));
         QVERIFY(at >= 0);
         const qsizetype begin = text.lastIndexOf("BEGIN:VTODO", at);
         const QByteArray vtodo = text.mid(begin, text.indexOf("END:VTODO\r\n", at) - begin);
@@ -417,7 +418,7 @@ private Q_SLOTS:
             seen << q.value(0).toString() + QLatin1Char(' ')
                     + (q.value(1).toInt() == acme ? QStringLiteral("acme") : QStringLiteral("none")) + QLatin1Char(' ')
                     + QString::number(q.value(2).toString().count(QStringLiteral("CONTACT:")));
-        QCOMPARE(seen, (QStringList{"x1 acme 0", "x2 acme 1", "x3 none 1", "x4 none 1"}));
+        QCOMPARE(seen, (QStringList{u"x1 acme 0"_s, u"x2 acme 1"_s, u"x3 none 1"_s, u"x4 none 1"_s}));
     }
 
     void cancelLeavesTheDatabaseAsItWas_data()

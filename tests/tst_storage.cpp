@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList tableNames(const QSqlDatabase &db)
@@ -42,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(db.open(path));
         db.createSchema();
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ "customer_contacts", "customers", "tasks", "users" }));
+                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s }));
         QVERIFY(QFile::exists(path));
         // Password hashes live in this file.
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
@@ -99,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(tableWarnings.size(), 1);
         QVERIFY(tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ "customer_contacts", "customers", "other", "users" }));
+                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"users"_s }));
     }
 
     void foreignKeysAreNotEnforced()

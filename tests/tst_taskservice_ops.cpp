@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+using namespace Qt::StringLiterals;
 using namespace TaskFixture;
 
 class TestTaskServiceOps : public Base
@@ -99,9 +100,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QVariant>("storedDue");
         QTest::newRow("trimmed") << "  Call  " << "  note \n" << utcTime(2026, 3, 22, 9, 0) << true << "Call"
-                                 << QVariant("2026-03-22T09:00:00.000Z");
+                                 << QVariant(u"2026-03-22T09:00:00.000Z"_s);
         QTest::newRow("local due time, no zone suffix") << "Local" << "" << localTime(2026, 3, 22, 9, 0) << true
-                                                        << "Local" << QVariant("2026-03-22T09:00:00.000");
+                                                        << "Local" << QVariant(u"2026-03-22T09:00:00.000"_s);
         QTest::newRow("no due time") << "Someday" << "" << QDateTime() << true << "Someday" << QVariant();
         QTest::newRow("blank name") << "   " << "n" << utcTime(2026, 3, 22, 9, 0) << false << "" << QVariant();
     }
@@ -124,7 +125,7 @@ private Q_SLOTS:
             QVERIFY(recorder.names.isEmpty());
             return;
         }
-        QCOMPARE(recorder.names.mid(recorder.names.size() - 2), (QStringList{"reset", "tasks"}));
+        QCOMPARE(recorder.names.mid(recorder.names.size() - 2), (QStringList{u"reset"_s, u"tasks"_s}));
         QCOMPARE(recorder.names.count(QStringLiteral("tasks")), 1);
         QCOMPARE(model.rowCountQml(), 1);
         const QVariantMap stored = row(model.taskIdAt(0));
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whose"); // own, other, none (id 0), negative
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("changes");
-        const QStringList operations{"update", "done", "toggle", "delete"};
+        const QStringList operations{u"update"_s, u"done"_s, u"toggle"_s, u"delete"_s};
         for (const QString &op : operations) {
             QTest::addRow("%s own", qPrintable(op)) << op << "own" << true << true;
             QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << true << false;
@@ -215,7 +216,7 @@ private Q_SLOTS:
             done = service.deleteTask(id);
         QCOMPARE(done, result);
         // a write that ran reloads the page, then tells the listeners
-        QCOMPARE(recorder.names, result ? (QStringList{"counts", "totalPages", "countsLevel", "reset", "tasks"})
+        QCOMPARE(recorder.names, result ? (QStringList{u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s, u"tasks"_s})
                                         : QStringList());
         const QVariantMap mine = row(own);
         const QVariantMap his = row(other);
@@ -256,8 +257,8 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), &model);
         Recorder recorder(&service, &model);
         QVERIFY(service.deleteAllInactive());
-        QCOMPARE(recorder.names, (QStringList{"counts", "totalPages", "countsLevel", "reset"}));
-        QCOMPARE(names(model), QStringList{"pending"});
+        QCOMPARE(recorder.names, (QStringList{u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s}));
+        QCOMPARE(names(model), QStringList{u"pending"_s});
         QCOMPARE(scalar(QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM tasks ORDER BY id)")).toString(),
                  QStringLiteral("pending,his done"));
     }
@@ -330,7 +331,7 @@ private Q_SLOTS:
         const QVariantList tasks = service.tasksForCustomer(acme);
         for (const QVariant &task : tasks)
             titles << task.toMap().value(QStringLiteral("name")).toString();
-        QCOMPARE(titles, (QStringList{"undated", "early", "early too", "late"}));
+        QCOMPARE(titles, (QStringList{u"undated"_s, u"early"_s, u"early too"_s, u"late"_s}));
         const QVariantMap undated = tasks.first().toMap();
         QCOMPARE(undated.value(QStringLiteral("active")), QVariant(true));
         QVERIFY(!undated.value(QStringLiteral("expireAt")).toDateTime().isValid());
@@ -354,7 +355,7 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         Recorder recorder(&service, nullptr);
         service.loadStatistics(QStringLiteral("2026-03-01 00:00"), QStringLiteral("2026-03-31 00:00"));
-        QCOMPARE(recorder.names, QStringList{"statistics"});
+        QCOMPARE(recorder.names, QStringList{u"statistics"_s});
         const QString lateDay = late.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         const QString otherDay = utcTime(2026, 3, 24, 6, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(service.dailyLabels(), (QStringList{lateDay, otherDay})); // no entry for the days between
@@ -374,11 +375,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedFrom");
         QTest::addColumn<QString>("storedTo");
         // tasks (local): 03-10 09:00, 03-11 18:50, 03-11 18:51, 03-12 00:10
-        QTest::newRow("from a local minute") << " 2026-03-11 18:50 " << "" << QStringList{"2026-03-11", "2026-03-12"}
+        QTest::newRow("from a local minute") << " 2026-03-11 18:50 " << "" << QStringList{u"2026-03-11"_s, u"2026-03-12"_s}
                                              << "2026-03-11 18:50" << "";
         QTest::newRow("to a local minute") << "2026-03-01 00:00" << "2026-03-11 18:50"
-                                           << QStringList{"2026-03-10", "2026-03-11"} << "2026-03-01 00:00" << "2026-03-11 18:50";
-        QTest::newRow("day of one task only") << "2026-03-11 18:51" << "2026-03-11 23:59" << QStringList{"2026-03-11"}
+                                           << QStringList{u"2026-03-10"_s, u"2026-03-11"_s} << "2026-03-01 00:00" << "2026-03-11 18:50";
+        QTest::newRow("day of one task only") << "2026-03-11 18:51" << "2026-03-11 23:59" << QStringList{u"2026-03-11"_s}
                                               << "2026-03-11 18:51" << "2026-03-11 23:59";
     }
 
@@ -452,16 +453,16 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         Recorder recorder(&service, nullptr);
         service.loadTasksForRange(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
-        QCOMPARE(recorder.names, QStringList{"tasks"});
+        QCOMPARE(recorder.names, QStringList{u"tasks"_s});
         const QMap<QString, QStringList> expected{
-            {"2026-03-02", {"first minute", "early morning"}},
-            {"2026-04-12", {"evening", "last minute"}},
+            {u"2026-03-02"_s, {u"first minute"_s, u"early morning"_s}},
+            {u"2026-04-12"_s, {u"evening"_s, u"last minute"_s}},
         };
         QCOMPARE(calendar(service, first, last), expected);
 
         // a new range replaces the cache
         service.loadTasksForRange(QStringLiteral("2026-04-13"), QStringLiteral("2026-04-13"));
-        QCOMPARE(calendar(service, first, last), (QMap<QString, QStringList>{{"2026-04-13", {"after"}}}));
+        QCOMPARE(calendar(service, first, last), (QMap<QString, QStringList>{{u"2026-04-13"_s, {u"after"_s}}}));
     }
 
     void calendarEntries()
@@ -488,9 +489,9 @@ private Q_SLOTS:
         const QVariantMap third = day.at(2).toMap();
         QCOMPARE(third.value(QStringLiteral("id")).toInt(), call);
         QCOMPARE(third,
-                 (QVariantMap{{"title", "Call"}, {"time", "09:05"}, {"label", "09:05 - [Acme] Call"},
-                              {"dueDate", "2026-03-05"}, {"id", call}, {"active", 0},
-                              {"customerName", "Acme"}, {"level", 5}}));
+                 (QVariantMap{{u"title"_s, u"Call"_s}, {u"time"_s, u"09:05"_s}, {u"label"_s, u"09:05 - [Acme] Call"_s},
+                              {u"dueDate"_s, u"2026-03-05"_s}, {u"id"_s, call}, {u"active"_s, 0},
+                              {u"customerName"_s, u"Acme"_s}, {u"level"_s, 5}}));
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-3-5")), 0); // exact keys only
     }
 
@@ -508,8 +509,8 @@ private Q_SLOTS:
         for (const QVariant &task : service.tasksForDate(day))
             labels << task.toMap().value(QStringLiteral("label")).toString();
         const auto local = [](int h, int m) { return utcTime(2026, 3, 5, h, m).toLocalTime().toString(QStringLiteral("HH:mm")); };
-        QCOMPARE(labels, (QStringList{local(21, 0) + " - no suffix", local(21, 30) + " - offset",
-                                      local(22, 0) + " - no seconds"}));
+        QCOMPARE(labels, (QStringList{local(21, 0) + u" - no suffix"_s, local(21, 30) + u" - offset"_s,
+                                      local(22, 0) + u" - no seconds"_s}));
     }
 
     void rangeFailures_data()
@@ -536,7 +537,7 @@ private Q_SLOTS:
             service.loadTasksForRange(QStringLiteral("March"), QStringLiteral("2026-03-31"));
         else
             service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
-        QCOMPARE(recorder.names, QStringList{"tasks"});
+        QCOMPARE(recorder.names, QStringList{u"tasks"_s});
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), 0);
         QVERIFY(service.tasksForDate(QStringLiteral("2026-03-05")).isEmpty());
     }

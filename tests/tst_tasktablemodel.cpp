@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TaskRow row(int id, const QString &name, const QString &customerName = QString(),
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         const int h = Qt::Horizontal;
         const int d = Qt::DisplayRole;
-        const QStringList titles{"ID", "Name", "Level", "Done", "Expire at", "Created at"};
+        const QStringList titles{u"ID"_s, u"Name"_s, u"Level"_s, u"Done"_s, u"Expire at"_s, u"Created at"_s};
         for (int section = 0; section < titles.size(); ++section)
             QTest::addRow("%d", section) << section << h << d << QVariant(titles.at(section));
         QTest::newRow("past the last column") << 6 << h << d << QVariant();

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -34,28 +36,36 @@ public:
         }
     }
 
-    // Starts Xvfb and connects to it; false when either fails within 10 s.
-    bool start(const QString &screen = QStringLiteral("1300x700x24"))
+    // Starts Xvfb and connects to it: empty when the server runs, otherwise why it does not.
+    // Xvfb picks a free display itself and writes its number to our pipe (-displayfd), so
+    // tests running side by side never race for one.
+    QString start(const QString &screen = QStringLiteral("1300x700x24"))
     {
-        // Xvfb writes the display number to the descriptor given once it accepts clients.
-        m_server.start(QStringLiteral("Xvfb"),
-                       { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return QStringLiteral("Xvfb is missing (scripts/setup.sh installs it)");
+        m_server.setReadChannel(QProcess::StandardOutput);
+        // -noreset: the server must not start over when a short-lived client such as
+        // xdotool is the last to disconnect.
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-noreset")});
         if (!m_server.waitForStarted())
-            return false;
-        QByteArray line;
-        while (!line.contains('\n') && m_server.waitForReadyRead(10000))
-            line += m_server.readAllStandardOutput();
+            return QStringLiteral("Xvfb did not start: ") + m_server.errorString();
+        const QDeadlineTimer deadline(10000);
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+            m_server.waitForReadyRead(100);
         bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
+        const int number = m_server.readLine().trimmed().toInt(&ok);
         if (!ok)
-            return false;
+            return QStringLiteral("Xvfb reported no display: ")
+                + QString::fromLocal8Bit(m_server.readAllStandardError());
         m_name = QStringLiteral(":%1").arg(number);
         m_conn = xcb_connect(m_name.toLatin1().constData(), nullptr);
         if (xcb_connection_has_error(m_conn))
-            return false;
+            return QStringLiteral("cannot connect to Xvfb on ") + m_name;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
-        return true;
+        return {};
     }
 
     QString name() const { return m_name; }
