@@ -14,30 +14,30 @@ ComboBox {
     function entryStartingWith(prefix) {
         for (let i = 0; i < count; ++i) {
             if (textAt(i).startsWith(prefix))
-                return i
+                return i;
         }
-        return -1
+        return -1;
     }
 
     onActiveFocusChanged: typedDigits = ""
 
-    Keys.onPressed: (event) => {
+    Keys.onPressed: event => {
         if (!/^[0-9]$/.test(event.text))
-            return
-        event.accepted = true
-        let digits = typedDigits + event.text
-        let index = entryStartingWith(digits)
+            return;
+        event.accepted = true;
+        let digits = typedDigits + event.text;
+        let index = entryStartingWith(digits);
         if (index < 0) {
-            digits = event.text
-            index = entryStartingWith(digits)
+            digits = event.text;
+            index = entryStartingWith(digits);
         }
-        typedDigits = index < 0 ? "" : digits
+        typedDigits = index < 0 ? "" : digits;
         if (index < 0)
-            return
+            return;
         // An open list would take Return for its highlighted entry instead.
         if (popup.visible)
-            popup.close()
+            popup.close();
         if (index !== currentIndex)
-            activated(index)
+            activated(index);
     }
 }

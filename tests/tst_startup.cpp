@@ -42,7 +42,8 @@ struct Home
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         QDir().mkpath(path(QStringLiteral("runtime")));
         QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         return env;
     }
 };
@@ -51,7 +52,8 @@ QStringList tables(const QString &file)
 {
     QStringList names;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
@@ -212,8 +214,9 @@ private Q_SLOTS:
         QVERIFY(x.requestClose(window));
         QVERIFY(app.waitForFinished(15000));
         const QString out = QString::fromLocal8Bit(app.readAll());
-        QVERIFY2(app.exitStatus() == QProcess::NormalExit,
-                 qPrintable(QStringLiteral("ended by a signal %1\n%2").arg(app.exitCode()).arg(out)));
+        QVERIFY2(
+            app.exitStatus() == QProcess::NormalExit,
+            qPrintable(QStringLiteral("ended by a signal %1\n%2").arg(app.exitCode()).arg(out)));
         QVERIFY2(app.exitCode() == 0, qPrintable(out));
         // A statement outliving the connection would be cut off at teardown.
         QVERIFY2(!out.contains(QLatin1String("still in use")), qPrintable(out));
@@ -296,8 +299,9 @@ private Q_SLOTS:
                 return true;
             QProcess search;
             search.setProcessEnvironment(env);
-            search.start(xdotool, { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
+            search.start(xdotool,
+                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
             search.waitForFinished();
             seen = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
             return seen;

@@ -47,13 +47,16 @@ public:
         m_server.setReadChannel(QProcess::StandardOutput);
         // -noreset: the server must not start over when a short-lived client such as
         // xdotool is the last to disconnect.
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-noreset")});
+        m_server.start(xvfb,
+                       { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-noreset") });
         if (!m_server.waitForStarted())
             return QStringLiteral("Xvfb did not start: ") + m_server.errorString();
         const QDeadlineTimer deadline(10000);
-        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && !deadline.hasExpired())
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running
+               && !deadline.hasExpired())
             m_server.waitForReadyRead(100);
         bool ok = false;
         const int number = m_server.readLine().trimmed().toInt(&ok);
@@ -74,7 +77,8 @@ public:
     xcb_window_t findWindow(const QByteArray &title) const
     {
         const xcb_atom_t netName = atom("_NET_WM_NAME");
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr));
         if (!tree)
             return 0;
         const xcb_window_t *children = xcb_query_tree_children(tree.get());
@@ -83,13 +87,15 @@ public:
                 m_conn, xcb_get_window_attributes(m_conn, children[i]), nullptr));
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
                 continue;
-            Reply<xcb_get_property_reply_t> name(xcb_get_property_reply(
-                m_conn, xcb_get_property(m_conn, 0, children[i], netName, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                nullptr));
+            Reply<xcb_get_property_reply_t> name(
+                xcb_get_property_reply(m_conn,
+                                       xcb_get_property(m_conn, 0, children[i], netName,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr));
             if (name
                 && QByteArray(static_cast<const char *>(xcb_get_property_value(name.get())),
                               xcb_get_property_value_length(name.get()))
-                       == title)
+                    == title)
                 return children[i];
         }
         return 0;
@@ -114,10 +120,11 @@ public:
     // The colour the window shows at (x, y), or an invalid colour.
     QColor pixel(xcb_window_t window, int x, int y) const
     {
-        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            m_conn,
-            xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x), int16_t(y), 1, 1, ~0u),
-            nullptr));
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(m_conn,
+                                xcb_get_image(m_conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(x),
+                                              int16_t(y), 1, 1, ~0u),
+                                nullptr));
         if (!image || xcb_get_image_data_length(image.get()) < 3)
             return {};
         const uint8_t *bgr = xcb_get_image_data(image.get());
