@@ -31,8 +31,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Universal"));
 
     SettingsService settings;
-    const QString defaultDbPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+    const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
     qCDebug(lcApp) << "DBPATH:" << dbPath;
@@ -47,8 +46,8 @@ int main(int argc, char *argv[])
     AuthService auth(&g_dbManager);
     TaskService taskService(&g_dbManager, &auth, &taskModel);
     CustomerService customerService(&g_dbManager, &auth, &customerModel);
-    QObject::connect(&customerService, &CustomerService::tasksChanged,
-                     &taskService, &TaskService::onTasksChanged);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
     // Long jobs (imports, exports) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
@@ -68,7 +67,8 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("settings"), &settings);
     context->setContextProperty(QStringLiteral("notifier"), &notifier);
     notifier.start();
-    QObject::connect(&auth, &AuthService::loggedOut, &notifier, &NotificationService::clearNotified);
+    QObject::connect(&auth, &AuthService::loggedOut, &notifier,
+                     &NotificationService::clearNotified);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));

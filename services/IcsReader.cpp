@@ -74,8 +74,8 @@ QString firstError(icalcomponent *component)
 {
     if (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY))
         return IcalComponent::toQString(icalproperty_get_xlicerror(error));
-    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
         const QString text = firstError(child);
         if (!text.isEmpty())
             return text;
@@ -158,19 +158,22 @@ bool IcsReader::read(QIODevice &device, const Sink &sink, const Progress &progre
         return fail(0, QStringLiteral("The import was cancelled."));
     if (m_binary)
         return fail(m_physicalLines,
-                    QStringLiteral("Line %1 holds binary data: this is no iCalendar file.").arg(m_physicalLines));
+                    QStringLiteral("Line %1 holds binary data: this is no iCalendar file.")
+                        .arg(m_physicalLines));
     if (m_open.size() == 1)
         return fail(m_physicalLines,
-                    QStringLiteral("The file ends at line %1 before the calendar begun at line %2 is closed "
-                                   "(END:VCALENDAR): it is cut off.")
+                    QStringLiteral(
+                        "The file ends at line %1 before the calendar begun at line %2 is closed "
+                        "(END:VCALENDAR): it is cut off.")
                         .arg(m_physicalLines)
                         .arg(m_open.first().line));
     if (!m_open.isEmpty())
-        return fail(m_physicalLines, QStringLiteral("The file ends at line %1 inside the %2 begun at line %3: "
-                                                    "it is cut off.")
-                                         .arg(m_physicalLines)
-                                         .arg(QString::fromUtf8(m_open.last().name))
-                                         .arg(m_open.last().line));
+        return fail(m_physicalLines,
+                    QStringLiteral("The file ends at line %1 inside the %2 begun at line %3: "
+                                   "it is cut off.")
+                        .arg(m_physicalLines)
+                        .arg(QString::fromUtf8(m_open.last().name))
+                        .arg(m_open.last().line));
     if (!m_sawCalendar)
         return fail(0, QStringLiteral("The file is empty."));
     return true;
@@ -191,28 +194,33 @@ bool IcsReader::handle(char *raw, qint64 number)
 
     if (m_open.isEmpty()) {
         if (!begins || component != "VCALENDAR") {
-            return fail(number, m_sawCalendar
-                                    ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".").arg(number).arg(shown(line))
-                                    : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
-                                                     "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
-                                          .arg(number)
-                                          .arg(shown(line)));
+            return fail(
+                number,
+                m_sawCalendar
+                    ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".")
+                          .arg(number)
+                          .arg(shown(line))
+                    : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
+                                     "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
+                          .arg(number)
+                          .arg(shown(line)));
         }
         m_sawCalendar = true;
-        m_open.append({component, number});
+        m_open.append({ component, number });
         icalcomponent *none = nullptr;
         return feed(m_calendarParser, raw, number, &none);
     }
     if (ends && component != m_open.last().name) {
-        return fail(number, QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
-                                .arg(number)
-                                .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
-                                .arg(m_open.last().line));
+        return fail(number,
+                    QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
+                        .arg(number)
+                        .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
+                        .arg(m_open.last().line));
     }
 
     if (m_open.size() == 1) {
         if (begins) {
-            m_open.append({component, number});
+            m_open.append({ component, number });
             m_lines.clear();
             icalcomponent *none = nullptr;
             return feed(m_childParser, raw, number, &none);
@@ -228,19 +236,20 @@ bool IcsReader::handle(char *raw, qint64 number)
 
     if (!begins && !ends) {
         if (m_open.size() == 2)
-            m_lines.append({name, number});
+            m_lines.append({ name, number });
         for (const QByteArray &integer : kIntegerProperties) {
             if (name == integer && !isInteger(valueOf(line)))
-                return fail(number, QStringLiteral("Line %1: %2 \"%3\" is not a whole number.")
-                                        .arg(number)
-                                        .arg(QString::fromUtf8(name), shown(valueOf(line))));
+                return fail(number,
+                            QStringLiteral("Line %1: %2 \"%3\" is not a whole number.")
+                                .arg(number)
+                                .arg(QString::fromUtf8(name), shown(valueOf(line))));
         }
     }
     icalcomponent *done = nullptr;
     if (!feed(m_childParser, raw, number, &done))
         return false;
     if (begins) {
-        m_open.append({component, number});
+        m_open.append({ component, number });
         return true;
     }
     if (!ends)
@@ -250,14 +259,17 @@ bool IcsReader::handle(char *raw, qint64 number)
         return true;
     IcalComponent finished(done);
     if (!finished)
-        return fail(number, QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")
-                                .arg(number)
-                                .arg(QString::fromUtf8(closed.name))
-                                .arg(closed.line));
+        return fail(number,
+                    QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")
+                        .arg(number)
+                        .arg(QString::fromUtf8(closed.name))
+                        .arg(closed.line));
     if (icalcomponent_count_errors(finished.get()) > 0)
-        return fail(closed.line, QStringLiteral("Line %1: the %2 begun here holds a line that cannot be read (%3).")
-                                     .arg(closed.line)
-                                     .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
+        return fail(
+            closed.line,
+            QStringLiteral("Line %1: the %2 begun here holds a line that cannot be read (%3).")
+                .arg(closed.line)
+                .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
     const Problem problem = (*m_sink)(std::move(finished));
     if (problem.message.isEmpty())
         return true;
@@ -282,21 +294,30 @@ bool IcsReader::feed(icalparser *parser, char *line, qint64 number, icalcomponen
     }
     // A download or a copy that stopped short ends in the middle of its last line.
     if (number == m_physicalLines && !m_atLineStart && m_device->atEnd())
-        return fail(number, QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
-    return fail(number, QStringLiteral("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(QByteArray(line))));
+        return fail(
+            number,
+            QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
+    return fail(number,
+                QStringLiteral("Line %1 is not valid iCalendar: \"%2\".")
+                    .arg(number)
+                    .arg(shown(QByteArray(line))));
 }
 
 bool IcsReader::checkCalendar(IcalComponent calendar, qint64 begun)
 {
-    icalproperty *version = calendar ? icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)
-                                     : nullptr;
-    const QString text = version ? IcalComponent::toQString(icalproperty_get_version(version)).trimmed()
-                                 : QString();
+    icalproperty *version = calendar
+        ? icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)
+        : nullptr;
+    const QString text = version
+        ? IcalComponent::toQString(icalproperty_get_version(version)).trimmed()
+        : QString();
     // Some writers leave VERSION out; a 1.0 file is the older vCalendar format.
     if (!text.isEmpty() && text != QLatin1String("2.0"))
-        return fail(begun, QStringLiteral("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
-                               .arg(begun)
-                               .arg(text));
+        return fail(
+            begun,
+            QStringLiteral("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
+                .arg(begun)
+                .arg(text));
     return true;
 }
 

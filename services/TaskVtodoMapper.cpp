@@ -21,8 +21,9 @@ bool isRealTime(const icaltimetype &t)
 {
     if (!QDate(t.year, t.month, t.day).isValid())
         return false;
-    return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60
-                         && t.second >= 0 && t.second <= 60);
+    return t.is_date
+        || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0
+            && t.second <= 60);
 }
 
 QDate dateOf(const icaltimetype &t)
@@ -73,9 +74,10 @@ VtodoDue writtenForm(const icaltimetype &t, const QString &tzid)
 TaskVtodoMapper::Problem notRealTime(icalproperty *property)
 {
     const QByteArray name = icalproperty_get_property_name(property);
-    return {name, QStringLiteral("%1 \"%2\" is not a real date and time.")
-                      .arg(QString::fromUtf8(name),
-                           IcalComponent::toQString(icalproperty_get_value_as_string(property)))};
+    return { name,
+             QStringLiteral("%1 \"%2\" is not a real date and time.")
+                 .arg(QString::fromUtf8(name),
+                      IcalComponent::toQString(icalproperty_get_value_as_string(property))) };
 }
 
 // An X- property's value as text, however its VALUE parameter typed it.
@@ -132,12 +134,9 @@ QByteArray TaskVtodoMapper::productId()
 int TaskVtodoMapper::priorityOfLevel(int level)
 {
     switch (LevelBand::of(level)) {
-    case LevelBand::High:
-        return 1;
-    case LevelBand::Medium:
-        return 5;
-    case LevelBand::Low:
-        break;
+    case LevelBand::High: return 1;
+    case LevelBand::Medium: return 5;
+    case LevelBand::Low: break;
     }
     return 9;
 }
@@ -210,9 +209,8 @@ IcalComponent TaskVtodoMapper::toVtodo(const TaskVtodo &task, const QDateTime &s
     return vtodo;
 }
 
-TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
-                                                    const CustomerLookup &isCustomer,
-                                                    TaskVtodo *task)
+TaskVtodoMapper::Problem
+TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task)
 {
     icalcomponent *c = vtodo.get();
     *task = TaskVtodo();
@@ -230,8 +228,7 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
         case ICAL_DESCRIPTION_PROPERTY:
             task->notes = IcalComponent::toQString(icalproperty_get_description(p)).trimmed();
             break;
-        case ICAL_DTSTAMP_PROPERTY:
-            break;
+        case ICAL_DTSTAMP_PROPERTY: break;
         case ICAL_CREATED_PROPERTY: {
             const icaltimetype t = icalproperty_get_created(p);
             if (!isRealTime(t))
@@ -282,8 +279,10 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
         case ICAL_PRIORITY_PROPERTY:
             r.priority = icalproperty_get_priority(p);
             if (r.priority < 0 || r.priority > 9)
-                return {QByteArrayLiteral("PRIORITY"),
-                        QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)};
+                return {
+                    QByteArrayLiteral("PRIORITY"),
+                    QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)
+                };
             break;
         case ICAL_CONTACT_PROPERTY:
             r.contacts.append(p);
@@ -299,9 +298,7 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
                 consumed = false;
             break;
         }
-        default:
-            consumed = false;
-            break;
+        default: consumed = false; break;
         }
         if (consumed)
             r.consumed.append(p);
@@ -317,8 +314,8 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
     if (task->writtenDue.form == VtodoDue::None && r.start && r.duration) {
         const icaltimetype start = icalproperty_get_dtstart(r.start);
         if (isRealTime(start))
-            task->writtenDue = writtenForm(icaltime_add(start, icalproperty_get_duration(r.duration)),
-                                           tzidOf(r.start));
+            task->writtenDue = writtenForm(
+                icaltime_add(start, icalproperty_get_duration(r.duration)), tzidOf(r.start));
     }
     task->level = importedLevel(r.priority, r.ownLevel);
 
@@ -347,17 +344,14 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
 QDateTime TaskVtodoMapper::resolveDue(const VtodoDue &due, const IcalTimezones &zones)
 {
     switch (due.form) {
-    case VtodoDue::None:
-        break;
-    case VtodoDue::Utc:
-        return QDateTime(due.date, due.time, Qt::UTC);
+    case VtodoDue::None: break;
+    case VtodoDue::Utc: return QDateTime(due.date, due.time, Qt::UTC);
     case VtodoDue::Zoned:
         if (const QDateTime zoned = zones.toUtc(due.date, due.time, due.tzid); zoned.isValid())
             return zoned;
         // A zone nobody describes: the wall-clock time as it is written, here.
         return QDateTime(due.date, due.time).toUTC();
-    case VtodoDue::Floating:
-        return QDateTime(due.date, due.time).toUTC();
+    case VtodoDue::Floating: return QDateTime(due.date, due.time).toUTC();
     case VtodoDue::Day:
         // A whole day is due by its end, in the user's own time.
         return QDateTime(due.date, QTime(23, 59)).toUTC();

@@ -38,7 +38,8 @@ struct Home
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         QDir().mkpath(path(QStringLiteral("runtime")));
         QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         return env;
     }
 };
@@ -47,7 +48,8 @@ QStringList tables(const QString &file)
 {
     QStringList names;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
@@ -172,8 +174,9 @@ private Q_SLOTS:
                 return true;
             QProcess search;
             search.setProcessEnvironment(env);
-            search.start(xdotool, { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
+            search.start(xdotool,
+                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
             search.waitForFinished();
             seen = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
             return seen;

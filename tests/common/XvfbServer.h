@@ -26,10 +26,11 @@ public:
         m_process.setReadChannel(QProcess::StandardOutput);
         // -noreset: the server must not start over when a short-lived client such as
         // xdotool is the last to disconnect.
-        m_process.start(xvfb, { QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                QStringLiteral("-noreset") });
+        m_process.start(xvfb,
+                        { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-noreset") });
         if (!m_process.waitForStarted())
             return QStringLiteral("Xvfb did not start: ") + m_process.errorString();
         const QDeadlineTimer deadline(10000);
