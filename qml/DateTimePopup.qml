@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TypedInput.js" as TypedInput
 
 // Modal date-time picker: a MyDatePicker with hour and minute spin boxes.
@@ -17,7 +16,7 @@ import "TypedInput.js" as TypedInput
 // openAt(dt) starts from dt and opens; confirmed(dateTime) carries the working
 // date-time (seconds 0) when the user presses OK (or Return); Cancel changes
 // nothing. format(dt) gives "yyyy-MM-dd HH:mm" and parseText(text, fallback)
-// reads that form back, both by DateText.js. The parts are reachable as
+// reads that form back, both by DateText. The parts are reachable as
 // `picker`, `hourBox` and `minuteBox` (object names "datePicker", "hh", "mm").
 Popup {
     id: popup

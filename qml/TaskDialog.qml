@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TypedInput.js" as TypedInput
 
 // Creates or edits one task. The Tasks page holds the only instance; other
