@@ -29,17 +29,17 @@ const char *const kPassword = "bench-password";
 constexpr int kPageSize = 10;
 
 const Term kTerms[] = {
-    {"rare", "zephyr"},          // ten customers
-    {"common", "acme"},          // one customer in thirteen
-    {"every_row", "mail"},       // every customer's e-mail address
-    {"no_match", "qqqx"},
-    {"two_chars", "ac"},
-    {"non_ascii", "BÄCKEREI"},   // one customer in thirteen, stored as "Bäckerei"
+    { "rare", "zephyr" },    // ten customers
+    { "common", "acme" },    // one customer in thirteen
+    { "every_row", "mail" }, // every customer's e-mail address
+    { "no_match", "qqqx" },      { "two_chars", "ac" },
+    { "non_ascii", "BÄCKEREI" }, // one customer in thirteen, stored as "Bäckerei"
 };
 
-const char *const kFirms[] = {"Acme", "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick", "Galloway",
-                              "Harrow", "Ivel", "Juniper", "Kestrel", "Lowther", "Bäckerei"};
-const char *const kForms[] = {"Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group"};
+const char *const kFirms[] = { "Acme",    "Borealis", "Cobalt",  "Dunmore", "Elstree",
+                               "Fenwick", "Galloway", "Harrow",  "Ivel",    "Juniper",
+                               "Kestrel", "Lowther",  "Bäckerei" };
+const char *const kForms[] = { "Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group" };
 
 // Today's statements of a keystroke: the count and the page, each with the filter.
 std::vector<std::string> todayStatements()
@@ -57,7 +57,7 @@ std::vector<std::string> todayStatements()
         "     ORDER BY customer_contacts.id DESC LIMIT 1) AS email\n"
         "FROM customers\nWHERE user_id = :uid"
         + filter + "\nORDER BY create_at DESC\nLIMIT :lim OFFSET :off";
-    return {"SELECT COUNT(*) FROM customers WHERE user_id = :uid" + filter, page};
+    return { "SELECT COUNT(*) FROM customers WHERE user_id = :uid" + filter, page };
 }
 
 struct Contact
@@ -67,9 +67,10 @@ struct Contact
 
 std::vector<Contact> contactsFor(long long n)
 {
-    return {{"phone", "+44 20 7946 " + std::to_string(1000 + n % 9000), "office"},
-            {"email", "c" + std::to_string(n) + "@mail-" + std::to_string(n % 10) + ".example", ""},
-            {"address", std::to_string(1 + n % 250) + " High Street", "billing"}};
+    return { { "phone", "+44 20 7946 " + std::to_string(1000 + n % 9000), "office" },
+             { "email", "c" + std::to_string(n) + "@mail-" + std::to_string(n % 10) + ".example",
+               "" },
+             { "address", std::to_string(1 + n % 250) + " High Street", "billing" } };
 }
 
 struct Generated
@@ -89,7 +90,8 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
         if (!setup.open(todayPath))
             fail("cannot open the database");
         setup.createSchema();
-        if (!registrar.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString::fromLatin1(kUser)))
+        if (!registrar.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword),
+                                    QString::fromLatin1(kUser)))
             fail("cannot register");
     }
     QElapsedTimer timer;
@@ -97,7 +99,9 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
     sqlite3 *db = openDb(todayPath);
     const std::vector<std::string> indexes = stripToToday(db);
     std::mt19937_64 rng(20240611);
-    const auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     const int rareEvery = std::max(1, size / 10);
     execSql(db, "BEGIN");
     sqlite3_stmt *customer = nullptr;
@@ -105,11 +109,13 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
                               "(?1, 1, ?2, '', datetime('2020-01-01', '+' || ?1 || ' minutes'))";
     check(db, sqlite3_prepare_v2(db, customerSql, -1, &customer, nullptr), customerSql);
     sqlite3_stmt *contact = nullptr;
-    const char *contactSql = "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES (?1, ?2, ?3, ?4)";
+    const char *contactSql =
+        "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES (?1, ?2, ?3, ?4)";
     check(db, sqlite3_prepare_v2(db, contactSql, -1, &contact, nullptr), contactSql);
     for (int id = 1; id <= size; ++id) {
         const std::string firm = id % rareEvery == 0 ? "Zephyr" : kFirms[uniform(0, 12)];
-        const std::string name = firm + ' ' + kForms[uniform(0, 5)] + ' ' + std::to_string(uniform(1, 99999));
+        const std::string name = firm + ' ' + kForms[uniform(0, 5)] + ' '
+            + std::to_string(uniform(1, 99999));
         sqlite3_bind_int(customer, 1, id);
         sqlite3_bind_text(customer, 2, name.c_str(), -1, SQLITE_TRANSIENT);
         check(db, sqlite3_step(customer), "insert customer");
@@ -160,7 +166,10 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, ch
     std::cout << "== " << size << " customers of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
-    if (qEnvironmentVariableIsSet("KEEP")) { QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/cnew.db")); QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/ctoday.db")); }
+    if (qEnvironmentVariableIsSet("KEEP")) {
+        QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/cnew.db"));
+        QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/ctoday.db"));
+    }
     DbManager db;
     AuthService auth(&db);
     if (!db.open(newPath))
@@ -177,14 +186,16 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, ch
     MemoryScan floor;
     {
         sqlite3_stmt *stmt = nullptr;
-        const char *sql = "SELECT customers.name, group_concat(customer_contacts.value, char(31)) FROM customers"
-                          " LEFT JOIN customer_contacts ON customer_contacts.customer_id = customers.id"
-                          " WHERE customers.user_id = 1 GROUP BY customers.id";
+        const char *sql =
+            "SELECT customers.name, group_concat(customer_contacts.value, char(31)) FROM customers"
+            " LEFT JOIN customer_contacts ON customer_contacts.customer_id = customers.id"
+            " WHERE customers.user_id = 1 GROUP BY customers.id";
         check(today, sqlite3_prepare_v2(today, sql, -1, &stmt, nullptr), sql);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             const auto *values = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
-            floor.add(folded(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
-                          + '\x1f' + folded(values ? values : ""), true);
+            floor.add(folded(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) + '\x1f'
+                          + folded(values ? values : ""),
+                      true);
         }
         sqlite3_finalize(stmt);
     }
@@ -193,23 +204,36 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, ch
     const std::string prefix = std::to_string(size) + "/search:";
     for (const Term &term : kTerms) {
         const QString text = QString::fromUtf8(term.text);
-        benchmark::RegisterBenchmark((prefix + term.kind + "/new").c_str(), [&service, &model, text](benchmark::State &state) {
-            service.setFilterName(text);
-            for (auto _ : state)
-                service.loadPage(1);
-            state.counters["rows"] = model.rowCountQml();
-            state.counters["matches"] = service.totalCount();
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        const Bindings bindings{{":uid", 1}, {":name", "%" + std::string(term.text) + "%"}, {":lim", kPageSize}, {":off", 0}};
-        benchmark::RegisterBenchmark((prefix + term.kind + "/today").c_str(), [statements = todayKeystroke.get(), bindings](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(statements->run(bindings));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((prefix + term.kind + "/new").c_str(),
+                                     [&service, &model, text](benchmark::State &state) {
+                                         service.setFilterName(text);
+                                         for (auto _ : state)
+                                             service.loadPage(1);
+                                         state.counters["rows"] = model.rowCountQml();
+                                         state.counters["matches"] = service.totalCount();
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        const Bindings bindings{ { ":uid", 1 },
+                                 { ":name", "%" + std::string(term.text) + "%" },
+                                 { ":lim", kPageSize },
+                                 { ":off", 0 } };
+        benchmark::RegisterBenchmark(
+            (prefix + term.kind + "/today").c_str(),
+            [statements = todayKeystroke.get(), bindings](benchmark::State &state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(statements->run(bindings));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         const std::string key = folded(term.text);
-        benchmark::RegisterBenchmark((prefix + term.kind + "/floor").c_str(), [&floor, key](benchmark::State &state) {
-            for (auto _ : state)
-                benchmark::DoNotOptimize(floor.count(key, false));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((prefix + term.kind + "/floor").c_str(),
+                                     [&floor, key](benchmark::State &state) {
+                                         for (auto _ : state)
+                                             benchmark::DoNotOptimize(floor.count(key, false));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 
     benchmark::Initialize(&argc, argv);
@@ -233,6 +257,6 @@ void printCustomerSearchSummary(const ResultTable &results)
     std::vector<std::string> ops;
     for (const Term &term : kTerms)
         ops.push_back(term.kind);
-    printSearchTable(results, ops, {"rare", "no_match"}, "Customers (three contacts each)");
+    printSearchTable(results, ops, { "rare", "no_match" }, "Customers (three contacts each)");
     printFileTable(results);
 }

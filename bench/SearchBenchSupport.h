@@ -46,13 +46,15 @@ inline std::vector<std::string> column(sqlite3 *db, const std::string &sql)
 // built again afterwards, as a file of today's version would have them.
 inline std::vector<std::string> stripToToday(sqlite3 *db)
 {
-    for (const std::string &name : column(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'"))
+    for (const std::string &name :
+         column(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'"))
         execSql(db, "DROP TRIGGER \"" + name + "\"");
     execSql(db, "DROP TABLE IF EXISTS tasks_fts");
     execSql(db, "DROP TABLE IF EXISTS customers_fts");
     execSql(db, "DROP TABLE IF EXISTS search_meta");
     std::vector<std::string> todayIndexes;
-    for (const std::string &name : column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
+    for (const std::string &name :
+         column(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")) {
         const std::vector<std::string> sql =
             column(db, "SELECT sql FROM sqlite_master WHERE name = '" + name + "'");
         const bool search = sql.front().find("_key") != std::string::npos
@@ -61,10 +63,12 @@ inline std::vector<std::string> stripToToday(sqlite3 *db)
             todayIndexes.push_back(sql.front());
         execSql(db, "DROP INDEX \"" + name + "\"");
     }
-    for (const char *table : {"tasks", "customers", "customer_contacts"}) {
-        for (const std::string &name : column(db, std::string("SELECT name FROM pragma_table_info('") + table + "')")) {
+    for (const char *table : { "tasks", "customers", "customer_contacts" }) {
+        for (const std::string &name :
+             column(db, std::string("SELECT name FROM pragma_table_info('") + table + "')")) {
             const bool key = name.size() > 4
-                && (name.compare(name.size() - 4, 4, "_key") == 0 || name.compare(name.size() - 5, 5, "_sort") == 0);
+                && (name.compare(name.size() - 4, 4, "_key") == 0
+                    || name.compare(name.size() - 5, 5, "_sort") == 0);
             if (key)
                 execSql(db, std::string("ALTER TABLE ") + table + " DROP COLUMN " + name);
         }
@@ -120,10 +124,11 @@ inline std::string ms(double v)
 inline void printSearchTable(const ResultTable &results, const std::vector<std::string> &ops,
                              const std::vector<std::string> &selective, const char *rowsName)
 {
-    std::cout << "\n## Search keystroke (count + first page), ms\n\nnew = the service; today = today's"
-                 " LIKE statements on a file of today's version (C API); floor = memmem over the folded"
-                 " texts in memory. "
-              << rowsName << " of one user.\n\n| term |";
+    std::cout
+        << "\n## Search keystroke (count + first page), ms\n\nnew = the service; today = today's"
+           " LIKE statements on a file of today's version (C API); floor = memmem over the folded"
+           " texts in memory. "
+        << rowsName << " of one user.\n\n| term |";
     for (int size : results.sizes)
         std::cout << ' ' << size << " new | today | floor |";
     std::cout << " target |\n|---|";
@@ -131,17 +136,21 @@ inline void printSearchTable(const ResultTable &results, const std::vector<std::
         std::cout << "---:|---:|---:|";
     std::cout << "---|\n";
     for (const std::string &op : ops) {
-        const bool isSelective = std::find(selective.begin(), selective.end(), op) != selective.end();
+        const bool isSelective = std::find(selective.begin(), selective.end(), op)
+            != selective.end();
         std::cout << "| " << op << " |";
         std::string verdict;
         for (int size : results.sizes) {
             const double value = results.get(size, "search:" + op, "new");
             std::cout << ' ' << ms(value) << " | " << ms(results.get(size, "search:" + op, "today"))
                       << " | " << ms(results.get(size, "search:" + op, "floor")) << " |";
-            const double limit = size >= 1000000 ? (isSelective ? 5.0 : 150.0) : size >= 100000 ? 20.0 : -1;
+            const double limit = size >= 1000000 ? (isSelective ? 5.0 : 150.0)
+                : size >= 100000                 ? 20.0
+                                                 : -1;
             if (limit > 0 && value >= 0)
-                verdict += (verdict.empty() ? "" : ", ") + std::string(value <= limit ? "met" : "missed")
-                    + " at " + std::to_string(size / 1000) + "k (<= " + ms(limit) + ")";
+                verdict += (verdict.empty() ? "" : ", ")
+                    + std::string(value <= limit ? "met" : "missed") + " at "
+                    + std::to_string(size / 1000) + "k (<= " + ms(limit) + ")";
         }
         std::cout << ' ' << (verdict.empty() ? "-" : verdict) << " |\n";
     }
@@ -149,16 +158,20 @@ inline void printSearchTable(const ResultTable &results, const std::vector<std::
 
 inline void printFileTable(const ResultTable &results)
 {
-    std::cout << "\n## Files\n\n| size | today's file (MiB) | with search keys and indexes (MiB) | growth"
-                 " | upgrade at start (s) |\n|---:|---:|---:|---:|---:|\n";
+    std::cout
+        << "\n## Files\n\n| size | today's file (MiB) | with search keys and indexes (MiB) | growth"
+           " | upgrade at start (s) |\n|---:|---:|---:|---:|---:|\n";
     for (int size : results.sizes) {
         const auto &v = results.values.at(size);
-        auto val = [&v](const char *key) { auto it = v.find(key); return it == v.end() ? -1.0 : it->second; };
+        auto val = [&v](const char *key) {
+            auto it = v.find(key);
+            return it == v.end() ? -1.0 : it->second;
+        };
         const double today = val("file:today_mib");
         const double now = val("file:new_mib");
         std::cout << "| " << size << " | " << ms(today) << " | " << ms(now) << " | "
-                  << (today > 0 ? ms(100.0 * (now - today) / today) + " %" : std::string("-")) << " | "
-                  << ms(val("file:upgrade_s")) << " |\n";
+                  << (today > 0 ? ms(100.0 * (now - today) / today) + " %" : std::string("-"))
+                  << " | " << ms(val("file:upgrade_s")) << " |\n";
     }
     std::cout << std::flush;
 }

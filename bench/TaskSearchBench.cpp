@@ -29,42 +29,49 @@ const char *const kUser = "alice";
 const char *const kPassword = "bench-password";
 
 const Term kTerms[] = {
-    {"rare", "zephyr"},         // ten tasks
-    {"common", "offer"},        // one task in thirteen
-    {"every_row", "the"},       // every name
-    {"no_match", "qqqx"},
-    {"two_chars", "of"},
-    {"non_ascii", "ÜBERWEISUNG"}, // one task in thirteen, stored as "Überweisung"
+    { "rare", "zephyr" },   // ten tasks
+    { "common", "offer" },  // one task in thirteen
+    { "every_row", "the" }, // every name
+    { "no_match", "qqqx" },         { "two_chars", "of" },
+    { "non_ascii", "ÜBERWEISUNG" }, // one task in thirteen, stored as "Überweisung"
 };
 
-const char *const kVerbs[] = {"Call", "Email", "Visit", "Invoice", "Review", "Prepare",
-                              "Send", "Check", "Plan", "Fix", "Order", "Update", "Prüfen"};
-const char *const kObjects[] = {"contract", "offer", "report", "meeting", "budget", "website", "delivery",
-                                "payment", "slides", "backup", "inventory", "proposal", "Überweisung"};
-const char *const kFirms[] = {"Acme", "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
-                              "Galloway", "Harrow", "Ivel", "Juniper", "Kestrel", "Lowther"};
+const char *const kVerbs[] = { "Call",  "Email", "Visit", "Invoice", "Review", "Prepare", "Send",
+                               "Check", "Plan",  "Fix",   "Order",   "Update", "Prüfen" };
+const char *const kObjects[] = { "contract",  "offer",    "report",     "meeting", "budget",
+                                 "website",   "delivery", "payment",    "slides",  "backup",
+                                 "inventory", "proposal", "Überweisung" };
+const char *const kFirms[] = { "Acme",     "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
+                               "Galloway", "Harrow",   "Ivel",   "Juniper", "Kestrel", "Lowther" };
 
 // Today's statements of a keystroke: the counters, the count over the customer join, the page.
 std::vector<std::string> todayStatements(bool pending)
 {
-    const std::string counts = "\n    SELECT\n        active = 1 AS done,\n        active = 0 AS pending,\n        "
-        + LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")).toStdString() + " AS low,\n        "
-        + LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")).toStdString() + " AS mid,\n        "
+    const std::string counts =
+        "\n    SELECT\n        active = 1 AS done,\n        active = 0 AS pending,\n        "
+        + LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")).toStdString()
+        + " AS low,\n        "
+        + LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")).toStdString()
+        + " AS mid,\n        "
         + LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")).toStdString()
         + " AS high,\n        COUNT(*) AS n\n    FROM tasks\n    WHERE user_id = :uid\n    GROUP BY active, level\n";
-    const std::string where = std::string(" AND (tasks.name LIKE :name OR customers.name LIKE :name or tasks.id LIKE :name)")
+    const std::string where =
+        std::string(
+            " AND (tasks.name LIKE :name OR customers.name LIKE :name or tasks.id LIKE :name)")
         + (pending ? " AND tasks.active = :active" : "");
     const std::string join =
         "LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id\n";
-    const std::string count = "SELECT COUNT(*)\n    FROM tasks\n    " + join + "    WHERE tasks.user_id = :uid\n    " + where;
+    const std::string count = "SELECT COUNT(*)\n    FROM tasks\n    " + join
+        + "    WHERE tasks.user_id = :uid\n    " + where;
     const std::string order = "\n    ORDER BY tasks.create_at DESC, tasks.id ASC\n";
     const std::string page =
         "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
         "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n        tasks.customer_id,\n"
         "        customers.name AS customer_name\n    FROM (\n        SELECT tasks.id AS page_id\n        FROM tasks\n        "
         + join + "        WHERE tasks.user_id = :uid\n        " + where + order
-        + "        LIMIT :lim OFFSET :off\n    ) AS page\n    CROSS JOIN tasks ON tasks.id = page.page_id\n    " + join + order;
-    return {counts, count, page};
+        + "        LIMIT :lim OFFSET :off\n    ) AS page\n    CROSS JOIN tasks ON tasks.id = page.page_id\n    "
+        + join + order;
+    return { counts, count, page };
 }
 
 struct Generated
@@ -86,7 +93,8 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
         if (!setup.open(todayPath))
             fail("cannot open the database");
         setup.createSchema();
-        if (!registrar.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString::fromLatin1(kUser)))
+        if (!registrar.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword),
+                                    QString::fromLatin1(kUser)))
             fail("cannot register");
     }
     QElapsedTimer timer;
@@ -94,12 +102,15 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
     sqlite3 *db = openDb(todayPath);
     const std::vector<std::string> indexes = stripToToday(db);
     std::mt19937_64 rng(20240611);
-    const auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     const int customers = std::max(20, size / 300);
     const int rareEvery = std::max(1, size / 10);
     execSql(db, "BEGIN");
     sqlite3_stmt *stmt = nullptr;
-    const char *customerSql = "INSERT INTO customers (id, user_id, name, notes) VALUES (?1, 1, ?2, '')";
+    const char *customerSql =
+        "INSERT INTO customers (id, user_id, name, notes) VALUES (?1, 1, ?2, '')";
     check(db, sqlite3_prepare_v2(db, customerSql, -1, &stmt, nullptr), customerSql);
     for (int id = 1; id <= customers; ++id) {
         const std::string name = std::string(kFirms[uniform(0, 11)]) + " Ltd " + std::to_string(id);
@@ -115,7 +126,8 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
     check(db, sqlite3_prepare_v2(db, taskSql, -1, &stmt, nullptr), taskSql);
     for (int id = 1; id <= size; ++id) {
         const std::string object = id % rareEvery == 0 ? "zephyr" : kObjects[uniform(0, 12)];
-        const std::string name = std::string(kVerbs[uniform(0, 12)]) + " the " + object + ' ' + std::to_string(uniform(1, 999));
+        const std::string name = std::string(kVerbs[uniform(0, 12)]) + " the " + object + ' '
+            + std::to_string(uniform(1, 999));
         sqlite3_bind_int(stmt, 1, id);
         sqlite3_bind_int(stmt, 2, uniform(0, 99) < 40 ? uniform(1, customers) : 0);
         sqlite3_bind_text(stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -160,7 +172,10 @@ int runTaskSearchSize(int size, const std::string &resultsPath, int argc, char *
     std::cout << "== " << size << " tasks of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
-    if (qEnvironmentVariableIsSet("KEEP")) { QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/new.db")); QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/today.db")); }
+    if (qEnvironmentVariableIsSet("KEEP")) {
+        QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/new.db"));
+        QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/today.db"));
+    }
     DbManager db;
     AuthService auth(&db);
     if (!db.open(newPath))
@@ -177,38 +192,58 @@ int runTaskSearchSize(int size, const std::string &resultsPath, int argc, char *
     MemoryScan floor;
     {
         sqlite3_stmt *stmt = nullptr;
-        check(today, sqlite3_prepare_v2(today, "SELECT name, active FROM tasks WHERE user_id = 1", -1, &stmt, nullptr), "names");
+        check(today,
+              sqlite3_prepare_v2(today, "SELECT name, active FROM tasks WHERE user_id = 1", -1,
+                                 &stmt, nullptr),
+              "names");
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            floor.add(folded(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))), sqlite3_column_int(stmt, 1) == 0);
+            floor.add(folded(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                      sqlite3_column_int(stmt, 1) == 0);
         sqlite3_finalize(stmt);
     }
 
     std::vector<std::unique_ptr<PreparedStatements>> todayStatementsKept;
     const std::string prefix = std::to_string(size) + "/search:";
     for (const Term &term : kTerms) {
-        for (const bool pending : {false, true}) {
+        for (const bool pending : { false, true }) {
             const std::string op = std::string(term.kind) + (pending ? "+pending" : "");
             const QString text = QString::fromUtf8(term.text);
-            benchmark::RegisterBenchmark((prefix + op + "/new").c_str(), [&service, &model, text, pending](benchmark::State &state) {
-                service.setFilterActive(pending ? 0 : -1);
-                service.setFilterName(text);
-                for (auto _ : state)
-                    service.loadPage(1);
-                state.counters["rows"] = model.rowCountQml();
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
-            todayStatementsKept.push_back(std::make_unique<PreparedStatements>(today, todayStatements(pending)));
+            benchmark::RegisterBenchmark(
+                (prefix + op + "/new").c_str(),
+                [&service, &model, text, pending](benchmark::State &state) {
+                    service.setFilterActive(pending ? 0 : -1);
+                    service.setFilterName(text);
+                    for (auto _ : state)
+                        service.loadPage(1);
+                    state.counters["rows"] = model.rowCountQml();
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            todayStatementsKept.push_back(
+                std::make_unique<PreparedStatements>(today, todayStatements(pending)));
             PreparedStatements *statements = todayStatementsKept.back().get();
-            const Bindings bindings{{":uid", 1}, {":name", "%" + std::string(term.text) + "%"}, {":active", 0},
-                                    {":lim", 25}, {":off", 0}};
-            benchmark::RegisterBenchmark((prefix + op + "/today").c_str(), [statements, bindings](benchmark::State &state) {
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(statements->run(bindings));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            const Bindings bindings{ { ":uid", 1 },
+                                     { ":name", "%" + std::string(term.text) + "%" },
+                                     { ":active", 0 },
+                                     { ":lim", 25 },
+                                     { ":off", 0 } };
+            benchmark::RegisterBenchmark((prefix + op + "/today").c_str(),
+                                         [statements, bindings](benchmark::State &state) {
+                                             for (auto _ : state)
+                                                 benchmark::DoNotOptimize(
+                                                     statements->run(bindings));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
             const std::string key = folded(term.text);
-            benchmark::RegisterBenchmark((prefix + op + "/floor").c_str(), [&floor, key, pending](benchmark::State &state) {
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(floor.count(key, pending));
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark((prefix + op + "/floor").c_str(),
+                                         [&floor, key, pending](benchmark::State &state) {
+                                             for (auto _ : state)
+                                                 benchmark::DoNotOptimize(
+                                                     floor.count(key, pending));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 
@@ -233,7 +268,7 @@ void printTaskSearchSummary(const ResultTable &results)
     std::vector<std::string> ops;
     std::vector<std::string> selective;
     for (const Term &term : kTerms) {
-        for (const char *suffix : {"", "+pending"}) {
+        for (const char *suffix : { "", "+pending" }) {
             ops.push_back(std::string(term.kind) + suffix);
             if (std::string(term.kind) == "rare" || std::string(term.kind) == "no_match")
                 selective.push_back(ops.back());

@@ -34,19 +34,14 @@ QVariant CustomerTableModel::data(const QModelIndex &index, int role) const
         return {};
     const CustomerRow &row = m_rows.at(index.row());
     switch (index.column()) {
-    case 0:
-        return row.id;
-    case 1:
-        return row.name;
-    case 2:
-        return row.phone;
-    case 3:
-        return row.email;
+    case 0: return row.id;
+    case 1: return row.name;
+    case 2: return row.phone;
+    case 3: return row.email;
     case 4:
         return row.createAt.isValid() ? row.createAt.toString(QStringLiteral("yyyy-MM-dd"))
                                       : QString();
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -55,18 +50,12 @@ QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0:
-        return QStringLiteral("ID");
-    case 1:
-        return QStringLiteral("Name");
-    case 2:
-        return QStringLiteral("Phone");
-    case 3:
-        return QStringLiteral("Email");
-    case 4:
-        return QStringLiteral("Created at");
-    default:
-        return {};
+    case 0: return QStringLiteral("ID");
+    case 1: return QStringLiteral("Name");
+    case 2: return QStringLiteral("Phone");
+    case 3: return QStringLiteral("Email");
+    case 4: return QStringLiteral("Created at");
+    default: return {};
     }
 }
 
@@ -84,20 +73,18 @@ void CustomerTableModel::sort(int column, Qt::SortOrder order)
             return !ka.isEmpty() && kb.isEmpty();
         return descending ? kb < ka : ka < kb;
     };
-    const auto less = [column, descending, &collator, &byValue](const CustomerRow &a, const CustomerRow &b) {
+    const auto less = [column, descending, &collator, &byValue](const CustomerRow &a,
+                                                                const CustomerRow &b) {
         switch (column) {
-        case 0:
-            return descending ? b.id < a.id : a.id < b.id;
+        case 0: return descending ? b.id < a.id : a.id < b.id;
         case 1:
-            return (descending ? collator.compare(b.name, a.name) : collator.compare(a.name, b.name)) < 0;
-        case 2:
-            return byValue(a.phone, b.phone);
-        case 3:
-            return byValue(a.email, b.email);
-        case 4:
-            return descending ? b.createAt < a.createAt : a.createAt < b.createAt;
-        default:
-            return false;
+            return (descending ? collator.compare(b.name, a.name)
+                               : collator.compare(a.name, b.name))
+                < 0;
+        case 2: return byValue(a.phone, b.phone);
+        case 3: return byValue(a.email, b.email);
+        case 4: return descending ? b.createAt < a.createAt : a.createAt < b.createAt;
+        default: return false;
         }
     };
     sortRowsInLayoutChange(this, m_rows, less, false, persistentIndexList(),

@@ -16,8 +16,8 @@ namespace {
 
 const QString kFilterNameKey = QStringLiteral("FilterName");
 
-static const QString kOwnedSql = QStringLiteral(
-    "SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
+static const QString kOwnedSql =
+    QStringLiteral("SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
 
 // The owner condition stands outside the search's condition, so it holds for every
 // alternative of it.
@@ -30,8 +30,8 @@ static const QString kOtherOwnersSql = QStringLiteral(
 // The ids run up to it: the size of the table, for the choice of the page's plan.
 static const QString kLastIdSql = QStringLiteral("SELECT MAX(id) FROM customers");
 
-static const QString kCountSql = QStringLiteral(
-    "SELECT COUNT(*) FROM customers WHERE user_id = :uid");
+static const QString kCountSql =
+    QStringLiteral("SELECT COUNT(*) FROM customers WHERE user_id = :uid");
 // A search that reads its hits first counts those of the user.
 static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
 FROM (%1) AS hits
@@ -71,15 +71,17 @@ struct SortOrder
     QString descending;
 };
 static const SortOrder kSortOrders[] = {
-    {QStringLiteral("customers.id ASC"), QStringLiteral("customers.id DESC")},
-    {QStringLiteral("customers.name_sort ASC, customers.id ASC"),
-     QStringLiteral("customers.name_sort DESC, customers.id DESC")},
-    {QStringLiteral("customers.phone_key IS NULL, customers.phone_key ASC, customers.id ASC"),
-     QStringLiteral("customers.phone_key IS NOT NULL DESC, customers.phone_key DESC, customers.id DESC")},
-    {QStringLiteral("customers.email_key IS NULL, customers.email_key ASC, customers.id ASC"),
-     QStringLiteral("customers.email_key IS NOT NULL DESC, customers.email_key DESC, customers.id DESC")},
-    {QStringLiteral("customers.create_at ASC, customers.id ASC"),
-     QStringLiteral("customers.create_at DESC, customers.id DESC")},
+    { QStringLiteral("customers.id ASC"), QStringLiteral("customers.id DESC") },
+    { QStringLiteral("customers.name_sort ASC, customers.id ASC"),
+      QStringLiteral("customers.name_sort DESC, customers.id DESC") },
+    { QStringLiteral("customers.phone_key IS NULL, customers.phone_key ASC, customers.id ASC"),
+      QStringLiteral(
+          "customers.phone_key IS NOT NULL DESC, customers.phone_key DESC, customers.id DESC") },
+    { QStringLiteral("customers.email_key IS NULL, customers.email_key ASC, customers.id ASC"),
+      QStringLiteral(
+          "customers.email_key IS NOT NULL DESC, customers.email_key DESC, customers.id DESC") },
+    { QStringLiteral("customers.create_at ASC, customers.id ASC"),
+      QStringLiteral("customers.create_at DESC, customers.id DESC") },
 };
 
 static const QString kOrderSql = QStringLiteral("\nORDER BY ");
@@ -106,8 +108,8 @@ static const QString kUpdateCustomerSql = QStringLiteral(
     "UPDATE customers SET name = :name, name_key = :name_key, name_sort = :name_sort, notes = :notes "
     "WHERE id = :id");
 
-static const QString kDeleteContactsSql = QStringLiteral(
-    "DELETE FROM customer_contacts WHERE customer_id = :customer_id");
+static const QString kDeleteContactsSql =
+    QStringLiteral("DELETE FROM customer_contacts WHERE customer_id = :customer_id");
 
 static const QString kInsertContactSql = QStringLiteral(
     "INSERT INTO customer_contacts (customer_id, type, value, value_key, label) "
@@ -115,8 +117,8 @@ static const QString kInsertContactSql = QStringLiteral(
 
 static const QString kDeleteCustomerSql = QStringLiteral("DELETE FROM customers WHERE id = :id");
 
-static const QString kDetachTasksSql = QStringLiteral(
-    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
+static const QString kDetachTasksSql =
+    QStringLiteral("UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
 // text, an empty one included.
@@ -137,13 +139,14 @@ CustomerService::CustomerService(DbManager *db, AuthService *auth, CustomerTable
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("customer"), {10, 4, 1, 5})
+    , m_list(QStringLiteral("customer"), { 10, 4, 1, 5 })
     , m_search(db)
 {
     m_filterName = m_list.stored(kFilterNameKey, QString()).toString();
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &CustomerService::pageSizeChanged);
-    connect(&m_list, &PagedListState::currentPageChanged, this, &CustomerService::currentPageChanged);
+    connect(&m_list, &PagedListState::currentPageChanged, this,
+            &CustomerService::currentPageChanged);
     connect(&m_list, &PagedListState::totalPagesChanged, this, &CustomerService::totalPagesChanged);
     connect(&m_list, &PagedListState::sortChanged, this, &CustomerService::sortChanged);
 }
@@ -224,9 +227,9 @@ QList<QVariantMap> CustomerService::loadContacts(int customerId) const
     if (query->exec()) {
         while (query->next()) {
             contacts.append(QVariantMap{
-                {QStringLiteral("type"), query->value(0).toString()},
-                {QStringLiteral("value"), query->value(1).toString()},
-                {QStringLiteral("label"), query->value(2).toString()},
+                { QStringLiteral("type"), query->value(0).toString() },
+                { QStringLiteral("value"), query->value(1).toString() },
+                { QStringLiteral("label"), query->value(2).toString() },
             });
         }
     }
@@ -272,8 +275,9 @@ void CustomerService::loadPage(int page)
     Q_EMIT countsChanged();
     m_list.paginate(m_totalCount, page);
 
-    const SearchPlan pageSearch = search.forPage(
-        m_totalCount, lastCustomerId(), m_list.offset() + m_list.pageSize(), QStringLiteral("customers"));
+    const SearchPlan pageSearch = search.forPage(m_totalCount, lastCustomerId(),
+                                                 m_list.offset() + m_list.pageSize(),
+                                                 QStringLiteral("customers"));
     QString sql = kPageSelectSql;
     if (pageSearch.form == SearchPlan::Hits)
         sql += kPageFromHitsSql.arg(pageSearch.hitsSql);
@@ -318,9 +322,9 @@ QVariantMap CustomerService::customerById(int id) const
         return {};
     }
     QVariantMap customer{
-        {QStringLiteral("id"), query->value(0).toInt()},
-        {QStringLiteral("name"), query->value(1).toString()},
-        {QStringLiteral("notes"), query->value(2).toString()},
+        { QStringLiteral("id"), query->value(0).toInt() },
+        { QStringLiteral("name"), query->value(1).toString() },
+        { QStringLiteral("notes"), query->value(2).toString() },
     };
     query->finish();
     customer.insert(QStringLiteral("contacts"), QVariant::fromValue(loadContacts(id)));

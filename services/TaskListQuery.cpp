@@ -15,7 +15,8 @@ namespace {
 // counters, the level counts of pending tasks and, for a filter of band and flag only, the
 // number of matching rows. SQLite makes the comparisons, so odd stored values count exactly as
 // in a SUM(active = 1).
-static const QString kCountsSql = QStringLiteral(R"(
+static const QString kCountsSql =
+    QStringLiteral(R"(
     SELECT
         active = 1 AS done,
         active = 0 AS pending,
@@ -27,9 +28,9 @@ static const QString kCountsSql = QStringLiteral(R"(
     WHERE user_id = :uid
     GROUP BY active, level
 )")
-                                      .arg(LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")),
-                                           LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")),
-                                           LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")));
+        .arg(LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")),
+             LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")),
+             LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")));
 enum CountsColumn { CDone, CPending, CLow, CMid, CHigh, CRows };
 
 static const QString kCountSql = QStringLiteral(R"(SELECT COUNT(*)
@@ -51,6 +52,10 @@ static const QString kCountHitsSql = QStringLiteral(R"(SELECT COUNT(*)
     CROSS JOIN tasks ON tasks.id = hits.hit
     WHERE tasks.user_id = :uid
     )");
+
+// Every matching id, ascending, from the list's FROM and WHERE clauses.
+static const QString kIdsSql = QStringLiteral("SELECT tasks.id\n");
+static const QString kIdsOrder = QStringLiteral("\n    ORDER BY tasks.id");
 
 // The page is chosen by ids first, so that the rows skipped by OFFSET cost one index entry each
 // and only the rows of the page are read and joined. A customer counts only when it belongs to
@@ -95,7 +100,17 @@ static const QString kListPageEnd = QStringLiteral(R"(        LIMIT :lim OFFSET 
     ) AS page
     CROSS JOIN tasks ON tasks.id = page.page_id
     LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id)");
-enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCustomerId, LCustomerName };
+enum ListColumn {
+    LId,
+    LName,
+    LNotes,
+    LActive,
+    LExpireAt,
+    LCreateAt,
+    LLevel,
+    LCustomerId,
+    LCustomerName
+};
 
 static const QString kExpireFromFragment = QStringLiteral(" AND tasks.expire_at >= :expireFrom");
 static const QString kExpireToFragment = QStringLiteral(" AND tasks.expire_at <= :expireTo");
@@ -126,7 +141,8 @@ struct Where
     {
         if (LevelBand::isFilterValue(filter.level)) {
             const LevelBand::Band band = LevelBand::of(filter.level);
-            sql += QLatin1String(" AND ") + LevelBand::sqlCondition(band, QStringLiteral("tasks.level"));
+            sql += QLatin1String(" AND ")
+                + LevelBand::sqlCondition(band, QStringLiteral("tasks.level"));
         }
         if (!filter.expireFrom.isEmpty())
             sql += kExpireFromFragment;
@@ -138,16 +154,19 @@ struct Where
             sql += kActiveFragment;
     }
 
-    static void bind(QSqlQuery &query, int userId, const TaskFilter &filter, const SearchPlan &search)
+    static void bind(QSqlQuery &query, int userId, const TaskFilter &filter,
+                     const SearchPlan &search)
     {
         query.bindValue(QStringLiteral(":uid"), userId);
         search.bind(query);
         if (filter.active != -1)
             query.bindValue(QStringLiteral(":active"), filter.active);
         if (!filter.expireFrom.isEmpty())
-            query.bindValue(QStringLiteral(":expireFrom"), StoredTime::boundForColumn(filter.expireFrom));
+            query.bindValue(QStringLiteral(":expireFrom"),
+                            StoredTime::boundForColumn(filter.expireFrom));
         if (!filter.expireTo.isEmpty())
-            query.bindValue(QStringLiteral(":expireTo"), StoredTime::boundForColumn(filter.expireTo));
+            query.bindValue(QStringLiteral(":expireTo"),
+                            StoredTime::boundForColumn(filter.expireTo));
     }
 };
 
@@ -156,12 +175,9 @@ bool bandMatches(int filterLevel, bool low, bool medium, bool high)
     if (!LevelBand::isFilterValue(filterLevel))
         return true;
     switch (LevelBand::of(filterLevel)) {
-    case LevelBand::Low:
-        return low;
-    case LevelBand::Medium:
-        return medium;
-    case LevelBand::High:
-        break;
+    case LevelBand::Low: return low;
+    case LevelBand::Medium: return medium;
+    case LevelBand::High: break;
     }
     return high;
 }
@@ -206,9 +222,9 @@ bool TaskListQuery::readGroups(int userId) const
     query.bindValue(QStringLiteral(":uid"), userId);
     const bool read = query.exec();
     while (read && query.next()) {
-        m_groups.append({query.value(CDone).toInt() == 1, query.value(CPending).toInt() == 1,
-                         query.value(CLow).toInt() == 1, query.value(CMid).toInt() == 1,
-                         query.value(CHigh).toInt() == 1, query.value(CRows).toLongLong()});
+        m_groups.append({ query.value(CDone).toInt() == 1, query.value(CPending).toInt() == 1,
+                          query.value(CLow).toInt() == 1, query.value(CMid).toInt() == 1,
+                          query.value(CHigh).toInt() == 1, query.value(CRows).toLongLong() });
     }
     query.finish();
     if (read) {
@@ -237,7 +253,9 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
             counts.medium += group.medium ? group.rows : 0;
             counts.high += group.high ? group.rows : 0;
         }
-        const bool flagMatches = filter.active == 1 ? group.done : filter.active == 0 ? group.pending : true;
+        const bool flagMatches = filter.active == 1 ? group.done
+            : filter.active == 0                    ? group.pending
+                                                    : true;
         if (flagMatches && bandMatches(filter.level, group.low, group.medium, group.high))
             counts.matching += group.rows;
     }
@@ -253,7 +271,8 @@ bool TaskListQuery::soleOwner(int userId) const
     return !others;
 }
 
-qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const
+qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter,
+                                    const SearchPlan &search) const
 {
     QString sql;
     if (search.form == SearchPlan::Hits) {
@@ -282,12 +301,32 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter, const 
     return count;
 }
 
+QList<int> TaskListQuery::matchingIds(int userId, const TaskFilter &filter) const
+{
+    const SearchPlan plan = search(userId, filter);
+    const Where where(filter, plan);
+    const QString from = plan.form == SearchPlan::Hits ? kListFromHits.arg(plan.hitsSql)
+                                                       : kListFromTasks;
+    const std::shared_ptr<QSqlQuery> prepared =
+        m_db->statements().prepared(kIdsSql + from + kListWhereInner + where.sql + kIdsOrder);
+    QSqlQuery &query = *prepared;
+    Where::bind(query, userId, filter, plan);
+    QList<int> ids;
+    if (query.exec()) {
+        while (query.next())
+            ids.append(query.value(0).toInt());
+    }
+    query.finish();
+    return ids;
+}
+
 QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, const SearchPlan &search,
                                    int sortColumn, int sortOrder, qint64 offset, qint64 limit,
                                    qint64 count) const
 {
     const Where where(filter, search);
-    const QString &expression = kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
+    const QString &expression =
+        kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
     const bool descending = sortOrder != 0;
     const QString orderBy = kOrderBy + expression + (descending ? kDesc : kAsc) + kTieBreak;
     // A page in the back half is read from the other end (the order is total, ids break ties),
@@ -301,7 +340,8 @@ QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, const S
         innerOrderBy = kOrderBy + expression + (descending ? kAsc : kDesc) + kTieBreakReversed;
     }
 
-    const QString from = search.form == SearchPlan::Hits ? kListFromHits.arg(search.hitsSql) : kListFromTasks;
+    const QString from = search.form == SearchPlan::Hits ? kListFromHits.arg(search.hitsSql)
+                                                         : kListFromTasks;
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(
         kListSql + from + kListWhereInner + where.sql + innerOrderBy + kListPageEnd + orderBy);
     QSqlQuery &query = *prepared;

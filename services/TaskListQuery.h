@@ -48,6 +48,8 @@ public:
     // page.
     SearchPlan search(int userId, const TaskFilter &filter) const;
     qint64 countMatching(int userId, const TaskFilter &filter, const SearchPlan &search) const;
+    // The ids of every matching row, ascending: what the list shows, all pages of it.
+    QList<int> matchingIds(int userId, const TaskFilter &filter) const;
     // The rows [offset, offset + limit) of the `count` matching rows in the order of
     // `sortColumn` (0..5; any other value orders by creation) and `sortOrder` (0 ascending).
     QList<TaskRow> page(int userId, const TaskFilter &filter, const SearchPlan &search,
@@ -73,5 +75,5 @@ private:
     // filters, so a keystroke in the search box need not count every task again.
     mutable QList<Group> m_groups;
     mutable int m_groupsUser = -1;
-    mutable DbManager::ChangeMark m_groupsMark {-1, -1, -1};
+    mutable DbManager::ChangeMark m_groupsMark{ -1, -1, -1 };
 };

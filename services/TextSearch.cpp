@@ -31,10 +31,11 @@ static const QString kTaskCustomerPart = QStringLiteral(R"((%1
 static const QString kTaskOwnId = QStringLiteral(R"(
          OR CAST(tasks.id AS TEXT) LIKE :pattern ESCAPE '\')");
 
-static const QString kTaskNameHits = QStringLiteral(
-    "SELECT rowid AS hit FROM tasks_fts WHERE tasks_fts MATCH :match");
+static const QString kTaskNameHits =
+    QStringLiteral("SELECT rowid AS hit FROM tasks_fts WHERE tasks_fts MATCH :match");
 // The customer must be the task owner's: the list requires the task to be the user's.
-static const QString kTaskCustomerHits = QStringLiteral(R"(SELECT linked.id AS hit FROM customers_fts
+static const QString kTaskCustomerHits =
+    QStringLiteral(R"(SELECT linked.id AS hit FROM customers_fts
         CROSS JOIN customers ON customers.id = customers_fts.rowid
         CROSS JOIN tasks AS linked ON linked.customer_id = customers.id
         WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid)");
@@ -42,37 +43,40 @@ static const QString kTaskCustomerHits = QStringLiteral(R"(SELECT linked.id AS h
 // Probes count hits up to the cap, which costs at most as much as reading them.
 static const QString kTaskNameProbe = QStringLiteral(
     "SELECT COUNT(*) FROM (SELECT 1 FROM tasks_fts WHERE tasks_fts MATCH :match LIMIT :cap)");
-static const QString kTaskCustomerProbe = QStringLiteral(R"(SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts
+static const QString kTaskCustomerProbe =
+    QStringLiteral(R"(SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts
         CROSS JOIN customers ON customers.id = customers_fts.rowid
         CROSS JOIN tasks AS linked ON linked.customer_id = customers.id
         WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid
         LIMIT :cap))");
-static const QString kCustomerNameProbe = QStringLiteral(R"(SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts
+static const QString kCustomerNameProbe =
+    QStringLiteral(R"(SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts
         CROSS JOIN customers ON customers.id = customers_fts.rowid
         WHERE customers_fts MATCH :customerMatch AND customers.user_id = :uid
         LIMIT :cap))");
 static const QString kLastTaskSql = QStringLiteral("SELECT MAX(id) FROM tasks");
-static const QString kTaskIndexCount = QStringLiteral(
-    "SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match");
+static const QString kTaskIndexCount =
+    QStringLiteral("SELECT COUNT(*) FROM tasks_fts WHERE tasks_fts MATCH :match");
 // --- customers ---
 
 static const QString kCustomerScan = QStringLiteral(R"((customers.name_key LIKE :pattern ESCAPE '\'
          OR customers.contacts_key LIKE :pattern ESCAPE '\')");
 static const QString kCustomerIdScan = QStringLiteral(R"(
          OR CAST(customers.id AS TEXT) LIKE :pattern ESCAPE '\')");
-static const QString kCustomerHits = QStringLiteral(
-    "SELECT rowid AS hit FROM customers_fts WHERE customers_fts MATCH :match");
+static const QString kCustomerHits =
+    QStringLiteral("SELECT rowid AS hit FROM customers_fts WHERE customers_fts MATCH :match");
 static const QString kCustomerProbe = QStringLiteral(
     "SELECT COUNT(*) FROM (SELECT 1 FROM customers_fts WHERE customers_fts MATCH :match LIMIT :cap)");
 static const QString kLastCustomerSql = QStringLiteral("SELECT MAX(id) FROM customers");
-static const QString kCustomerIndexCount = QStringLiteral(
-    "SELECT COUNT(*) FROM customers_fts WHERE customers_fts MATCH :match");
+static const QString kCustomerIndexCount =
+    QStringLiteral("SELECT COUNT(*) FROM customers_fts WHERE customers_fts MATCH :match");
 
 // --- both ---
 
 static const QString kIdHits = QStringLiteral("SELECT value AS hit FROM json_each(:ids)");
 static const QString kUnion = QStringLiteral("\n        UNION\n        ");
-static const QString kScanHits = QStringLiteral("SELECT %1.id AS hit FROM %1 WHERE %1.user_id = :uid AND %2");
+static const QString kScanHits =
+    QStringLiteral("SELECT %1.id AS hit FROM %1 WHERE %1.user_id = :uid AND %2");
 
 const QString kPattern = QStringLiteral(":pattern");
 const QString kMatch = QStringLiteral(":match");
@@ -153,7 +157,8 @@ void SearchPlan::bind(QSqlQuery &query) const
         query.bindValue(binding.first, binding.second);
 }
 
-SearchPlan SearchPlan::forPage(qint64 matches, qint64 rows, qint64 pageEnd, const QString &table) const
+SearchPlan SearchPlan::forPage(qint64 matches, qint64 rows, qint64 pageEnd,
+                               const QString &table) const
 {
     if (form != Scan || matches <= 0)
         return *this;
@@ -219,7 +224,8 @@ bool TextSearch::idsContaining(const QString &digits, qint64 maxId, qint64 cap, 
                 const qint64 base = (prefix * power10(length) + value) * power10(after);
                 if (base > maxId)
                     break;
-                for (qint64 suffix = 0; suffix < power10(after) && base + suffix <= maxId; ++suffix) {
+                for (qint64 suffix = 0; suffix < power10(after) && base + suffix <= maxId;
+                     ++suffix) {
                     found.push_back(base + suffix);
                     if (qint64(found.size()) > 2 * cap)
                         return false;
@@ -247,9 +253,10 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
         plan.ownConditionSql = QLatin1Char('(') + kTaskOwnName
             + (term.digits.isEmpty() ? QString() : kTaskOwnId) + QLatin1Char(')');
         plan.customerSetSql = customerSet;
-        plan.conditionSql = customerSet.isEmpty() ? plan.ownConditionSql
-                                                  : kTaskCustomerPart.arg(plan.ownConditionSql, customerSet);
-        plan.bindings.append({kPattern, pattern});
+        plan.conditionSql = customerSet.isEmpty()
+            ? plan.ownConditionSql
+            : kTaskCustomerPart.arg(plan.ownConditionSql, customerSet);
+        plan.bindings.append({ kPattern, pattern });
         return plan;
     };
     if (term.length < kTrigram || !indexed())
@@ -259,9 +266,10 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
     const qint64 cap = hitsCap(lastId);
     const QString match = term.phrase();
     const QString customerMatch = term.namePhrase();
-    const qint64 byName = count(kTaskNameProbe, {{kMatch, match}, {kCap, cap}});
+    const qint64 byName = count(kTaskNameProbe, { { kMatch, match }, { kCap, cap } });
     const qint64 byCustomer = byName < cap
-        ? count(kTaskCustomerProbe, {{kCustomerMatch, customerMatch}, {kUid, userId}, {kCap, cap}})
+        ? count(kTaskCustomerProbe,
+                { { kCustomerMatch, customerMatch }, { kUid, userId }, { kCap, cap } })
         : cap;
     QList<qint64> ids;
     const bool fewIds = term.digits.isEmpty() || idsContaining(term.digits, lastId, cap, ids);
@@ -269,17 +277,18 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
         // Common somewhere: scan, with the customers found through their index when few.
         // The index can still count the names.
         const qint64 customers =
-            count(kCustomerNameProbe, {{kCustomerMatch, customerMatch}, {kUid, userId}, {kCap, cap}});
+            count(kCustomerNameProbe,
+                  { { kCustomerMatch, customerMatch }, { kUid, userId }, { kCap, cap } });
         QString customerSet;
         if (customers > 0 && customers < cap) {
-            plan.bindings.append({kCustomerMatch, customerMatch});
+            plan.bindings.append({ kCustomerMatch, customerMatch });
             customerSet = kCustomerSetIndexed;
         } else if (customers != 0) {
             customerSet = kCustomerSetScan;
         }
         if (term.digits.isEmpty()) {
             plan.indexCountSql = kTaskIndexCount;
-            plan.bindings.append({kMatch, match});
+            plan.bindings.append({ kMatch, match });
         }
         return scan(customerSet);
     }
@@ -288,20 +297,20 @@ SearchPlan TextSearch::forTasks(int userId, const QString &text) const
     QStringList sources;
     if (byName > 0) {
         sources << kTaskNameHits;
-        plan.bindings.append({kMatch, match});
+        plan.bindings.append({ kMatch, match });
     }
     if (byCustomer > 0) {
         sources << kTaskCustomerHits;
-        plan.bindings.append({kCustomerMatch, customerMatch});
+        plan.bindings.append({ kCustomerMatch, customerMatch });
     }
     if (!ids.isEmpty()) {
         sources << kIdHits;
-        plan.bindings.append({kIds, idsJson(ids)});
+        plan.bindings.append({ kIds, idsJson(ids) });
     }
     // Nothing found anywhere: a source that yields no row keeps the statements' shape.
     plan.hitsSql = sources.isEmpty() ? kTaskNameHits : sources.join(kUnion);
     if (sources.isEmpty())
-        plan.bindings.append({kMatch, match});
+        plan.bindings.append({ kMatch, match });
     return plan;
 }
 
@@ -315,7 +324,7 @@ SearchPlan TextSearch::forCustomers(const QString &text) const
         plan.form = SearchPlan::Scan;
         plan.conditionSql = kCustomerScan + (term.digits.isEmpty() ? QString() : kCustomerIdScan)
             + QLatin1Char(')');
-        plan.bindings.append({kPattern, term.pattern()});
+        plan.bindings.append({ kPattern, term.pattern() });
         return plan;
     };
     if (term.length < kTrigram || !indexed())
@@ -324,23 +333,23 @@ SearchPlan TextSearch::forCustomers(const QString &text) const
     const qint64 lastId = count(kLastCustomerSql, {});
     const qint64 cap = hitsCap(lastId);
     const QString match = term.phrase();
-    const qint64 hits = count(kCustomerProbe, {{kMatch, match}, {kCap, cap}});
+    const qint64 hits = count(kCustomerProbe, { { kMatch, match }, { kCap, cap } });
     QList<qint64> ids;
     const bool fewIds = term.digits.isEmpty() || idsContaining(term.digits, lastId, cap, ids);
     if (hits < 0 || !fewIds || hits + ids.size() >= cap) {
         if (hits >= 0 && term.digits.isEmpty()) {
             plan.indexCountSql = kCustomerIndexCount;
-            plan.bindings.append({kMatch, match});
+            plan.bindings.append({ kMatch, match });
         }
         return scan();
     }
 
     plan.form = SearchPlan::Hits;
     plan.hitsSql = kCustomerHits;
-    plan.bindings.append({kMatch, match});
+    plan.bindings.append({ kMatch, match });
     if (!ids.isEmpty()) {
         plan.hitsSql += kUnion + kIdHits;
-        plan.bindings.append({kIds, idsJson(ids)});
+        plan.bindings.append({ kIds, idsJson(ids) });
     }
     return plan;
 }

@@ -158,9 +158,10 @@ StatementCache &DbManager::statements()
 DbManager::ChangeMark DbManager::changeMark()
 {
     const std::shared_ptr<QSqlQuery> query = statements().prepared(kChangeMarkSql);
-    ChangeMark mark {-1, -1, -1};
+    ChangeMark mark{ -1, -1, -1 };
     if (query->exec() && query->next())
-        mark = {query->value(0).toLongLong(), query->value(1).toLongLong(), query->value(2).toLongLong()};
+        mark = { query->value(0).toLongLong(), query->value(1).toLongLong(),
+                 query->value(2).toLongLong() };
     query->finish();
     return mark;
 }

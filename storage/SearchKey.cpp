@@ -41,6 +41,9 @@ void append(QString &out, char32_t c)
 
 QString SearchKey::fold(const QString &text)
 {
+    // Never a null string, which would bind as NULL: a key that is not made yet.
+    if (text.isEmpty())
+        return QString(QLatin1String(""));
     if (isAscii(text))
         return foldAscii(text);
     // Folding can yield characters that decompose further (a capital with a mark folds to a
@@ -55,13 +58,9 @@ QString SearchKey::fold(const QString &text)
         const char32_t c = point;
         switch (QChar::category(c)) {
         case QChar::Mark_NonSpacing:
-        case QChar::Mark_Enclosing:
-            continue;
-        case QChar::Other_Control:
-            key += QLatin1Char(' ');
-            continue;
-        default:
-            break;
+        case QChar::Mark_Enclosing: continue;
+        case QChar::Other_Control: key += QLatin1Char(' '); continue;
+        default: break;
         }
         if (c == U'\u00df' || c == U'\u1e9e') {
             // Simple case folding keeps ß; full folding, which a user who types "strasse"

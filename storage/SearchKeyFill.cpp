@@ -29,24 +29,25 @@ struct KeyedText
 };
 
 static const KeyedText kKeyed[] = {
-    {QStringLiteral("SELECT 1 FROM tasks WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
-     QStringLiteral(R"(SELECT id, name FROM tasks
+    { QStringLiteral("SELECT 1 FROM tasks WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
+      QStringLiteral(R"(SELECT id, name FROM tasks
         WHERE id > :after AND (name_key IS NULL OR name_sort IS NULL)
         ORDER BY id LIMIT :batch)"),
-     QStringLiteral("UPDATE tasks SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
-     true},
-    {QStringLiteral("SELECT 1 FROM customers WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
-     QStringLiteral(R"(SELECT id, name FROM customers
+      QStringLiteral(
+          "UPDATE tasks SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
+      true },
+    { QStringLiteral("SELECT 1 FROM customers WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
+      QStringLiteral(R"(SELECT id, name FROM customers
         WHERE id > :after AND (name_key IS NULL OR name_sort IS NULL)
         ORDER BY id LIMIT :batch)"),
-     QStringLiteral("UPDATE customers SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
-     true},
-    {QStringLiteral("SELECT 1 FROM customer_contacts WHERE value_key IS NULL LIMIT 1"),
-     QStringLiteral(R"(SELECT id, value FROM customer_contacts
+      QStringLiteral(
+          "UPDATE customers SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
+      true },
+    { QStringLiteral("SELECT 1 FROM customer_contacts WHERE value_key IS NULL LIMIT 1"),
+      QStringLiteral(R"(SELECT id, value FROM customer_contacts
         WHERE id > :after AND value_key IS NULL
         ORDER BY id LIMIT :batch)"),
-     QStringLiteral("UPDATE customer_contacts SET value_key = :name_key WHERE id = :id"),
-     false},
+      QStringLiteral("UPDATE customer_contacts SET value_key = :name_key WHERE id = :id"), false },
 };
 
 // The sortable texts again, every row, for a new collation.
@@ -57,10 +58,10 @@ struct SortedText
 };
 
 static const SortedText kSorted[] = {
-    {QStringLiteral("SELECT id, name FROM tasks WHERE id > :after ORDER BY id LIMIT :batch"),
-     QStringLiteral("UPDATE tasks SET name_sort = :name_sort WHERE id = :id")},
-    {QStringLiteral("SELECT id, name FROM customers WHERE id > :after ORDER BY id LIMIT :batch"),
-     QStringLiteral("UPDATE customers SET name_sort = :name_sort WHERE id = :id")},
+    { QStringLiteral("SELECT id, name FROM tasks WHERE id > :after ORDER BY id LIMIT :batch"),
+      QStringLiteral("UPDATE tasks SET name_sort = :name_sort WHERE id = :id") },
+    { QStringLiteral("SELECT id, name FROM customers WHERE id > :after ORDER BY id LIMIT :batch"),
+      QStringLiteral("UPDATE customers SET name_sort = :name_sort WHERE id = :id") },
 };
 
 static const QString kCountSql[] = {
@@ -70,9 +71,10 @@ static const QString kCountSql[] = {
 };
 
 static const QString kCollationKey = QStringLiteral("sort_collation");
-static const QString kReadMetaSql = QStringLiteral("SELECT value FROM search_meta WHERE name = :name");
-static const QString kWriteMetaSql = QStringLiteral(
-    "INSERT OR REPLACE INTO search_meta (name, value) VALUES (:name, :value)");
+static const QString kReadMetaSql =
+    QStringLiteral("SELECT value FROM search_meta WHERE name = :name");
+static const QString kWriteMetaSql =
+    QStringLiteral("INSERT OR REPLACE INTO search_meta (name, value) VALUES (:name, :value)");
 
 struct Row
 {
@@ -96,7 +98,7 @@ bool readBatch(QSqlQuery &select, qint64 after, QList<Row> &rows)
     if (!select.exec())
         return fail(select);
     while (select.next())
-        rows.append({select.value(0).toLongLong(), select.value(1).toString()});
+        rows.append({ select.value(0).toLongLong(), select.value(1).toString() });
     select.finish();
     return true;
 }
@@ -114,9 +116,9 @@ qint64 countAll(const QSqlDatabase &db, int tables)
 
 // Runs `write` for every row of `batchSql`, a batch at a time (rows are read, then written,
 // so that no statement reads a table while it changes).
-template <typename Write>
-bool forEachRow(QSqlDatabase &db, const QString &batchSql, UpgradeProgress *progress,
-                qint64 &done, qint64 total, Write write)
+template<typename Write>
+bool forEachRow(QSqlDatabase &db, const QString &batchSql, UpgradeProgress *progress, qint64 &done,
+                qint64 total, Write write)
 {
     QSqlQuery select(db);
     select.setForwardOnly(true);

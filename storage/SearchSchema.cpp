@@ -17,19 +17,19 @@ struct Column
 };
 
 static const Column kColumns[] = {
-    {QStringLiteral("tasks"), QStringLiteral("name_key"), QStringLiteral("TEXT")},
-    {QStringLiteral("tasks"), QStringLiteral("name_sort"), QStringLiteral("BLOB")},
-    {QStringLiteral("customers"), QStringLiteral("name_key"), QStringLiteral("TEXT")},
-    {QStringLiteral("customers"), QStringLiteral("name_sort"), QStringLiteral("BLOB")},
+    { QStringLiteral("tasks"), QStringLiteral("name_key"), QStringLiteral("TEXT") },
+    { QStringLiteral("tasks"), QStringLiteral("name_sort"), QStringLiteral("BLOB") },
+    { QStringLiteral("customers"), QStringLiteral("name_key"), QStringLiteral("TEXT") },
+    { QStringLiteral("customers"), QStringLiteral("name_sort"), QStringLiteral("BLOB") },
     // Gathered from the customer's contacts by the triggers below.
-    {QStringLiteral("customers"), QStringLiteral("contacts_key"), QStringLiteral("TEXT")},
-    {QStringLiteral("customers"), QStringLiteral("phone_key"), QStringLiteral("TEXT")},
-    {QStringLiteral("customers"), QStringLiteral("email_key"), QStringLiteral("TEXT")},
-    {QStringLiteral("customer_contacts"), QStringLiteral("value_key"), QStringLiteral("TEXT")},
+    { QStringLiteral("customers"), QStringLiteral("contacts_key"), QStringLiteral("TEXT") },
+    { QStringLiteral("customers"), QStringLiteral("phone_key"), QStringLiteral("TEXT") },
+    { QStringLiteral("customers"), QStringLiteral("email_key"), QStringLiteral("TEXT") },
+    { QStringLiteral("customer_contacts"), QStringLiteral("value_key"), QStringLiteral("TEXT") },
 };
 
-static const QString kMetaTableSql = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS search_meta (name TEXT PRIMARY KEY, value TEXT)");
+static const QString kMetaTableSql =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS search_meta (name TEXT PRIMARY KEY, value TEXT)");
 
 // A customer's contact keys, one text for the search (joined by the key separator, U+001F),
 // and the keys of the phone and e-mail that its list shows (the latest of each type; NULL
@@ -60,88 +60,108 @@ struct Object
 // The triggers that SQL alone can keep: a text changed without its key loses the key (to be
 // made again before the next search), and a customer's gathered keys follow its contacts.
 static const Object kKeyTriggers[] = {
-    {QStringLiteral("trigger"), QStringLiteral("tasks_name_key_stale"), QStringLiteral(R"(
+    { QStringLiteral("trigger"), QStringLiteral("tasks_name_key_stale"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS tasks_name_key_stale AFTER UPDATE OF name ON tasks
     WHEN new.name IS NOT old.name AND new.name_key IS old.name_key AND new.name_sort IS old.name_sort
     BEGIN
         UPDATE tasks SET name_key = NULL, name_sort = NULL WHERE id = new.id;
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customers_name_key_stale"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customers_name_key_stale"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customers_name_key_stale AFTER UPDATE OF name ON customers
     WHEN new.name IS NOT old.name AND new.name_key IS old.name_key AND new.name_sort IS old.name_sort
     BEGIN
         UPDATE customers SET name_key = NULL, name_sort = NULL WHERE id = new.id;
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customer_contacts_value_key_stale"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customer_contacts_value_key_stale"),
+      QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customer_contacts_value_key_stale AFTER UPDATE OF value ON customer_contacts
     WHEN new.value IS NOT old.value AND new.value_key IS old.value_key
     BEGIN
         UPDATE customer_contacts SET value_key = NULL WHERE id = new.id;
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_insert"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_insert"),
+      QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customer_contacts_keys_insert AFTER INSERT ON customer_contacts
     BEGIN%1
-    END)").arg(kCustomerKeysSql.arg(QStringLiteral("id = new.customer_id")))},
-    {QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_delete"), QStringLiteral(R"(
+    END)")
+          .arg(kCustomerKeysSql.arg(QStringLiteral("id = new.customer_id"))) },
+    { QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_delete"),
+      QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customer_contacts_keys_delete AFTER DELETE ON customer_contacts
     BEGIN%1
-    END)").arg(kCustomerKeysSql.arg(QStringLiteral("id = old.customer_id")))},
-    {QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_update"), QStringLiteral(R"(
+    END)")
+          .arg(kCustomerKeysSql.arg(QStringLiteral("id = old.customer_id"))) },
+    { QStringLiteral("trigger"), QStringLiteral("customer_contacts_keys_update"),
+      QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customer_contacts_keys_update
     AFTER UPDATE OF customer_id, type, value_key ON customer_contacts
     BEGIN%1%2
-    END)").arg(kCustomerKeysSql.arg(QStringLiteral("id = new.customer_id")),
-               kCustomerKeysSql.arg(QStringLiteral("id = old.customer_id AND old.customer_id IS NOT new.customer_id")))},
+    END)")
+          .arg(kCustomerKeysSql.arg(QStringLiteral("id = new.customer_id")),
+               kCustomerKeysSql.arg(QStringLiteral(
+                   "id = old.customer_id AND old.customer_id IS NOT new.customer_id"))) },
 };
 
 static const Object kKeyIndexes[] = {
     // The rows whose keys are still to be made: empty but for the rows of a write that left
     // them out, so that looking costs one probe.
-    {QStringLiteral("index"), QStringLiteral("idx_tasks_keys_missing"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_tasks_keys_missing ON tasks (id) WHERE name_key IS NULL OR name_sort IS NULL")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_keys_missing"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_keys_missing ON customers (id) WHERE name_key IS NULL OR name_sort IS NULL")},
-    {QStringLiteral("index"), QStringLiteral("idx_customer_contacts_key_missing"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customer_contacts_key_missing ON customer_contacts (id) WHERE value_key IS NULL")},
+    { QStringLiteral("index"), QStringLiteral("idx_tasks_keys_missing"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_keys_missing ON tasks (id) WHERE name_key IS NULL OR name_sort IS NULL") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_keys_missing"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_keys_missing ON customers (id) WHERE name_key IS NULL OR name_sort IS NULL") },
+    { QStringLiteral("index"), QStringLiteral("idx_customer_contacts_key_missing"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customer_contacts_key_missing ON customer_contacts (id) WHERE value_key IS NULL") },
     // Pages in name order without a sort step.
-    {QStringLiteral("index"), QStringLiteral("idx_tasks_user_name_sort"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_tasks_user_name_sort ON tasks (user_id, name_sort)")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_name_sort"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_name_sort ON customers (user_id, name_sort)")},
+    { QStringLiteral("index"), QStringLiteral("idx_tasks_user_name_sort"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_name_sort ON tasks (user_id, name_sort)") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_name_sort"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_name_sort ON customers (user_id, name_sort)") },
     // Phone and e-mail order, empty values last in both directions: ascending reads the
     // first index forwards, descending the second backwards.
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_phone"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_phone ON customers (user_id, phone_key IS NULL, phone_key)")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_phone_desc"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_phone_desc ON customers (user_id, phone_key IS NOT NULL, phone_key)")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_email"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_email ON customers (user_id, email_key IS NULL, email_key)")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_email_desc"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_email_desc ON customers (user_id, email_key IS NOT NULL, email_key)")},
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_phone"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_phone ON customers (user_id, phone_key IS NULL, phone_key)") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_phone_desc"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_phone_desc ON customers (user_id, phone_key IS NOT NULL, phone_key)") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_email"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_email ON customers (user_id, email_key IS NULL, email_key)") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_email_desc"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_email_desc ON customers (user_id, email_key IS NOT NULL, email_key)") },
 };
 
 // A search that scans (a common or a short term) reads these narrow entries instead of the
 // rows. Built after the trigram indexes: a covering index of the keys would serve the scans that
 // fill those, out of id order, at several times the cost.
 static const Object kScanIndexes[] = {
-    {QStringLiteral("index"), QStringLiteral("idx_tasks_user_search"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_tasks_user_search ON tasks (user_id, active, level, name_key, customer_id)")},
+    { QStringLiteral("index"), QStringLiteral("idx_tasks_user_search"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_search ON tasks (user_id, active, level, name_key, customer_id)") },
     // The tasks of the customers that a term finds, with what their count reads besides.
-    {QStringLiteral("index"), QStringLiteral("idx_tasks_customer_search"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_tasks_customer_search ON tasks (customer_id, user_id, active, level, name_key)")},
-    {QStringLiteral("index"), QStringLiteral("idx_customers_user_search"), QStringLiteral(
-     "CREATE INDEX IF NOT EXISTS idx_customers_user_search ON customers (user_id, name_key, contacts_key)")},
+    { QStringLiteral("index"), QStringLiteral("idx_tasks_customer_search"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_customer_search ON tasks (customer_id, user_id, active, level, name_key)") },
+    { QStringLiteral("index"), QStringLiteral("idx_customers_user_search"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_search ON customers (user_id, name_key, contacts_key)") },
 };
 
 // External-content trigram indexes over the keys; the keys are folded already, so the
 // tokenizer leaves case alone. Kept current by triggers, so that no write can forget them.
 static const Object kFullTextObjects[] = {
-    {QStringLiteral("table"), QStringLiteral("tasks_fts"), QStringLiteral(R"(
+    { QStringLiteral("table"), QStringLiteral("tasks_fts"), QStringLiteral(R"(
     CREATE VIRTUAL TABLE IF NOT EXISTS tasks_fts USING fts5(
-        name_key, content='tasks', content_rowid='id', tokenize='trigram case_sensitive 1'))")},
-    {QStringLiteral("table"), QStringLiteral("customers_fts"), QStringLiteral(R"(
+        name_key, content='tasks', content_rowid='id', tokenize='trigram case_sensitive 1'))") },
+    { QStringLiteral("table"), QStringLiteral("customers_fts"), QStringLiteral(R"(
     CREATE VIRTUAL TABLE IF NOT EXISTS customers_fts USING fts5(
-        name_key, contacts_key, content='customers', content_rowid='id', tokenize='trigram case_sensitive 1'))")},
+        name_key, contacts_key, content='customers', content_rowid='id', tokenize='trigram case_sensitive 1'))") },
 };
 
 static const QString kRebuildSql[] = {
@@ -150,52 +170,52 @@ static const QString kRebuildSql[] = {
 };
 
 static const Object kFullTextTriggers[] = {
-    {QStringLiteral("trigger"), QStringLiteral("tasks_fts_insert"), QStringLiteral(R"(
+    { QStringLiteral("trigger"), QStringLiteral("tasks_fts_insert"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS tasks_fts_insert AFTER INSERT ON tasks
     BEGIN
         INSERT INTO tasks_fts (rowid, name_key) VALUES (new.id, new.name_key);
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("tasks_fts_delete"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("tasks_fts_delete"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS tasks_fts_delete AFTER DELETE ON tasks
     BEGIN
         INSERT INTO tasks_fts (tasks_fts, rowid, name_key) VALUES ('delete', old.id, old.name_key);
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("tasks_fts_update"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("tasks_fts_update"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS tasks_fts_update AFTER UPDATE OF name_key ON tasks
     BEGIN
         INSERT INTO tasks_fts (tasks_fts, rowid, name_key) VALUES ('delete', old.id, old.name_key);
         INSERT INTO tasks_fts (rowid, name_key) VALUES (new.id, new.name_key);
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customers_fts_insert"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customers_fts_insert"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customers_fts_insert AFTER INSERT ON customers
     BEGIN
         INSERT INTO customers_fts (rowid, name_key, contacts_key)
         VALUES (new.id, new.name_key, new.contacts_key);
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customers_fts_delete"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customers_fts_delete"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customers_fts_delete AFTER DELETE ON customers
     BEGIN
         INSERT INTO customers_fts (customers_fts, rowid, name_key, contacts_key)
         VALUES ('delete', old.id, old.name_key, old.contacts_key);
-    END)")},
-    {QStringLiteral("trigger"), QStringLiteral("customers_fts_update"), QStringLiteral(R"(
+    END)") },
+    { QStringLiteral("trigger"), QStringLiteral("customers_fts_update"), QStringLiteral(R"(
     CREATE TRIGGER IF NOT EXISTS customers_fts_update AFTER UPDATE OF name_key, contacts_key ON customers
     BEGIN
         INSERT INTO customers_fts (customers_fts, rowid, name_key, contacts_key)
         VALUES ('delete', old.id, old.name_key, old.contacts_key);
         INSERT INTO customers_fts (rowid, name_key, contacts_key)
         VALUES (new.id, new.name_key, new.contacts_key);
-    END)")},
+    END)") },
 };
 
 static const QString kProbeSql = QStringLiteral(
     "CREATE VIRTUAL TABLE temp.dayledger_fts_probe USING fts5(x, tokenize='trigram')");
 static const QString kDropProbeSql = QStringLiteral("DROP TABLE temp.dayledger_fts_probe");
 
-std::atomic<bool> g_allowed {true};
-std::atomic<bool> g_warned {false};
+std::atomic<bool> g_allowed{ true };
+std::atomic<bool> g_warned{ false };
 
-template <size_t N>
+template<size_t N>
 bool allExist(const QSqlDatabase &db, const Object (&objects)[N])
 {
     for (const Object &object : objects) {
@@ -205,7 +225,7 @@ bool allExist(const QSqlDatabase &db, const Object (&objects)[N])
     return true;
 }
 
-template <size_t N>
+template<size_t N>
 bool createAll(QSqlDatabase &db, const Object (&objects)[N])
 {
     for (const Object &object : objects) {
@@ -219,7 +239,8 @@ bool createAll(QSqlDatabase &db, const Object (&objects)[N])
 bool fillCustomerKeys(QSqlDatabase &db, UpgradeProgress &progress)
 {
     QSqlQuery last(db);
-    const qint64 lastId = last.exec(kLastCustomerSql) && last.next() ? last.value(0).toLongLong() : 0;
+    const qint64 lastId = last.exec(kLastCustomerSql) && last.next() ? last.value(0).toLongLong()
+                                                                     : 0;
     QSqlQuery update(db);
     if (!update.prepare(kCustomerKeysBatchSql))
         return false;
@@ -247,7 +268,8 @@ SchemaUpgrade::Step SearchSchema::keysStep()
                 if (!SchemaUpgrade::hasColumn(db, column.table, column.name))
                     return false;
             }
-            return SchemaUpgrade::hasObject(db, QStringLiteral("table"), QStringLiteral("search_meta"))
+            return SchemaUpgrade::hasObject(db, QStringLiteral("table"),
+                                            QStringLiteral("search_meta"))
                 && allExist(db, kKeyTriggers) && allExist(db, kKeyIndexes);
         },
         [](QSqlDatabase &db, UpgradeProgress &progress) {
@@ -329,7 +351,8 @@ bool SearchSchema::fullTextAvailable(const QSqlDatabase &db)
 
 bool SearchSchema::fullTextIndexed(const QSqlDatabase &db)
 {
-    return fullTextAvailable(db) && allExist(db, kFullTextObjects) && allExist(db, kFullTextTriggers);
+    return fullTextAvailable(db) && allExist(db, kFullTextObjects)
+        && allExist(db, kFullTextTriggers);
 }
 
 void SearchSchema::setFullTextAllowed(bool allowed)

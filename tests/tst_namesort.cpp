@@ -10,8 +10,18 @@ using namespace TaskFixture;
 
 namespace {
 
-const QStringList kNames{"Brookfield", "ACME", "Bäckerei", "acme", "Zebra",
-                         "Äpfel", "Acme", "apfel", "Öl", "Ober"};
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '));
+}
+
+const QStringList kNames = words("Brookfield ACME Bäckerei acme Zebra Äpfel Acme apfel Öl Ober");
+const QStringList kGermanOrder =
+    words("acme Acme ACME apfel Äpfel Bäckerei Brookfield Ober Öl Zebra");
+const QStringList kSwedishOrder =
+    words("acme Acme ACME apfel Brookfield Bäckerei Ober Zebra Äpfel Öl");
+const QStringList kCodeUnitOrder =
+    words("ACME Acme Brookfield Bäckerei Ober Zebra acme apfel Äpfel Öl");
 
 QStringList customerNames(const CustomerTableModel &model)
 {
@@ -31,7 +41,7 @@ QStringList reversed(QStringList list)
 QString shell(const QString &file, const QString &sql)
 {
     QProcess process;
-    process.start(QStringLiteral("sqlite3"), {file, sql});
+    process.start(QStringLiteral("sqlite3"), { file, sql });
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -100,14 +110,10 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("German: cases together, umlauts among their letters")
-            << QLocale(QLocale::German, QLocale::Germany)
-            << QStringList{"acme", "Acme", "ACME", "apfel", "Äpfel", "Bäckerei", "Brookfield", "Ober", "Öl", "Zebra"};
+            << QLocale(QLocale::German, QLocale::Germany) << kGermanOrder;
         QTest::newRow("Swedish: å, ä and ö after z")
-            << QLocale(QLocale::Swedish, QLocale::Sweden)
-            << QStringList{"acme", "Acme", "ACME", "apfel", "Brookfield", "Bäckerei", "Ober", "Zebra", "Äpfel", "Öl"};
-        QTest::newRow("C: code units")
-            << QLocale::c()
-            << QStringList{"ACME", "Acme", "Brookfield", "Bäckerei", "Ober", "Zebra", "acme", "apfel", "Äpfel", "Öl"};
+            << QLocale(QLocale::Swedish, QLocale::Sweden) << kSwedishOrder;
+        QTest::newRow("C: code units") << QLocale::c() << kCodeUnitOrder;
     }
 
     void localeOrder()
@@ -128,10 +134,10 @@ private Q_SLOTS:
         QVERIFY(german.startsWith(QStringLiteral("de_DE/")));
         startIn(QLocale::c());
         QCOMPARE(SearchKeyFill::storedCollation(db()), QStringLiteral("C"));
-        checkOrder({"ACME", "Acme", "Brookfield", "Bäckerei", "Ober", "Zebra", "acme", "apfel", "Äpfel", "Öl"});
+        checkOrder(kCodeUnitOrder);
         startIn(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(SearchKeyFill::storedCollation(db()), german);
-        checkOrder({"acme", "Acme", "ACME", "apfel", "Äpfel", "Bäckerei", "Brookfield", "Ober", "Öl", "Zebra"});
+        checkOrder(kGermanOrder);
     }
 
     // The keys are plain columns and the triggers plain SQL: the sqlite3 shell orders by them,
@@ -141,14 +147,19 @@ private Q_SLOTS:
         startIn(QLocale(QLocale::German, QLocale::Germany));
         addNames();
         m_db.reset();
-        QCOMPARE(shell(m_path, QStringLiteral("SELECT name FROM customers ORDER BY name_sort LIMIT 3")),
-                 QStringLiteral("acme\nAcme\nACME"));
+        QCOMPARE(
+            shell(m_path, QStringLiteral("SELECT name FROM customers ORDER BY name_sort LIMIT 3")),
+            QStringLiteral("acme\nAcme\nACME"));
         QCOMPARE(shell(m_path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(shell(m_path, QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'Brötchen');"
-                                              "UPDATE customers SET name = 'Adler' WHERE name = 'Zebra';"
-                                              "INSERT INTO tasks_fts(tasks_fts, rank) VALUES ('integrity-check', 1);"
-                                              "INSERT INTO customers_fts(customers_fts, rank) VALUES ('integrity-check', 1);")),
-                 QString());
+        QCOMPARE(
+            shell(
+                m_path,
+                QStringLiteral(
+                    "INSERT INTO tasks (user_id, name) VALUES (1, 'Brötchen');"
+                    "UPDATE customers SET name = 'Adler' WHERE name = 'Zebra';"
+                    "INSERT INTO tasks_fts(tasks_fts, rank) VALUES ('integrity-check', 1);"
+                    "INSERT INTO customers_fts(customers_fts, rank) VALUES ('integrity-check', 1);")),
+            QString());
         startIn(QLocale(QLocale::German, QLocale::Germany));
         TaskTableModel taskModel;
         CustomerTableModel customerModel;
@@ -156,7 +167,7 @@ private Q_SLOTS:
         CustomerService customers(m_db.get(), m_ann.get(), &customerModel);
         tasks.setPageSize(100);
         tasks.sort(1, 0);
-        QCOMPARE(names(taskModel).mid(5, 3), (QStringList{"Bäckerei", "Brookfield", "Brötchen"}));
+        QCOMPARE(names(taskModel).mid(5, 3), words("Bäckerei Brookfield Brötchen"));
         customers.sort(1, 0);
         QCOMPARE(customerNames(customerModel).at(0), QStringLiteral("acme"));
         QCOMPARE(customerNames(customerModel).at(3), QStringLiteral("Adler"));

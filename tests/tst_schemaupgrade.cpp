@@ -18,7 +18,10 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
 class CancelAfter : public UpgradeProgress
 {
 public:
-    explicit CancelAfter(qint64 reports) : m_left(reports) {}
+    explicit CancelAfter(qint64 reports)
+        : m_left(reports)
+    {
+    }
     void report(qint64, qint64) override { --m_left; }
     bool cancelled() const override { return m_left <= 0; }
 
@@ -31,7 +34,10 @@ private:
 class CancelInKeyFill : public UpgradeProgress
 {
 public:
-    explicit CancelInKeyFill(qint64 rows) : m_rows(rows) {}
+    explicit CancelInKeyFill(qint64 rows)
+        : m_rows(rows)
+    {
+    }
     void report(qint64, qint64 total) override { m_seen = m_seen || total == m_rows; }
     bool cancelled() const override { return m_seen; }
 
@@ -43,17 +49,21 @@ private:
 // A step of the kind later versions add: a column, filled for the rows already there.
 SchemaUpgrade::Step noteLengthStep(bool failing = false)
 {
-    return {QStringLiteral("note length"),
-            [](const QSqlDatabase &db) {
-                return SchemaUpgrade::hasColumn(db, QStringLiteral("tasks"), QStringLiteral("note_length"));
-            },
-            [failing](QSqlDatabase &db, UpgradeProgress &progress) {
-                progress.report(0, 1);
-                return SchemaUpgrade::addColumn(db, QStringLiteral("tasks"), QStringLiteral("note_length"),
-                                                QStringLiteral("INTEGER"))
-                    && SchemaUpgrade::exec(db, QStringLiteral("UPDATE tasks SET note_length = LENGTH(notes)"))
-                    && (!failing || SchemaUpgrade::exec(db, QStringLiteral("SELECT * FROM no_such_table")));
-            }};
+    return { QStringLiteral("note length"),
+             [](const QSqlDatabase &db) {
+                 return SchemaUpgrade::hasColumn(db, QStringLiteral("tasks"),
+                                                 QStringLiteral("note_length"));
+             },
+             [failing](QSqlDatabase &db, UpgradeProgress &progress) {
+                 progress.report(0, 1);
+                 return SchemaUpgrade::addColumn(db, QStringLiteral("tasks"),
+                                                 QStringLiteral("note_length"),
+                                                 QStringLiteral("INTEGER"))
+                     && SchemaUpgrade::exec(
+                            db, QStringLiteral("UPDATE tasks SET note_length = LENGTH(notes)"))
+                     && (!failing
+                         || SchemaUpgrade::exec(db, QStringLiteral("SELECT * FROM no_such_table")));
+             } };
 }
 
 } // namespace
@@ -71,11 +81,16 @@ class TestSchemaUpgrade : public QObject
         if (!db.open(path))
             return {};
         QSqlQuery q(db.database());
-        q.exec(QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, customer_id INTEGER, name TEXT, notes TEXT, level INTEGER NOT NULL DEFAULT 1, active INTEGER DEFAULT 0, expire_at TEXT, expire_at_epoch INTEGER, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("INSERT INTO tasks (user_id, name, notes) VALUES (1, 'a', 'four'), (1, 'b', 'sixsix'), (2, 'c', NULL)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, customer_id INTEGER, name TEXT, notes TEXT, level INTEGER NOT NULL DEFAULT 1, active INTEGER DEFAULT 0, expire_at TEXT, expire_at_epoch INTEGER, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, notes) VALUES (1, 'a', 'four'), (1, 'b', 'sixsix'), (2, 'c', NULL)"));
         q.exec(QStringLiteral("INSERT INTO customers (user_id, name) VALUES (1, 'Acme')"));
         return path;
     }
@@ -88,11 +103,14 @@ class TestSchemaUpgrade : public QObject
         if (!db.open(path))
             return {};
         QSqlQuery q(db.database());
-        q.exec(QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'Überweisung prüfen'), (1, NULL)"));
-        q.exec(QStringLiteral("INSERT INTO customers (user_id, name) VALUES (1, 'Bäckerei MÜLLER'), (1, NULL)"));
-        q.exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES "
-                              "(2, 'phone', '+49 1'), (2, 'email', 'Old@Example.DE'), (2, 'email', 'Neu@Example.DE'), "
-                              "(2, 'phone', '')"));
+        q.exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name) VALUES (1, 'Überweisung prüfen'), (1, NULL)"));
+        q.exec(QStringLiteral(
+            "INSERT INTO customers (user_id, name) VALUES (1, 'Bäckerei MÜLLER'), (1, NULL)"));
+        q.exec(QStringLiteral(
+            "INSERT INTO customer_contacts (customer_id, type, value) VALUES "
+            "(2, 'phone', '+49 1'), (2, 'email', 'Old@Example.DE'), (2, 'email', 'Neu@Example.DE'), "
+            "(2, 'phone', '')"));
         return path;
     }
 
@@ -107,8 +125,10 @@ private Q_SLOTS:
         db.createSchema();
         QVERIFY(!db.upgradeNeeded());
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
-        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
-        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"), QStringLiteral("idx_tasks_user")));
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(),
+                 1);
+        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"),
+                                         QStringLiteral("idx_tasks_user")));
     }
 
     // A file of the version before the search keys: every row gets its keys, the customers
@@ -124,23 +144,60 @@ private Q_SLOTS:
         QVERIFY(!db.upgradeNeeded());
         const QSqlDatabase d = db.database();
         QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 5);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM tasks WHERE name_key IS NULL OR name_sort IS NULL")).toInt(), 0);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM customers WHERE name_key IS NULL OR name_sort IS NULL")).toInt(), 0);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM customer_contacts WHERE value_key IS NULL")).toInt(), 0);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 4")).toString(), QStringLiteral("uberweisung prufen"));
-        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 5")).toString(), QString());
-        QCOMPARE(scalar(d, QStringLiteral("SELECT name_sort FROM customers WHERE id = 2")).toByteArray(),
-                 SortKey::of(QStringLiteral("Bäckerei MÜLLER")));
+        QCOMPARE(
+            scalar(d,
+                   QStringLiteral(
+                       "SELECT COUNT(*) FROM tasks WHERE name_key IS NULL OR name_sort IS NULL"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            scalar(
+                d,
+                QStringLiteral(
+                    "SELECT COUNT(*) FROM customers WHERE name_key IS NULL OR name_sort IS NULL"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            scalar(d,
+                   QStringLiteral("SELECT COUNT(*) FROM customer_contacts WHERE value_key IS NULL"))
+                .toInt(),
+            0);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 4")).toString(),
+                 QStringLiteral("uberweisung prufen"));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT name_key FROM tasks WHERE id = 5")).toString(),
+                 QString());
+        QCOMPARE(
+            scalar(d, QStringLiteral("SELECT name_sort FROM customers WHERE id = 2")).toByteArray(),
+            SortKey::of(QStringLiteral("Bäckerei MÜLLER")));
         // The phone shown is the latest one, which is empty; the e-mail the latest of two.
-        QCOMPARE(scalar(d, QStringLiteral("SELECT phone_key IS NULL FROM customers WHERE id = 2")).toBool(), true);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT email_key FROM customers WHERE id = 2")).toString(), QStringLiteral("neu@example.de"));
-        QCOMPARE(scalar(d, QStringLiteral("SELECT contacts_key FROM customers WHERE id = 2")).toString().split(SearchKey::separator()).size(), 4);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT phone_key IS NULL FROM customers WHERE id = 2"))
+                     .toBool(),
+                 true);
+        QCOMPARE(
+            scalar(d, QStringLiteral("SELECT email_key FROM customers WHERE id = 2")).toString(),
+            QStringLiteral("neu@example.de"));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT contacts_key FROM customers WHERE id = 2"))
+                     .toString()
+                     .split(SearchKey::separator())
+                     .size(),
+                 4);
         QCOMPARE(SearchKeyFill::storedCollation(d), SortKey::collation());
-        QCOMPARE(scalar(d, QStringLiteral("SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH '\"uberweisung\"'")).toInt(), 4);
-        QCOMPARE(scalar(d, QStringLiteral("SELECT rowid FROM customers_fts WHERE customers_fts MATCH '\"neu@ex\"'")).toInt(), 2);
+        QCOMPARE(scalar(d,
+                        QStringLiteral(
+                            "SELECT rowid FROM tasks_fts WHERE tasks_fts MATCH '\"uberweisung\"'"))
+                     .toInt(),
+                 4);
+        QCOMPARE(
+            scalar(d,
+                   QStringLiteral(
+                       "SELECT rowid FROM customers_fts WHERE customers_fts MATCH '\"neu@ex\"'"))
+                .toInt(),
+            2);
         QSqlQuery check(d);
-        QVERIFY(check.exec(QStringLiteral("INSERT INTO tasks_fts(tasks_fts, rank) VALUES ('integrity-check', 1)")));
-        QVERIFY(check.exec(QStringLiteral("INSERT INTO customers_fts(customers_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(check.exec(QStringLiteral(
+            "INSERT INTO tasks_fts(tasks_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(check.exec(QStringLiteral(
+            "INSERT INTO customers_fts(customers_fts, rank) VALUES ('integrity-check', 1)")));
     }
 
     void cancelledSearchUpgradeLeavesTheFileAsItWas()
@@ -148,23 +205,30 @@ private Q_SLOTS:
         DbManager db;
         QVERIFY(db.open(oldFileWithTexts()));
         CancelInKeyFill progress(5 + 3 + 4);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
         QVERIFY(!SchemaUpgrade::application().apply(db.database(), &progress));
         QVERIFY(progress.cancelled());
-        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"), QStringLiteral("name_key")));
-        QVERIFY(!SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"), QStringLiteral("idx_tasks_user")));
-        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customer_contacts")).toInt(), 4);
+        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"),
+                                          QStringLiteral("name_key")));
+        QVERIFY(!SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"),
+                                          QStringLiteral("idx_tasks_user")));
+        QCOMPARE(
+            scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customer_contacts")).toInt(),
+            4);
     }
 
     void stepsRunOnceAndFillExistingRows()
     {
         DbManager db;
         QVERIFY(db.open(oldFile()));
-        const SchemaUpgrade upgrade({noteLengthStep()});
+        const SchemaUpgrade upgrade({ noteLengthStep() });
         QVERIFY(upgrade.isNeeded(db.database()));
         QVERIFY(upgrade.apply(db.database()));
         QVERIFY(!upgrade.isNeeded(db.database()));
-        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT SUM(note_length) FROM tasks")).toInt(), 10);
+        QCOMPARE(
+            scalar(db.database(), QStringLiteral("SELECT SUM(note_length) FROM tasks")).toInt(),
+            10);
         QVERIFY(upgrade.apply(db.database())); // again: nothing to do
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
     }
@@ -183,15 +247,17 @@ private Q_SLOTS:
         QFETCH(int, cancelAfterReports);
         DbManager db;
         QVERIFY(db.open(oldFile()));
-        const SchemaUpgrade upgrade({noteLengthStep(failing)});
+        const SchemaUpgrade upgrade({ noteLengthStep(failing) });
         CancelAfter progress(cancelAfterReports);
         QString error;
         if (failing)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SQL failed:")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
         QVERIFY(!upgrade.apply(db.database(), &progress, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"), QStringLiteral("note_length")));
+        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"),
+                                          QStringLiteral("note_length")));
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
     }
 };
