@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -101,7 +102,7 @@ inline void execSql(sqlite3 *db, const std::string &sql)
 // A value bound to a named parameter.
 struct Value
 {
-    enum Kind { Null, Integer, Text } kind = Null;
+    enum Kind { Null, Integer, Text, Blob } kind = Null;
     sqlite3_int64 integer = 0;
     std::string text;
 
@@ -131,6 +132,14 @@ struct Value
         , text(v.toStdString())
     {
     }
+    // Bytes, bound as a blob (a stored sort key).
+    static Value blob(const QByteArray &bytes)
+    {
+        Value value;
+        value.kind = Blob;
+        value.text = bytes.toStdString();
+        return value;
+    }
 };
 using Bindings = std::map<std::string, Value>;
 
@@ -149,6 +158,9 @@ inline void bindAll(sqlite3_stmt *stmt, const Bindings &bindings)
         case Value::Text:
             sqlite3_bind_text(stmt, i, value.text.c_str(), int(value.text.size()),
                               SQLITE_TRANSIENT);
+            break;
+        case Value::Blob:
+            sqlite3_bind_blob(stmt, i, value.text.data(), int(value.text.size()), SQLITE_TRANSIENT);
             break;
         }
     }
@@ -259,9 +271,17 @@ public:
     const std::vector<std::string> &statements() const { return m_statements; }
 
 private:
-    static int onTrace(unsigned, void *self, void *stmt, void *)
+    static int onTrace(unsigned, void *self, void *stmt, void *text)
     {
+        // A trigger's start is reported with its name as an SQL comment, and a virtual table
+        // (FTS5) runs statements of its own on its shadow tables, which it names with their
+        // schema: neither is a statement of the caller's.
+        const char *started = static_cast<const char *>(text);
+        if (started && std::strncmp(started, "--", 2) == 0)
+            return 0;
         const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+        if (sql && std::strstr(sql, "'main'."))
+            return 0;
         static_cast<StatementRecorder *>(self)->m_statements.emplace_back(sql ? sql : "");
         return 0;
     }

@@ -14,6 +14,7 @@
 #include "SearchBenchSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -155,7 +156,8 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
 
 } // namespace
 
-int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, char **argv)
+int runCustomerSearchSize(int size, const std::string &resultsPath, const std::string &keepDir,
+                          int argc, char **argv)
 {
     IsolatedHome home;
     int qtArgc = 1;
@@ -166,9 +168,12 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, int argc, ch
     std::cout << "== " << size << " customers of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
-    if (qEnvironmentVariableIsSet("KEEP")) {
-        QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/cnew.db"));
-        QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/ctoday.db"));
+    if (!keepDir.empty()) {
+        // Both files for a look at the plans by hand (sqlite3 and EXPLAIN QUERY PLAN).
+        const QString dir = QString::fromStdString(keepDir) + QStringLiteral("/%1").arg(size);
+        QDir().mkpath(dir);
+        QFile::copy(todayPath, dir + QStringLiteral("/customers-today.db"));
+        QFile::copy(newPath, dir + QStringLiteral("/customers-new.db"));
     }
     DbManager db;
     AuthService auth(&db);

@@ -15,6 +15,7 @@
 #include "TaskTableModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -161,7 +162,8 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
 
 } // namespace
 
-int runTaskSearchSize(int size, const std::string &resultsPath, int argc, char **argv)
+int runTaskSearchSize(int size, const std::string &resultsPath, const std::string &keepDir,
+                      int argc, char **argv)
 {
     IsolatedHome home;
     int qtArgc = 1;
@@ -172,9 +174,12 @@ int runTaskSearchSize(int size, const std::string &resultsPath, int argc, char *
     std::cout << "== " << size << " tasks of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
-    if (qEnvironmentVariableIsSet("KEEP")) {
-        QFile::copy(newPath, qEnvironmentVariable("KEEP") + QStringLiteral("/new.db"));
-        QFile::copy(todayPath, qEnvironmentVariable("KEEP") + QStringLiteral("/today.db"));
+    if (!keepDir.empty()) {
+        // Both files for a look at the plans by hand (sqlite3 and EXPLAIN QUERY PLAN).
+        const QString dir = QString::fromStdString(keepDir) + QStringLiteral("/%1").arg(size);
+        QDir().mkpath(dir);
+        QFile::copy(todayPath, dir + QStringLiteral("/today.db"));
+        QFile::copy(newPath, dir + QStringLiteral("/new.db"));
     }
     DbManager db;
     AuthService auth(&db);

@@ -10,7 +10,8 @@
 // iteration runs both, in alternating order, so that both meet the same machine state.
 // Options: --sizes=10000,100000, --results=FILE (writes the summary table as Markdown),
 // plus the usual --benchmark_* flags (for example --benchmark_filter=loadPage). --search runs
-// the search suite instead (CustomerSearchBench.cpp; 1M customers with --sizes=1000000).
+// the search suite instead (CustomerSearchBench.cpp; 1M customers with --sizes=1000000;
+// --keep-dbs=DIR keeps its files).
 
 #include "AuthService.h"
 #include "BenchSupport.h"
@@ -18,6 +19,9 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "SearchKey.h"
+#include "SortKey.h"
+#include "TextSearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,42 +57,72 @@ constexpr int kWritePageSize = 10;
 // The service's statement texts. The trace check below fails the run when they differ from
 // what the service actually runs.
 const std::string kOwned = "SELECT 1 FROM customers WHERE id = :id AND user_id = :uid";
-const std::string kFilter =
-    " AND (name LIKE :name\n"
-    "     OR CAST(id AS TEXT) LIKE :name\n"
-    "     OR id IN (SELECT customer_id FROM customer_contacts WHERE value LIKE :name))";
+// Before each load, the probes for keys that a write left out (SearchKeyFill).
+const std::string kKeysMissing[] = {
+    "SELECT 1 FROM tasks WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1",
+    "SELECT 1 FROM customers WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1",
+    "SELECT 1 FROM customer_contacts WHERE value_key IS NULL LIMIT 1",
+};
+const std::string kOtherOwners = "SELECT EXISTS (SELECT 1 FROM customers WHERE user_id < :uid) "
+                                 "OR EXISTS (SELECT 1 FROM customers WHERE user_id > :uid)";
+const std::string kLastId = "SELECT MAX(id) FROM customers";
 const std::string kCount = "SELECT COUNT(*) FROM customers WHERE user_id = :uid";
-const std::string kPage =
+const std::string kCountHits = "SELECT COUNT(*)\nFROM (%1) AS hits\nCROSS JOIN customers ON "
+                               "customers.id = hits.hit\nWHERE customers.user_id = :uid";
+const std::string kPageSelect =
     "SELECT id, name, notes, create_at,\n"
     "    (SELECT value FROM customer_contacts\n"
     "     WHERE customer_contacts.customer_id = customers.id AND customer_contacts.type = 'phone'\n"
     "     ORDER BY customer_contacts.id DESC LIMIT 1) AS phone,\n"
     "    (SELECT value FROM customer_contacts\n"
     "     WHERE customer_contacts.customer_id = customers.id AND customer_contacts.type = 'email'\n"
-    "     ORDER BY customer_contacts.id DESC LIMIT 1) AS email\n"
-    "FROM customers\n"
-    "WHERE user_id = :uid";
+    "     ORDER BY customer_contacts.id DESC LIMIT 1) AS email";
+const std::string kPageFrom = "\nFROM customers\nWHERE user_id = :uid";
+const std::string kPageFromHits =
+    "\nFROM (%1) AS hits\nCROSS JOIN customers ON customers.id = hits.hit\nWHERE customers.user_id = :uid";
 const std::string kContacts =
     "\n        SELECT type, value, label\n        FROM customer_contacts\n"
     "        WHERE customer_id = :customer_id\n        ORDER BY id ASC\n    ";
 const std::string kById =
     "\n        SELECT id, name, notes\n        FROM customers\n        WHERE id = :id\n    ";
-const std::string kInsertCustomer =
-    "INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)";
-const std::string kUpdateCustomer =
-    "UPDATE customers SET name = :name, notes = :notes WHERE id = :id";
+const std::string kInsertCustomer = "INSERT INTO customers (user_id,name,name_key,name_sort,notes) "
+                                    "VALUES ( :user_id, :name, :name_key, :name_sort, :notes)";
+const std::string kUpdateCustomer = "UPDATE customers SET name = :name, name_key = :name_key, "
+                                    "name_sort = :name_sort, notes = :notes WHERE id = :id";
 const std::string kDeleteContacts =
     "DELETE FROM customer_contacts WHERE customer_id = :customer_id";
 const std::string kInsertContact =
-    "INSERT INTO customer_contacts (customer_id, type, value, label) "
-    "VALUES (:customer_id, :type, :value, :label)";
+    "INSERT INTO customer_contacts (customer_id, type, value, value_key, label) "
+    "VALUES (:customer_id, :type, :value, :value_key, :label)";
 const std::string kDeleteCustomer = "DELETE FROM customers WHERE id = :id";
 const std::string kDetachTasks =
     "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id";
 
-const char *sortExpression(int column)
+const char *sortExpression(int column, int order)
 {
-    return column == 0 ? "id" : column == 1 ? "name" : "create_at";
+    static const char *const orders[][2] = {
+        { "customers.id ASC", "customers.id DESC" },
+        { "customers.name_sort ASC, customers.id ASC",
+          "customers.name_sort DESC, customers.id DESC" },
+        { "customers.phone_key IS NULL, customers.phone_key ASC, customers.id ASC",
+          "customers.phone_key IS NOT NULL DESC, customers.phone_key DESC, customers.id DESC" },
+        { "customers.email_key IS NULL, customers.email_key ASC, customers.id ASC",
+          "customers.email_key IS NOT NULL DESC, customers.email_key DESC, customers.id DESC" },
+        { "customers.create_at ASC, customers.id ASC",
+          "customers.create_at DESC, customers.id DESC" },
+    };
+    return orders[column >= 0 && column <= 4 ? column : 4][order == 1 ? 1 : 0];
+}
+
+std::string arg(std::string text, const std::string &value)
+{
+    const auto at = text.find("%1");
+    return at == std::string::npos ? text : text.replace(at, 2, value);
+}
+
+std::string folded(const std::string &text)
+{
+    return SearchKey::fold(QString::fromStdString(text)).toStdString();
 }
 
 // A prepared statement of the floor, bound by parameter name.
@@ -109,6 +143,22 @@ public:
     void bind(const char *name, sqlite3_int64 value)
     {
         sqlite3_bind_int64(m_stmt, index(name), value);
+    }
+    void bindBlob(const char *name, const QByteArray &value)
+    {
+        sqlite3_bind_blob(m_stmt, index(name), value.constData(), int(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    // A value of the search plan, as the service binds it, when the statement names it.
+    void bindIfNamed(const QString &name, const QVariant &value)
+    {
+        const std::string key = name.toStdString();
+        if (sqlite3_bind_parameter_index(m_stmt, key.c_str()) == 0)
+            return;
+        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            bind(key.c_str(), sqlite3_int64(value.toLongLong()));
+        else
+            bind(key.c_str(), value.toString().toStdString());
     }
     void bind(const char *name, const std::string &value)
     {
@@ -167,6 +217,11 @@ struct View
     int sortColumn = 4;
     int sortOrder = 1;
     std::string filter;
+    // What the service plans for the filter: the statements its planning ran, with their
+    // values, and the plan.
+    std::vector<std::string> planning;
+    std::vector<std::pair<QString, QVariant>> planningValues;
+    SearchPlan search;
 };
 
 // ---------------------------------------------------------------- floor operations
@@ -179,32 +234,72 @@ bool floorOwned(sqlite3 *db, int id)
     return owned.next();
 }
 
+// The statements of CustomerService::loadPage with the plan of the view's filter.
 void floorLoadPage(sqlite3 *db, View &view, int page)
 {
-    const std::string pattern = "%" + view.filter + "%";
+    for (const std::string &probe : kKeysMissing) {
+        Statement missing(db, probe);
+        if (missing.next())
+            fail("floor: keys are missing");
+    }
+    for (const std::string &sql : view.planning) {
+        Statement planning(db, sql);
+        for (const auto &value : view.planningValues) {
+            planning.bindIfNamed(value.first, value.second);
+        }
+        planning.run();
+    }
+    const SearchPlan &search = view.search;
+    const auto bindPlan = [&search](Statement &statement) {
+        for (const auto &binding : search.bindings)
+            statement.bindIfNamed(binding.first, binding.second);
+    };
     long long count = 0;
     {
-        Statement countQuery(db, view.filter.empty() ? kCount : kCount + kFilter);
-        countQuery.bind(":uid", kUserId);
-        if (!view.filter.empty())
-            countQuery.bind(":name", pattern);
+        std::string sql = kCount;
+        bool soleOwner = false;
+        if (!search.indexCountSql.isEmpty()) {
+            Statement others(db, kOtherOwners);
+            others.bind(":uid", kUserId);
+            soleOwner = others.next() && others.integer(0) == 0;
+        }
+        if (soleOwner)
+            sql = search.indexCountSql.toStdString();
+        else if (search.form == SearchPlan::Hits)
+            sql = arg(kCountHits, search.hitsSql.toStdString());
+        else if (search.form == SearchPlan::Scan)
+            sql += " AND " + search.conditionSql.toStdString();
+        Statement countQuery(db, sql);
+        if (!soleOwner)
+            countQuery.bind(":uid", kUserId);
+        bindPlan(countQuery);
         if (countQuery.next())
             count = countQuery.integer(0);
     }
     const long long pages = std::max<long long>(1, (count + view.pageSize - 1) / view.pageSize);
     view.currentPage = int(std::max<long long>(1, std::min<long long>(page, pages)));
+    const sqlite3_int64 offset = (sqlite3_int64(view.currentPage) - 1) * view.pageSize;
 
-    std::string sql = kPage;
-    if (!view.filter.empty())
-        sql += kFilter;
-    sql += std::string("\nORDER BY ") + sortExpression(view.sortColumn)
-        + (view.sortOrder == 1 ? " DESC" : " ASC") + "\nLIMIT :lim OFFSET :off";
+    SearchPlan pageSearch = search;
+    if (search.form == SearchPlan::Scan) {
+        Statement last(db, kLastId);
+        const sqlite3_int64 lastId = last.next() ? last.integer(0) : 0;
+        pageSearch = search.forPage(count, lastId, offset + view.pageSize,
+                                    QStringLiteral("customers"));
+    }
+    std::string sql = kPageSelect
+        + (pageSearch.form == SearchPlan::Hits
+               ? arg(kPageFromHits, pageSearch.hitsSql.toStdString())
+               : kPageFrom);
+    if (pageSearch.form == SearchPlan::Scan)
+        sql += " AND " + pageSearch.conditionSql.toStdString();
+    sql += std::string("\nORDER BY ") + sortExpression(view.sortColumn, view.sortOrder)
+        + "\nLIMIT :lim OFFSET :off";
     Statement pageQuery(db, sql);
     pageQuery.bind(":uid", kUserId);
-    if (!view.filter.empty())
-        pageQuery.bind(":name", pattern);
+    bindPlan(pageQuery);
     pageQuery.bind(":lim", view.pageSize);
-    pageQuery.bind(":off", (sqlite3_int64(view.currentPage) - 1) * view.pageSize);
+    pageQuery.bind(":off", offset);
     std::unique_ptr<Statement> contacts;
     while (pageQuery.next()) {
         if (!contacts)
@@ -232,6 +327,7 @@ void floorContacts(sqlite3 *db, sqlite3_int64 customerId, const std::vector<Cont
         insert.bind(":customer_id", customerId);
         insert.bind(":type", c.type);
         insert.bind(":value", c.value);
+        insert.bind(":value_key", folded(c.value));
         insert.bind(":label", c.label);
         insert.run();
     }
@@ -265,6 +361,8 @@ void floorCreate(sqlite3 *db, View &view, const std::string &name, const std::ve
         Statement insert(db, kInsertCustomer);
         insert.bind(":user_id", kUserId);
         insert.bind(":name", name);
+        insert.bind(":name_key", folded(name));
+        insert.bindBlob(":name_sort", SortKey::of(QString::fromStdString(name)));
         insert.bind(":notes", std::string());
         insert.run();
         id = sqlite3_last_insert_rowid(db);
@@ -283,6 +381,8 @@ void floorUpdate(sqlite3 *db, View &view, int id, const std::string &name,
     {
         Statement update(db, kUpdateCustomer);
         update.bind(":name", name);
+        update.bind(":name_key", folded(name));
+        update.bindBlob(":name_sort", SortKey::of(QString::fromStdString(name)));
         update.bind(":notes", std::string("edited"));
         update.bind(":id", id);
         update.run();
@@ -453,6 +553,27 @@ struct Bench
         op.service = [this, page](int) { service->loadPage(page); };
         op.floor = [page](sqlite3 *db, View &view, int) { floorLoadPage(db, view, page); };
         ops.push_back(op);
+    }
+
+    // What the service plans for each filter, with the statements the planning runs.
+    void planSearches()
+    {
+        for (Operation &op : ops) {
+            if (op.view.filter.empty())
+                continue;
+            applyView(op.view); // the keys of the rows written through the C API are made
+            const QString filter = QString::fromStdString(op.view.filter);
+            const TextSearch planner(db);
+            planner.forCustomers(filter); // the first one also looks for the trigram index
+            StatementRecorder recorder(handleOf(db->database()));
+            op.view.search = planner.forCustomers(filter);
+            op.view.planning = recorder.statements();
+            op.view.planningValues = {
+                { QStringLiteral(":match"),
+                  QString(QLatin1Char('"') + SearchKey::fold(filter) + QLatin1Char('"')) },
+                { QStringLiteral(":cap"), qlonglong(TextSearch::hitsCap(size)) },
+            };
+        }
     }
 
     void define()
@@ -662,6 +783,7 @@ int runSize(int size, const std::string &resultsPath, int argc, char **argv)
     bench.service = &service;
     bench.floorDb = floorDb;
     bench.define();
+    bench.planSearches();
     bench.registerAll();
 
     std::cout << "== " << size << " customers: generated in " << fillSeconds << " s" << std::endl;
@@ -734,9 +856,12 @@ int main(int argc, char **argv)
     std::vector<char *> args;
     std::string resultsFile;
     bool search = false;
+    std::string keepDir;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--search") == 0) {
             search = true;
+        } else if (std::strncmp(argv[i], "--keep-dbs=", 11) == 0) {
+            keepDir = argv[i] + 11;
         } else if (std::strncmp(argv[i], "--results=", 10) == 0) {
             resultsFile = argv[i] + 10;
         } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
@@ -764,8 +889,9 @@ int main(int argc, char **argv)
         std::cout.flush();
         const pid_t child = fork();
         if (child == 0)
-            std::_Exit(search ? runCustomerSearchSize(size, resultsPath, childArgc, args.data())
-                              : runSize(size, resultsPath, childArgc, args.data()));
+            std::_Exit(
+                search ? runCustomerSearchSize(size, resultsPath, keepDir, childArgc, args.data())
+                       : runSize(size, resultsPath, childArgc, args.data()));
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0) {

@@ -9,15 +9,19 @@
 // The parent prints a summary with the ratios. Options: --sizes=10000,100000 plus the usual
 // --benchmark_* flags (for example --benchmark_filter=loadPage); --sizes=100000
 // --save-db=FILE only writes the generated data (without indexes) to FILE. --search runs the
-// search suite instead (TaskSearchBench.cpp; default sizes 10k and 100k, 1M with --sizes).
+// search suite instead (TaskSearchBench.cpp; default sizes 10k and 100k, 1M with --sizes;
+// --keep-dbs=DIR keeps its files).
 
 #include "AuthService.h"
 #include "BenchSupport.h"
 #include "DbManager.h"
+#include "SearchKey.h"
+#include "SortKey.h"
 #include "StoredTime.h"
 #include "TaskSearchBench.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
+#include "TextSearch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -259,6 +263,7 @@ struct Bench
     std::vector<int> userOneIds; // ids of the signed-in user's tasks, spread over the table
     std::vector<Operation> ops;
     std::map<std::string, double> extras; // "<size>/<operation>/rows" and ".../peak_kib"
+    mutable Bindings searchBindings;
 
     void resetView()
     {
@@ -273,11 +278,23 @@ struct Bench
 
     Bindings pageBindings() const
     {
-        return { { ":uid", 1 },
-                 { ":lim", kPageSize },
-                 { ":off", sqlite3_int64(service->currentPage() - 1) * kPageSize },
-                 { ":name", std::string("%") + kSearchText + "%" },
-                 { ":active", 0 } };
+        Bindings values{ { ":uid", 1 },
+                         { ":lim", kPageSize },
+                         { ":off", sqlite3_int64(service->currentPage() - 1) * kPageSize },
+                         { ":name", std::string("%") + kSearchText + "%" },
+                         { ":active", 0 },
+                         { ":cap", sqlite3_int64(TextSearch::hitsCap(size)) } };
+        // The search's values: its probes' phrases, then the plan's own, planned once.
+        if (searchBindings.empty()) {
+            const std::string term = kSearchText;
+            searchBindings[":match"] = "\"" + term + "\"";
+            searchBindings[":customerMatch"] = "name_key : \"" + term + "\"";
+            const SearchPlan plan = TextSearch(db).forTasks(1, QString::fromLatin1(kSearchText));
+            for (const auto &binding : plan.bindings)
+                searchBindings[binding.first.toStdString()] = binding.second.toString();
+        }
+        values.insert(searchBindings.begin(), searchBindings.end());
+        return values;
     }
 
     void addPage(const std::string &name, int column, int order, bool byName, bool byActive,
@@ -395,7 +412,11 @@ struct Bench
             };
             op.bindings = [=](int call) {
                 Bindings values = pageBindings();
-                values[":name"] = "Review offer 12";
+                const QString name = QStringLiteral("Review offer 12");
+                values[":name"] = name;
+                values[":name_key"] = SearchKey::fold(name);
+                values[":name_sort"] = Value::blob(SortKey::of(name));
+                values[":now"] = StoredTime::text(QDateTime::currentDateTimeUtc());
                 values[":active"] = call % 2;
                 values[":notes"] = "edited";
                 values[":expire"] = due.toString(Qt::ISODateWithMs);
@@ -735,10 +756,13 @@ int main(int argc, char **argv)
     std::vector<char *> args;
     std::string savePath;
     bool search = false;
+    std::string keepDir;
     bool sizesGiven = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--search") == 0) {
             search = true;
+        } else if (std::strncmp(argv[i], "--keep-dbs=", 11) == 0) {
+            keepDir = argv[i] + 11;
         } else if (std::strncmp(argv[i], "--save-db=", 10) == 0) {
             savePath = argv[i] + 10;
         } else if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
@@ -781,8 +805,9 @@ int main(int argc, char **argv)
         std::cout.flush();
         const pid_t child = fork();
         if (child == 0)
-            std::_Exit(search ? runTaskSearchSize(size, resultsPath, childArgc, args.data())
-                              : runSize(size, resultsPath, savePath, childArgc, args.data()));
+            std::_Exit(search
+                           ? runTaskSearchSize(size, resultsPath, keepDir, childArgc, args.data())
+                           : runSize(size, resultsPath, savePath, childArgc, args.data()));
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
             || WEXITSTATUS(status) != 0) {

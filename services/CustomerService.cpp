@@ -275,9 +275,10 @@ void CustomerService::loadPage(int page)
     Q_EMIT countsChanged();
     m_list.paginate(m_totalCount, page);
 
-    const SearchPlan pageSearch = search.forPage(m_totalCount, lastCustomerId(),
-                                                 m_list.offset() + m_list.pageSize(),
-                                                 QStringLiteral("customers"));
+    const SearchPlan pageSearch = search.form == SearchPlan::Scan
+        ? search.forPage(m_totalCount, lastCustomerId(), m_list.offset() + m_list.pageSize(),
+                         QStringLiteral("customers"))
+        : search;
     QString sql = kPageSelectSql;
     if (pageSearch.form == SearchPlan::Hits)
         sql += kPageFromHitsSql.arg(pageSearch.hitsSql);
