@@ -6,8 +6,13 @@
 
 #include "BenchSupport.h"
 
+#include "AuthService.h"
+#include "DbManager.h"
 #include "SearchKey.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
 #include <cstring>
@@ -74,6 +79,85 @@ inline std::vector<std::string> stripToToday(sqlite3 *db)
         }
     }
     return todayIndexes;
+}
+
+// The two files of a run: today.db as today's version keeps the rows, new.db the same file
+// after this version's upgrade at start.
+struct Files
+{
+    double fillSeconds = 0;
+    double upgradeSeconds = 0;
+    double todayMib = 0;
+    double newMib = 0;
+};
+
+// Makes both files: `user` signs up, `fill(db)` writes the rows through the C API (in a
+// transaction of its own), today's indexes are built on them, and a copy is upgraded.
+template<typename Fill>
+Files makeFiles(const QString &todayPath, const QString &newPath, const char *user,
+                const char *password, Fill fill)
+{
+    Files out;
+    {
+        DbManager setup(QStringLiteral("setup"));
+        AuthService registrar(&setup);
+        if (!setup.open(todayPath))
+            fail("cannot open the database");
+        setup.createSchema();
+        if (!registrar.registerUser(QString::fromLatin1(user), QString::fromLatin1(password),
+                                    QString::fromLatin1(user)))
+            fail("cannot register");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = openDb(todayPath);
+    const std::vector<std::string> indexes = stripToToday(db);
+    execSql(db, "BEGIN");
+    fill(db);
+    execSql(db, "COMMIT");
+    for (const std::string &index : indexes)
+        execSql(db, index);
+    execSql(db, "VACUUM");
+    sqlite3_close(db);
+    out.fillSeconds = timer.elapsed() / 1000.0;
+    out.todayMib = QFile(todayPath).size() / 1048576.0;
+
+    if (!QFile::copy(todayPath, newPath))
+        fail("cannot copy the database");
+    timer.restart();
+    {
+        DbManager upgrade(QStringLiteral("upgrade"));
+        if (!upgrade.open(newPath))
+            fail("cannot open the copy");
+        upgrade.createSchema();
+    }
+    out.upgradeSeconds = timer.elapsed() / 1000.0;
+    out.newMib = QFile(newPath).size() / 1048576.0;
+    return out;
+}
+
+// Both files in keepDir/<size>, for a look at the plans by hand (sqlite3, EXPLAIN QUERY PLAN).
+inline void keepFiles(const std::string &keepDir, int size, const QString &todayPath,
+                      const QString &newPath)
+{
+    if (keepDir.empty())
+        return;
+    const QString dir = QString::fromStdString(keepDir) + QStringLiteral("/%1").arg(size);
+    QDir().mkpath(dir);
+    QFile::copy(todayPath, dir + QStringLiteral("/today.db"));
+    QFile::copy(newPath, dir + QStringLiteral("/new.db"));
+}
+
+// The "size<TAB>key<TAB>value" lines of a run, for the summary.
+inline void writeResults(const std::string &resultsPath, int size,
+                         const RecordingReporter &reporter, const Files &files)
+{
+    std::ofstream out(resultsPath, std::ios::app);
+    for (const auto &result : reporter.results())
+        out << size << '\t' << result.name << '\t' << result.milliseconds << '\n';
+    out << size << "\tfile:today_mib\t" << files.todayMib << '\n';
+    out << size << "\tfile:new_mib\t" << files.newMib << '\n';
+    out << size << "\tfile:upgrade_s\t" << files.upgradeSeconds << '\n';
 }
 
 inline std::string folded(const std::string &text)

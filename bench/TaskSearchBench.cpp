@@ -15,9 +15,6 @@
 #include "TaskTableModel.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 
 #include <random>
 
@@ -75,40 +72,15 @@ std::vector<std::string> todayStatements(bool pending)
     return { counts, count, page };
 }
 
-struct Generated
+// N tasks of the one user, ten of them rare, 40 % on one of N/300 customers.
+void fill(sqlite3 *db, int size)
 {
-    double fillSeconds = 0;
-    double upgradeSeconds = 0;
-    double todayMib = 0;
-    double newMib = 0;
-};
-
-// today.db: the rows as today's version keeps them; new.db: the same file after this
-// version's upgrade at start.
-Generated generate(int size, const QString &todayPath, const QString &newPath)
-{
-    Generated out;
-    {
-        DbManager setup(QStringLiteral("setup"));
-        AuthService registrar(&setup);
-        if (!setup.open(todayPath))
-            fail("cannot open the database");
-        setup.createSchema();
-        if (!registrar.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword),
-                                    QString::fromLatin1(kUser)))
-            fail("cannot register");
-    }
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3 *db = openDb(todayPath);
-    const std::vector<std::string> indexes = stripToToday(db);
     std::mt19937_64 rng(20240611);
     const auto uniform = [&rng](int lo, int hi) {
         return std::uniform_int_distribution<int>(lo, hi)(rng);
     };
     const int customers = std::max(20, size / 300);
     const int rareEvery = std::max(1, size / 10);
-    execSql(db, "BEGIN");
     sqlite3_stmt *stmt = nullptr;
     const char *customerSql =
         "INSERT INTO customers (id, user_id, name, notes) VALUES (?1, 1, ?2, '')";
@@ -138,26 +110,6 @@ Generated generate(int size, const QString &todayPath, const QString &newPath)
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
-    execSql(db, "COMMIT");
-    for (const std::string &index : indexes)
-        execSql(db, index);
-    execSql(db, "VACUUM");
-    sqlite3_close(db);
-    out.fillSeconds = timer.elapsed() / 1000.0;
-    out.todayMib = QFile(todayPath).size() / 1048576.0;
-
-    if (!QFile::copy(todayPath, newPath))
-        fail("cannot copy the database");
-    timer.restart();
-    {
-        DbManager upgrade(QStringLiteral("upgrade"));
-        if (!upgrade.open(newPath))
-            fail("cannot open the copy");
-        upgrade.createSchema();
-    }
-    out.upgradeSeconds = timer.elapsed() / 1000.0;
-    out.newMib = QFile(newPath).size() / 1048576.0;
-    return out;
 }
 
 } // namespace
@@ -170,17 +122,12 @@ int runTaskSearchSize(int size, const std::string &resultsPath, const std::strin
     QCoreApplication app(qtArgc, argv);
     const QString todayPath = home.path() + QStringLiteral("/today.db");
     const QString newPath = home.path() + QStringLiteral("/new.db");
-    const Generated generated = generate(size, todayPath, newPath);
+    const Files generated = makeFiles(todayPath, newPath, kUser, kPassword,
+                                      [size](sqlite3 *db) { fill(db, size); });
     std::cout << "== " << size << " tasks of one user: generated in " << generated.fillSeconds
               << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
 
-    if (!keepDir.empty()) {
-        // Both files for a look at the plans by hand (sqlite3 and EXPLAIN QUERY PLAN).
-        const QString dir = QString::fromStdString(keepDir) + QStringLiteral("/%1").arg(size);
-        QDir().mkpath(dir);
-        QFile::copy(todayPath, dir + QStringLiteral("/today.db"));
-        QFile::copy(newPath, dir + QStringLiteral("/new.db"));
-    }
+    keepFiles(keepDir, size, todayPath, newPath);
     DbManager db;
     AuthService auth(&db);
     if (!db.open(newPath))
@@ -255,12 +202,7 @@ int runTaskSearchSize(int size, const std::string &resultsPath, const std::strin
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::ofstream out(resultsPath, std::ios::app);
-    for (const auto &result : reporter.results())
-        out << size << '\t' << result.name << '\t' << result.milliseconds << '\n';
-    out << size << "\tfile:today_mib\t" << generated.todayMib << '\n';
-    out << size << "\tfile:new_mib\t" << generated.newMib << '\n';
-    out << size << "\tfile:upgrade_s\t" << generated.upgradeSeconds << '\n';
+    writeResults(resultsPath, size, reporter, generated);
     todayStatementsKept.clear();
     sqlite3_close(today);
     benchmark::Shutdown();

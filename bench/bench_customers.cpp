@@ -581,6 +581,7 @@ struct Bench
         for (int pageSize : { 10, 100 }) {
             addPage("default", pageSize, 4, 1, "", false);
             addPage("by_name", pageSize, 1, 0, "", false);
+            addPage("by_phone_desc", pageSize, 2, 1, "", false);
             addPage("search_contacts", pageSize, 4, 1, kSearchText, false);
             addPage("last_page", pageSize, 4, 1, "", true);
         }

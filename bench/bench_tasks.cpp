@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "DbManager.h"
 #include "SearchKey.h"
+#include "SearchKeyFill.h"
 #include "SortKey.h"
 #include "StoredTime.h"
 #include "TaskSearchBench.h"
@@ -444,8 +445,12 @@ struct Bench
             op.baseline = baselinePage(5, 1, false, false);
             op.baseline.insert(op.baseline.begin(), kBaseDelete);
             op.baselineBindings = op.bindings;
-            op.restore = [=](sqlite3 *db, int call) {
-                generator->restore(db, userOneIds[call % userOneIds.size()]);
+            op.restore = [=](sqlite3 *file, int call) {
+                generator->restore(file, userOneIds[call % userOneIds.size()]);
+                // The row comes back without its keys: they are made here, not in the next
+                // timed call's load.
+                if (file == indexed)
+                    SearchKeyFill::heal(*db);
             };
             ops.push_back(op);
         }
