@@ -12,7 +12,7 @@
 // Triggers keep everything that SQL alone can derive; the keys themselves are made in C++
 // (SearchKey, SortKey) by whoever writes the text, through TextKeys. A write that leaves a
 // key out, or changes a text without its key, leaves the key NULL (a trigger sees to that),
-// and SearchKeyFill::fillMissing makes it before the next search.
+// and SearchKeyFill::heal makes it at the next load of a list.
 class SearchSchema
 {
 public:
