@@ -17,6 +17,8 @@ Page {
     readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
                                          || taskActionDialog.visible
     readonly property var pageSizes: [10, 25, 50, 100]
+    // The page's one task form, for the home page to ask whether it holds typed input.
+    readonly property alias taskForm: taskDialog
 
     background: Item {}
 

@@ -19,11 +19,12 @@ magick=$(command -v convert)
 [ -x /usr/bin/convert ] && magick=/usr/bin/convert
 
 # The user's world: a fresh HOME with its own XDG directories, so nothing of the
-# real user's settings or data is read or written.
+# real user's settings or data is read or written, and a session bus nobody listens on.
 work=$(mktemp -d)
 home=$work/home
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-       XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$work/run
+       XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$work/run \
+       DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 db=$XDG_DATA_HOME/dayledger/dayledger2.db

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "AuthService.h"
+#include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "DesktopNotifications.h"
 #include "NotificationService.h"
+#include "ReminderBubble.h"
 #include "SettingsService.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -20,7 +24,9 @@
 // The application's real backend on a fresh database in the test's temporary
 // directories, handed to each QML engine under the application's names. The
 // reminder timer is not started, so that no toast turns up in the middle of a
-// test; a test that needs a reminder emits notifier.taskDueSoon itself.
+// test; a test that needs a reminder emits notifier.taskDueSoon itself. The desktop
+// notifications have no bus (the C++ tests bring a private one), so a test emits
+// reminderBubble's signals itself too.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -43,11 +49,20 @@ public:
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
+        m_bubbles = std::make_unique<DesktopNotifications>(
+            QDBusConnection(QStringLiteral("no bus")), QStringLiteral("Dayledger"),
+            QStringLiteral("com.brisvale.Dayledger"));
+        m_reminderBubble = std::make_unique<ReminderBubble>(
+            m_bubbles.get(), m_notifier.get(), m_taskService.get(), m_auth.get());
+        m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_background.reset();
+        m_reminderBubble.reset();
+        m_bubbles.reset();
         m_notifier.reset();
         m_customerService.reset();
         m_taskService.reset();
@@ -70,6 +85,8 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
+        context->setContextProperty(QStringLiteral("reminderBubble"), m_reminderBubble.get());
+        context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
     }
 
 private:
@@ -83,4 +100,7 @@ private:
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
     std::unique_ptr<NotificationService> m_notifier;
+    std::unique_ptr<DesktopNotifications> m_bubbles;
+    std::unique_ptr<ReminderBubble> m_reminderBubble;
+    std::unique_ptr<BackgroundMode> m_background;
 };
