@@ -98,18 +98,22 @@ Page {
             text: qsTr("A reminded task is waiting. Save the changes in the open form first, or discard them?")
         }
 
+        // Saving keeps a refused form open with its message; like Keep editing, the task
+        // then opens once the forms are closed.
         footer: DialogButtonBox {
             Button {
                 objectName: "promptSave"
                 text: qsTr("Save")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: {
+                    unsavedPrompt.close()
+                    root.saveOpenForms()
+                }
             }
             Button {
                 objectName: "promptDiscard"
                 text: qsTr("Discard")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     unsavedPrompt.close()
                     root.discardOpenForms()
@@ -119,12 +123,9 @@ Page {
                 objectName: "promptKeepEditing"
                 text: qsTr("Keep editing")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: unsavedPrompt.close()
             }
         }
-        // Saving keeps a refused form open with its message; like Keep editing, the task
-        // then opens once the forms are closed.
-        onAccepted: root.saveOpenForms()
     }
 
     // Each form that closes may be the last one in the way of a waiting task.

@@ -15,6 +15,7 @@ ApplicationWindow {
     Universal.accent: Universal.Violet
 
     function bringForward() {
+        backgroundMode.setWindowHidden(false)
         win.showNormal()
         win.raise()
         win.requestActivate()
@@ -31,13 +32,15 @@ ApplicationWindow {
             stack.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: stack, focusTaskId: taskId })
     }
 
+    // With "Keep reminding when the window is closed" the app goes on hidden, reminding
+    // through desktop notifications; otherwise closing ends it, as does Quit in the tray.
     onClosing: (close) => {
         if (backgroundMode.hidesOnClose()) {
             close.accepted = false
             win.hide()
+            backgroundMode.setWindowHidden(true)
         }
     }
-    onVisibleChanged: backgroundMode.setWindowHidden(!win.visible)
 
     StackView {
         id: stack
