@@ -1,70 +1,19 @@
 // Starts the real executable, as a user would, on temporary HOME and XDG directories.
+#include "AppHome.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
 
-struct Home
-{
-    QTemporaryDir dir;
-    QString path(const QString &rel) const { return dir.path() + QLatin1Char('/') + rel; }
-    QString defaultDb() const { return path(QStringLiteral("data/dayledger/dayledger2.db")); }
-
-    void storeDbPath(const QString &dbPath) const
-    {
-        QDir().mkpath(path(QStringLiteral("config/Brisvale")));
-        QFile conf(path(QStringLiteral("config/Brisvale/OrvaneQtQml3.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\ndbPath=" + dbPath.toUtf8() + "\n");
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        // Not the user's session bus: a bus nobody listens on.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + path(QStringLiteral("runtime/no-bus")));
-        QDir().mkpath(path(QStringLiteral("runtime")));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return env;
-    }
-};
-
-QStringList tables(const QString &file)
-{
-    QStringList names;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                  "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-            while (q.next())
-                names << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return names;
-}
-
 const QStringList kTables{ "customer_contacts", "customers", "tasks", "users" };
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
-QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
+QString runUntil(QProcess &app, const AppHome &home, const std::function<bool()> &done)
 {
     app.setProcessEnvironment(home.environment());
     app.setProcessChannelMode(QProcess::MergedChannels);
@@ -97,23 +46,23 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void firstStartCreatesDefaultDatabase()
     {
-        Home home;
+        AppHome home;
         QProcess app;
         const QString db = home.defaultDb();
-        const QString out = runUntil(app, home, [&] { return tables(db) == kTables; });
-        QCOMPARE(tables(db), kTables);
+        const QString out = runUntil(app, home, [&] { return AppHome::tablesOf(db) == kTables; });
+        QCOMPARE(AppHome::tablesOf(db), kTables);
         QVERIFY2(out.contains(QStringLiteral("DBPATH: \"%1\"").arg(db)), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("Cannot open SQLite database")), qPrintable(out));
     }
 
     void storedPathInMissingDirectoryIsCreated()
     {
-        Home home;
+        AppHome home;
         const QString db = home.path(QStringLiteral("elsewhere/deeper/mine.db"));
         home.storeDbPath(db);
         QProcess app;
-        const QString out = runUntil(app, home, [&] { return tables(db) == kTables; });
-        QCOMPARE(tables(db), kTables);
+        const QString out = runUntil(app, home, [&] { return AppHome::tablesOf(db) == kTables; });
+        QCOMPARE(AppHome::tablesOf(db), kTables);
         QVERIFY2(out.contains(QStringLiteral("DBPATH: \"%1\"").arg(db)), qPrintable(out));
         QVERIFY(!QFile::exists(home.defaultDb()));
     }
@@ -128,7 +77,7 @@ private Q_SLOTS:
     void unusableDatabaseEndsAbnormally()
     {
         QFETCH(QString, kind);
-        Home home;
+        AppHome home;
         QString db = home.path(QStringLiteral("stored.db"));
         const QByteArray notes("shopping list: milk, bread\n");
         if (kind == QLatin1String("directory")) {
@@ -168,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 10000);
 
-        Home home;
+        AppHome home;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("DISPLAY"), name);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -185,7 +134,7 @@ private Q_SLOTS:
         app.start(QStringLiteral(DAYLEDGER_EXECUTABLE), {});
         QVERIFY(app.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 20000);
-        QCOMPARE(tables(home.defaultDb()), kTables);
+        QCOMPARE(AppHome::tablesOf(home.defaultDb()), kTables);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
         server.terminate();
