@@ -14,6 +14,8 @@ packages=(
   # Qt 6 and its QML modules the documents import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-multimedia-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
+  # the SVG icon engine, for the window and tray icon
+  libqt6svg6
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models
@@ -25,6 +27,9 @@ packages=(
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream
+  # reminders: a private session bus, a real notification server, and closing a window
+  # the way a window manager does
+  dbus-daemon dbus-bin notification-daemon python3 python3-xlib
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )
