@@ -3,6 +3,7 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseLock.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DesktopNotifications.h"
 #include "InstanceGuard.h"
@@ -10,6 +11,7 @@
 #include "NotificationService.h"
 #include "ReminderBubble.h"
 #include "SettingsService.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -28,9 +30,6 @@
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
-// The one connection of the process: it outlives every object that queries it.
-static DbManager g_dbManager;
-
 int main(int argc, char *argv[])
 {
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
@@ -46,8 +45,7 @@ int main(int argc, char *argv[])
     InstanceGuard instance(appId, bus,
                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     switch (instance.claim()) {
-    case InstanceGuard::Claim::First:
-        break;
+    case InstanceGuard::Claim::First: break;
     case InstanceGuard::Claim::HandedOver:
         QTextStream(stdout) << "Dayledger is already running: its window was brought forward.\n";
         return 0;
@@ -57,8 +55,7 @@ int main(int argc, char *argv[])
     }
 
     SettingsService settings;
-    const QString defaultDbPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+    const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
     qCDebug(lcApp) << "DBPATH:" << dbPath;
@@ -70,17 +67,24 @@ int main(int argc, char *argv[])
         QMessageBox::warning(nullptr, QStringLiteral("Dayledger"), DatabaseLock::inUseMessage());
         return 1;
     }
-    if (!g_dbManager.open(dbPath))
+    // The one connection of the process: made before every object that queries it, so it
+    // goes after them and still before the application object, while Qt SQL's registry of
+    // connections and drivers exists (a static one would be released after it is gone).
+    DbManager dbManager;
+    if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    g_dbManager.createSchema();
+    dbManager.createSchema();
 
     TaskTableModel taskModel;
     CustomerTableModel customerModel;
-    AuthService auth(&g_dbManager);
-    TaskService taskService(&g_dbManager, &auth, &taskModel);
-    CustomerService customerService(&g_dbManager, &auth, &customerModel);
-    QObject::connect(&customerService, &CustomerService::tasksChanged,
-                     &taskService, &TaskService::onTasksChanged);
+    AuthService auth(&dbManager);
+    TaskService taskService(&dbManager, &auth, &taskModel);
+    CustomerService customerService(&dbManager, &auth, &customerModel);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    // Long jobs (imports, exports) on a thread and connection of their own.
+    DatabaseWorker worker(dbPath);
+    TaskExchange taskExchange(&worker, &auth, &taskService);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -89,6 +93,7 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("taskService"), &taskService);
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
+    context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
 
@@ -96,7 +101,8 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("settings"), &settings);
     context->setContextProperty(QStringLiteral("notifier"), &notifier);
     notifier.start();
-    QObject::connect(&auth, &AuthService::loggedOut, &notifier, &NotificationService::clearNotified);
+    QObject::connect(&auth, &AuthService::loggedOut, &notifier,
+                     &NotificationService::clearNotified);
 
     DesktopNotifications desktopNotifications(bus, QStringLiteral("Dayledger"), appId);
     ReminderBubble reminderBubble(&desktopNotifications, &notifier, &taskService, &auth);

@@ -69,18 +69,20 @@ void DesktopNotifications::pump()
     m_busy = true;
     if (m_wanted) {
         const Bubble bubble = *m_wanted;
-        call(QStringLiteral("GetCapabilities"), {}, [this, bubble, version](const QDBusMessage &reply) {
-            if (reply.type() != QDBusMessage::ReplyMessage) {
-                qCDebug(lcReminders).noquote() << "no notification server:" << reply.errorMessage();
-                finish(version);
-                return;
-            }
-            notify(bubble, reply.arguments().value(0).toStringList(), version);
-        });
+        call(QStringLiteral("GetCapabilities"), {},
+             [this, bubble, version](const QDBusMessage &reply) {
+                 if (reply.type() != QDBusMessage::ReplyMessage) {
+                     qCDebug(lcReminders).noquote()
+                         << "no notification server:" << reply.errorMessage();
+                     finish(version);
+                     return;
+                 }
+                 notify(bubble, reply.arguments().value(0).toStringList(), version);
+             });
         return;
     }
     const uint id = m_shownId;
-    call(QStringLiteral("CloseNotification"), {id}, [this, id, version](const QDBusMessage &) {
+    call(QStringLiteral("CloseNotification"), { id }, [this, id, version](const QDBusMessage &) {
         // Also after an error: the server no longer knows the bubble either way.
         if (m_shownId == id)
             m_shownId = 0;
@@ -94,15 +96,15 @@ void DesktopNotifications::notify(const Bubble &bubble, const QStringList &capab
     const QString body = capabilities.contains(QLatin1String("body-markup"))
         ? bubble.body.toHtmlEscaped()
         : bubble.body;
-    const QStringList actions =
-        capabilities.contains(QLatin1String("actions")) ? bubble.actions : QStringList();
+    const QStringList actions = capabilities.contains(QLatin1String("actions")) ? bubble.actions
+                                                                                : QStringList();
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), m_appId);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kUrgencyNormal));
     hints.insert(QStringLiteral("suppress-sound"), bubble.suppressSound);
 
-    const QVariantList arguments{m_appName,  m_shownId, m_appId, bubble.summary,
-                                 body,       actions,   hints,   -1};
+    const QVariantList arguments{ m_appName, m_shownId, m_appId, bubble.summary,
+                                  body,      actions,   hints,   -1 };
     const int taskId = bubble.taskId;
     call(QStringLiteral("Notify"), arguments, [this, taskId, version](const QDBusMessage &reply) {
         if (reply.type() == QDBusMessage::ReplyMessage) {

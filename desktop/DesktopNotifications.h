@@ -30,8 +30,8 @@ public:
     };
 
     // `appId` is the desktop entry's id and the installed icon's name.
-    DesktopNotifications(const QDBusConnection &bus, const QString &appName,
-                         const QString &appId, QObject *parent = nullptr);
+    DesktopNotifications(const QDBusConnection &bus, const QString &appName, const QString &appId,
+                         QObject *parent = nullptr);
 
     void show(const Bubble &bubble);
     void close();

@@ -68,9 +68,9 @@ InstanceGuard::InstanceGuard(const QString &appId, const QDBusConnection &bus,
 
 QString InstanceGuard::socketPath() const
 {
-    return m_runtimeDir.isEmpty() ? QString()
-                                  : m_runtimeDir + QLatin1Char('/') + m_appId
-            + QStringLiteral(".instance");
+    return m_runtimeDir.isEmpty()
+        ? QString()
+        : m_runtimeDir + QLatin1Char('/') + m_appId + QStringLiteral(".instance");
 }
 
 QString InstanceGuard::objectPath() const
@@ -82,15 +82,13 @@ InstanceGuard::Claim InstanceGuard::claim()
 {
     if (m_bus.isConnected()) {
         switch (requestName()) {
-        case Name::Taken:
-            return activateOverBus() ? Claim::HandedOver : Claim::NoAnswer;
+        case Name::Taken: return activateOverBus() ? Claim::HandedOver : Claim::NoAnswer;
         case Name::Owned:
             new ApplicationAdaptor(this);
             if (!m_bus.registerObject(objectPath(), this))
                 qCWarning(lcApp).noquote() << "cannot offer" << objectPath() << "on the bus";
             break;
-        case Name::Unknown:
-            break;
+        case Name::Unknown: break;
         }
     }
     // Also with the bus name: a Dayledger started without a bus may hold the socket.
@@ -102,7 +100,7 @@ InstanceGuard::Name InstanceGuard::requestName()
     QDBusMessage request = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-    request.setArguments({m_appId, kDoNotQueue});
+    request.setArguments({ m_appId, kDoNotQueue });
     const QDBusMessage reply = m_bus.call(request, QDBus::Block, kBusTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCWarning(lcApp).noquote() << "the session bus gave no answer:" << reply.errorMessage();
@@ -119,7 +117,7 @@ bool InstanceGuard::activateOverBus()
     QDBusMessage activate = QDBusMessage::createMethodCall(
         m_appId, objectPath(), QStringLiteral("org.freedesktop.Application"),
         QStringLiteral("Activate"));
-    activate.setArguments({QVariantMap()});
+    activate.setArguments({ QVariantMap() });
     const QDBusMessage reply = m_bus.call(activate, QDBus::Block, kBusTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;

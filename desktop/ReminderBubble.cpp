@@ -45,10 +45,10 @@ void ReminderBubble::onTaskDueSoon(int taskId, const QString &name, const QStrin
     bubble.summary = m_notifier->reminderSummary(name);
     bubble.body = m_notifier->reminderBody(expireAtText);
     // "default" is a click on the bubble; some servers ignore it, so "Show" is a button too.
-    bubble.actions = QStringList{QStringLiteral("default"), tr("Show"),
-                                 QStringLiteral("show"), tr("Show"),
-                                 QStringLiteral("done"), tr("Mark done"),
-                                 QStringLiteral("snooze"), tr("Snooze 10 min")};
+    bubble.actions = QStringList{ QStringLiteral("default"), tr("Show"),
+                                  QStringLiteral("show"),    tr("Show"),
+                                  QStringLiteral("done"),    tr("Mark done"),
+                                  QStringLiteral("snooze"),  tr("Snooze 10 min") };
     bubble.suppressSound = m_notifier->playsSound();
     m_bubbles->show(bubble);
 }

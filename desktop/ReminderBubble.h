@@ -18,8 +18,8 @@ class ReminderBubble : public QObject
 {
     Q_OBJECT
 public:
-    ReminderBubble(DesktopNotifications *bubbles, NotificationService *notifier,
-                   TaskService *tasks, AuthService *auth, QObject *parent = nullptr);
+    ReminderBubble(DesktopNotifications *bubbles, NotificationService *notifier, TaskService *tasks,
+                   AuthService *auth, QObject *parent = nullptr);
 
     // Tests stand in for the window system.
     void setWindowActiveCheck(std::function<bool()> check);

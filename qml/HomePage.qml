@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,59 +16,65 @@ Page {
     // The one way into the task dialog for every page of the home screen.
     function forceOpenTask(taskId, expire_at = null, showCustomerButton = true) {
         if (tasksPageId.isTaskDialogOpen())
-            return
+            return;
         if (Number(taskId) === 0)
-            tasksPageId.openNewTask(expire_at)
+            tasksPageId.openNewTask(expire_at);
         else
-            tasksPageId.openTask(taskId, showCustomerButton)
+            tasksPageId.openTask(taskId, showCustomerButton);
     }
 
     // The forms that are open, innermost first: what a reminder would cover.
     function openForms() {
-        const taskForm = tasksPageId.taskForm
-        return [taskForm.customerForm, taskForm, customersPageId.customerForm]
-            .filter((form) => form.visible)
+        const taskForm = tasksPageId.taskForm;
+        const open = [];
+        for (const form of [taskForm.customerForm, taskForm, customersPageId.customerForm]) {
+            if (form.visible)
+                open.push(form);
+        }
+        return open;
     }
 
     // A reminder's Show: the task opens at once unless a form holds typed input, which is
     // not lost without the user's word; then it opens once the forms are closed.
     function openReminderTask(taskId) {
-        pendingTaskId = taskId
-        const forms = openForms()
-        if (forms.some((form) => form.dirty)) {
-            unsavedPrompt.open()
-            return
+        pendingTaskId = taskId;
+        const forms = openForms();
+        if (forms.some(form => form.dirty)) {
+            unsavedPrompt.open();
+            return;
         }
         for (const form of forms)
-            form.close()
-        openPendingTask()
+            form.close();
+        openPendingTask();
     }
 
     function openPendingTask() {
         if (pendingTaskId <= 0 || openForms().length > 0)
-            return
-        const taskId = pendingTaskId
-        pendingTaskId = -1
-        forceOpenTask(taskId)
+            return;
+        const taskId = pendingTaskId;
+        pendingTaskId = -1;
+        forceOpenTask(taskId);
     }
 
     function saveOpenForms() {
         for (const form of openForms()) {
             if (form.dirty)
-                form.submit()
+                form.submit();
             else
-                form.close()
+                form.close();
         }
     }
 
     function discardOpenForms() {
         for (const form of openForms())
-            form.close()
+            form.close();
     }
 
     function logout() {
-        auth.logout()
-        root.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), { stackView: root.stackView })
+        auth.logout();
+        root.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), {
+                "stackView": root.stackView
+            });
     }
 
     background: Rectangle {
@@ -106,8 +111,8 @@ Page {
                 text: qsTr("Save")
                 Accessible.name: text
                 onClicked: {
-                    unsavedPrompt.close()
-                    root.saveOpenForms()
+                    unsavedPrompt.close();
+                    root.saveOpenForms();
                 }
             }
             Button {
@@ -115,8 +120,8 @@ Page {
                 text: qsTr("Discard")
                 Accessible.name: text
                 onClicked: {
-                    unsavedPrompt.close()
-                    root.discardOpenForms()
+                    unsavedPrompt.close();
+                    root.discardOpenForms();
                 }
             }
             Button {
@@ -131,15 +136,21 @@ Page {
     // Each form that closes may be the last one in the way of a waiting task.
     Connections {
         target: tasksPageId.taskForm
-        function onClosed() { root.openPendingTask() }
+        function onClosed() {
+            root.openPendingTask();
+        }
     }
     Connections {
         target: tasksPageId.taskForm.customerForm
-        function onClosed() { root.openPendingTask() }
+        function onClosed() {
+            root.openPendingTask();
+        }
     }
     Connections {
         target: customersPageId.customerForm
-        function onClosed() { root.openPendingTask() }
+        function onClosed() {
+            root.openPendingTask();
+        }
     }
 
     Shortcut {
@@ -167,8 +178,14 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: 42
             gradient: Gradient {
-                GradientStop { position: 0; color: '#b266ff' }
-                GradientStop { position: 1; color: "#1f1f1f" }
+                GradientStop {
+                    position: 0
+                    color: '#b266ff'
+                }
+                GradientStop {
+                    position: 1
+                    color: "#1f1f1f"
+                }
             }
 
             RowLayout {
@@ -191,7 +208,8 @@ Page {
                     Layout.fillHeight: true
                     font.pixelSize: 16
                     spacing: 4
-                    background: Item {}
+                    background: Item {
+                    }
 
                     TabButton {
                         text: qsTr("Tasks")

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
@@ -15,30 +14,33 @@ ApplicationWindow {
     Universal.accent: Universal.Violet
 
     function bringForward() {
-        backgroundMode.setWindowHidden(false)
-        win.showNormal()
-        win.raise()
-        win.requestActivate()
+        backgroundMode.setWindowHidden(false);
+        win.showNormal();
+        win.raise();
+        win.requestActivate();
     }
 
     // A reminder's Show, from the toast or the desktop bubble. The home page on show stays,
     // with its tabs and any form the user is filling in; a fresh one comes only in its absence.
     function showTask(taskId) {
-        bringForward()
-        const home = stack.currentItem
-        if (home && home.objectName === "homePage")
-            home.openReminderTask(taskId)
+        bringForward();
+        const home = stack.currentItem as HomePage;
+        if (home)
+            home.openReminderTask(taskId);
         else
-            stack.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: stack, focusTaskId: taskId })
+            stack.replace(Qt.resolvedUrl("HomePage.qml"), {
+                    "stackView": stack,
+                    "focusTaskId": taskId
+                });
     }
 
     // With "Keep reminding when the window is closed" the app goes on hidden, reminding
     // through desktop notifications; otherwise closing ends it, as does Quit in the tray.
-    onClosing: (close) => {
+    onClosing: close => {
         if (backgroundMode.hidesOnClose()) {
-            close.accepted = false
-            win.hide()
-            backgroundMode.setWindowHidden(true)
+            close.accepted = false;
+            win.hide();
+            backgroundMode.setWindowHidden(true);
         }
     }
 
@@ -46,7 +48,9 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), { stackView: stack }, StackView.Immediate)
+        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), {
+                "stackView": stack
+            }, StackView.Immediate)
     }
 
     // Above the page stack and above dialogs, and across page changes.
@@ -60,35 +64,41 @@ ApplicationWindow {
     Connections {
         target: notifier
         function onTaskDueSoon(taskId, name, expireAtText) {
-            toast.showToast(taskId, notifier.reminderSummary(name), notifier.reminderBody(expireAtText))
+            toast.showToast(taskId, notifier.reminderSummary(name), notifier.reminderBody(expireAtText));
         }
     }
 
     Connections {
         target: toast
         function onActivated(taskId) {
-            reminderBubble.close()
-            win.showTask(taskId)
+            reminderBubble.close();
+            win.showTask(taskId);
         }
-        function onDismissed() { reminderBubble.close() }
-        function onSnoozed() { reminderBubble.close() }
+        function onDismissed() {
+            reminderBubble.close();
+        }
+        function onSnoozed() {
+            reminderBubble.close();
+        }
     }
 
     Connections {
         target: reminderBubble
         function onShowRequested(taskId) {
             if (toast.taskId === taskId)
-                toast.close()
-            win.showTask(taskId)
+                toast.close();
+            win.showTask(taskId);
         }
         function onAnswered(taskId) {
             if (toast.taskId === taskId)
-                toast.close()
+                toast.close();
         }
     }
 
     Connections {
         target: backgroundMode
-        function onShowRequested() { win.bringForward() }
+        function onShowRequested() {
+            win.bringForward();
+        }
     }
 }

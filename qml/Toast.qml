@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,10 +20,10 @@ Popup {
 
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
-        toast.taskId = taskId
-        toast.message = msg
-        toast.subMessage = sub
-        open()
+        toast.taskId = taskId;
+        toast.message = msg;
+        toast.subMessage = sub;
+        open();
     }
 
     modal: false
@@ -70,16 +69,18 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
 
             Button {
                 objectName: "toastShow"
                 text: qsTr("Show")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
-                    toast.activated(toast.taskId)
+                    notifier.stopSound();
+                    toast.close();
+                    toast.activated(toast.taskId);
                 }
             }
 
@@ -88,10 +89,10 @@ Popup {
                 text: qsTr("Snooze 10 min")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    notifier.snooze(toast.taskId)
-                    toast.close()
-                    toast.snoozed(toast.taskId)
+                    notifier.stopSound();
+                    notifier.snooze(toast.taskId);
+                    toast.close();
+                    toast.snoozed(toast.taskId);
                 }
             }
 
@@ -100,9 +101,9 @@ Popup {
                 text: qsTr("Dismiss")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
-                    toast.dismissed(toast.taskId)
+                    notifier.stopSound();
+                    toast.close();
+                    toast.dismissed(toast.taskId);
                 }
             }
         }

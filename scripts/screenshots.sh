@@ -55,23 +55,9 @@ for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
-# The session bus: a configuration of our own that names no service directory.
-cat >"$tmp/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$tmp/bus.conf" --nofork --print-address=3 3>"$tmp/bus-address" \
-  >/dev/null 2>&1 </dev/null &
+# The session bus: the tests' configuration, which names no service directory.
+dbus-daemon --config-file="$here/tests/common/session-bus.conf" --address="unix:dir=$tmp" \
+  --nofork --print-address=3 3>"$tmp/bus-address" >/dev/null 2>&1 </dev/null &
 bus_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/bus-address" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus-address")

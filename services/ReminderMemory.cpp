@@ -20,7 +20,7 @@ bool ReminderMemory::snooze(int taskId, qint64 nowEpoch, qint64 delaySecs)
     if (it == m_announced.constEnd() || it.value() <= nowEpoch)
         return false;
     const qint64 due = it.value();
-    m_snoozed.insert(taskId, Snooze{taskId, due, std::min(nowEpoch + delaySecs, due)});
+    m_snoozed.insert(taskId, Snooze{ taskId, due, std::min(nowEpoch + delaySecs, due) });
     return true;
 }
 

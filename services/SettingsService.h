@@ -8,11 +8,12 @@
 class SettingsService : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int notifyMinutes READ notifyMinutes WRITE setNotifyMinutes NOTIFY notifyMinutesChanged)
+    Q_PROPERTY(
+        int notifyMinutes READ notifyMinutes WRITE setNotifyMinutes NOTIFY notifyMinutesChanged)
     Q_PROPERTY(QString soundFile READ soundFile WRITE setSoundFile NOTIFY soundFileChanged)
     Q_PROPERTY(QString dbPath READ dbPath WRITE setDbPath NOTIFY dbPathChanged)
-    Q_PROPERTY(bool keepRemindingWhenClosed READ keepRemindingWhenClosed
-                   WRITE setKeepRemindingWhenClosed NOTIFY keepRemindingWhenClosedChanged)
+    Q_PROPERTY(bool keepRemindingWhenClosed READ keepRemindingWhenClosed WRITE
+                   setKeepRemindingWhenClosed NOTIFY keepRemindingWhenClosedChanged)
 public:
     static const char *const Organization;
     static const char *const Application;

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kAppId = QStringLiteral("com.brisvale.Dayledger");
@@ -35,7 +37,7 @@ class TestDesktopNotifications : public QObject
     std::unique_ptr<TaskService> m_tasks;
     std::unique_ptr<NotificationService> m_notifier;
     std::unique_ptr<FakeNotificationServer> m_server;
-    QDBusConnection m_client{QString()};
+    QDBusConnection m_client{ QString() };
     std::unique_ptr<DesktopNotifications> m_bubbles;
     std::unique_ptr<ReminderBubble> m_reminder;
     bool m_windowActive = false;
@@ -64,11 +66,11 @@ class TestDesktopNotifications : public QObject
     // and what the bus sent the client before the answer, has been dealt with.
     void roundTrip()
     {
-        QDBusMessage ping = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("GetServerInformation"));
+        QDBusMessage ping =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                           QStringLiteral("/org/freedesktop/Notifications"),
+                                           QStringLiteral("org.freedesktop.Notifications"),
+                                           QStringLiteral("GetServerInformation"));
         QDBusPendingCallWatcher watcher(m_client.asyncCall(ping));
         QTRY_VERIFY(watcher.isFinished());
         QCoreApplication::processEvents();
@@ -155,13 +157,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<int>("actionCount");
-        const QStringList full{QStringLiteral("actions"), QStringLiteral("body"),
-                               QStringLiteral("body-markup")};
+        const QStringList full{ QStringLiteral("actions"), QStringLiteral("body"),
+                                QStringLiteral("body-markup") };
         QTest::newRow("window active") << true << false << full << 0;
         QTest::newRow("inactive, silent") << false << false << full << 8;
         QTest::newRow("inactive, own sound") << false << true << full << 8;
         QTest::newRow("server without actions")
-            << false << false << QStringList{QStringLiteral("body")} << 0;
+            << false << false << QStringList{ QStringLiteral("body") } << 0;
     }
 
     void bubbleOnlyForAnInactiveWindow()
@@ -197,8 +199,9 @@ private Q_SLOTS:
         const QStringList actions = args.value(5).toStringList();
         QCOMPARE(actions.size(), actionCount);
         if (actionCount) {
-            QCOMPARE(actions, (QStringList{"default", "Show", "show", "Show", "done", "Mark done",
-                                           "snooze", "Snooze 10 min"}));
+            QCOMPARE(actions,
+                     (QStringList{ u"default"_s, u"Show"_s, u"show"_s, u"Show"_s, u"done"_s,
+                                   u"Mark done"_s, u"snooze"_s, u"Snooze 10 min"_s }));
         }
         const QVariantMap hints = args.value(6).toMap();
         QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(), kAppId);
@@ -215,9 +218,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         const QString typed = QStringLiteral("a <b>b</b> & <img src=x>");
         QTest::newRow("server reads markup")
-            << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
+            << QStringList{ QStringLiteral("body"), QStringLiteral("body-markup") }
             << QStringLiteral("a &lt;b&gt;b&lt;/b&gt; &amp; &lt;img src=x&gt;");
-        QTest::newRow("plain server") << QStringList{QStringLiteral("body")} << typed;
+        QTest::newRow("plain server") << QStringList{ QStringLiteral("body") } << typed;
     }
 
     void bodyMarkupIsEscaped()
@@ -258,7 +261,7 @@ private Q_SLOTS:
         QSignalSpy settled(m_bubbles.get(), &DesktopNotifications::settled);
 
         m_server->emitActionInvoked(1, action);
-        QTRY_COMPARE(closedIds(), QList<uint>{1});
+        QTRY_COMPARE(closedIds(), QList<uint>{ 1 });
         const bool shows = action == QLatin1String("default") || action == QLatin1String("show");
         QCOMPARE(show.count(), shows ? 1 : 0);
         if (shows)
@@ -328,7 +331,7 @@ private Q_SLOTS:
             QVERIFY(m_tasks->updateTaskDone(other, true));
         }
         if (closeSent) {
-            QTRY_COMPARE(closedIds(), QList<uint>{1});
+            QTRY_COMPARE(closedIds(), QList<uint>{ 1 });
             QCOMPARE(m_bubbles->taskId(), -1);
         } else {
             roundTrip();
@@ -363,14 +366,15 @@ private Q_SLOTS:
         if (!fromServer) {
             // The bus has passed the impostor's signals on once it answers it.
             QVERIFY(QDBusConnection(QStringLiteral("impostor %1").arg(m_round))
-                        .interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
+                        .interface()
+                        ->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
         }
         roundTrip();
         QCOMPARE(show.count(), 0);
         QVERIFY(!isDone(task));
         QCOMPARE(m_bubbles->taskId(), task);
         m_reminder->close();
-        QTRY_COMPARE(closedIds(), QList<uint>{1});
+        QTRY_COMPARE(closedIds(), QList<uint>{ 1 });
     }
 
     // No bus: each change settles at once, and the toast's signal still goes out.
@@ -430,7 +434,7 @@ private Q_SLOTS:
         roundTrip();
         QVERIFY(closedIds().isEmpty());
         m_server->release();
-        QTRY_COMPARE(closedIds(), QList<uint>{1});
+        QTRY_COMPARE(closedIds(), QList<uint>{ 1 });
     }
 };
 

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A mono 16-bit PCM WAV of a square wave, long enough to be caught playing.
@@ -85,7 +87,7 @@ class TestNotification : public QObject
     {
         QSqlQuery q(m_db->database());
         return q.exec(QStringLiteral("SELECT max(id) FROM tasks")) && q.next() ? q.value(0).toInt()
-                                                                             : -1;
+                                                                               : -1;
     }
 
     static QString localText(const QDateTime &utc)
@@ -214,23 +216,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("dueSecs"); // one pending task each, from t0
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("same minute") << QList<int>{300, 320}
-                                     << QStringList{"|0", "|1", "|-"};
-        QTest::newRow("one minute apart") << QList<int>{360, 300}
-                                          << QStringList{"|1", "|0", "|-"};
-        QTest::newRow("one outside the window at first") << QList<int>{300, 700}
-                                                         << QStringList{"|0", "|-", "|1", "|-"};
-        QTest::newRow("rescheduled") << QList<int>{300}
-                                     << QStringList{"|0", "|-", "move:0:120|0", "|-"};
-        QTest::newRow("done before the tick") << QList<int>{300, 360}
-                                              << QStringList{"done:0|1", "|-"};
+        QTest::newRow("same minute")
+            << QList<int>{ 300, 320 } << QStringList{ u"|0"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("one minute apart")
+            << QList<int>{ 360, 300 } << QStringList{ u"|1"_s, u"|0"_s, u"|-"_s };
+        QTest::newRow("one outside the window at first")
+            << QList<int>{ 300, 700 } << QStringList{ u"|0"_s, u"|-"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("rescheduled")
+            << QList<int>{ 300 } << QStringList{ u"|0"_s, u"|-"_s, u"move:0:120|0"_s, u"|-"_s };
+        QTest::newRow("done before the tick")
+            << QList<int>{ 300, 360 } << QStringList{ u"done:0|1"_s, u"|-"_s };
         QTest::newRow("sign-out between ticks")
-            << QList<int>{300, 360} << QStringList{"|0", "out|-", "in|0", "|1", "|-"};
-        QTest::newRow("overdue") << QList<int>{-30} << QStringList{"|-"};
-        QTest::newRow("snoozed until due") << QList<int>{300}
-            << QStringList{"|0", "snooze:0|-", "|-", "|-", "|-", "|0", "|-"};
-        QTest::newRow("snoozed, then done") << QList<int>{300}
-            << QStringList{"|0", "snooze:0|-", "done:0|-", "|-", "|-", "|-", "|-"};
+            << QList<int>{ 300, 360 }
+            << QStringList{ u"|0"_s, u"out|-"_s, u"in|0"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("overdue") << QList<int>{ -30 } << QStringList{ u"|-"_s };
+        QTest::newRow("snoozed until due")
+            << QList<int>{ 300 }
+            << QStringList{ u"|0"_s, u"snooze:0|-"_s, u"|-"_s, u"|-"_s, u"|-"_s, u"|0"_s, u"|-"_s };
+        QTest::newRow("snoozed, then done")
+            << QList<int>{ 300 } << QStringList{ u"|0"_s, u"snooze:0|-"_s, u"done:0|-"_s, u"|-"_s,
+                                                 u"|-"_s, u"|-"_s,         u"|-"_s };
     }
 
     void ticks()
@@ -243,8 +248,8 @@ private Q_SLOTS:
         QList<int> ids;
         for (int i = 0; i < dueSecs.size(); ++i) {
             QVERIFY(m_tasks->createTask(QStringLiteral("task %1").arg(i),
-                                        QDateTime::fromSecsSinceEpoch(t0 + dueSecs.at(i)),
-                                        false, 30));
+                                        QDateTime::fromSecsSinceEpoch(t0 + dueSecs.at(i)), false,
+                                        30));
             ids << lastTaskId();
         }
         QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
@@ -357,8 +362,8 @@ private Q_SLOTS:
         QTest::newRow("no sound") << QByteArray() << QString() << false;
         QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true;
         QTest::newRow("missing file") << QByteArray() << QStringLiteral("gone.wav") << false;
-        QTest::newRow("not audio") << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3")
-                                   << false;
+        QTest::newRow("not audio")
+            << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3") << false;
     }
 
     // Whatever the sound file, the reminder is emitted; only a playable file makes noise.

@@ -96,8 +96,9 @@ private Q_SLOTS:
         QProcessEnvironment env = second.environment();
         QTemporaryDir firstRuntime;
         const QString runtime = sameRuntimeDir ? second.runtimeDir() : firstRuntime.path();
-        InstanceGuard first(kAppId, firstOnBus ? connect(QStringLiteral("first"))
-                                               : QDBusConnection(QStringLiteral("no bus")),
+        InstanceGuard first(kAppId,
+                            firstOnBus ? connect(QStringLiteral("first"))
+                                       : QDBusConnection(QStringLiteral("no bus")),
                             runtime);
         QCOMPARE(first.claim(), InstanceGuard::Claim::First);
         QSignalSpy activated(&first, &InstanceGuard::activateRequested);
@@ -160,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("state");
         QTest::newRow("free") << "free" << int(DatabaseLock::State::Held);
         QTest::newRow("held by a live process") << "held" << int(DatabaseLock::State::InUse);
-        QTest::newRow("no directory for the lock") << "nowhere"
-                                                   << int(DatabaseLock::State::Unavailable);
+        QTest::newRow("no directory for the lock")
+            << "nowhere" << int(DatabaseLock::State::Unavailable);
     }
 
     void lockStates()

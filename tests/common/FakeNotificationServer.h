@@ -12,7 +12,9 @@
 
 // A notification server of the test's own on a private bus: it records what clients call,
 // answers GetCapabilities with what the test sets, and sends the server's signals on demand.
-class FakeNotificationServer : public QObject, protected QDBusContext
+class FakeNotificationServer
+    : public QObject
+    , protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -48,7 +50,7 @@ public:
             && m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
     }
 
-    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    QStringList capabilities{ QStringLiteral("actions"), QStringLiteral("body") };
     Answer answer = Answer::Normally;
     QList<Call> calls;
 
@@ -72,18 +74,18 @@ public:
 
     void emitActionInvoked(uint id, const QString &action)
     {
-        emitSignal(QStringLiteral("ActionInvoked"), {id, action});
+        emitSignal(QStringLiteral("ActionInvoked"), { id, action });
     }
 
     void emitNotificationClosed(uint id, uint reason)
     {
-        emitSignal(QStringLiteral("NotificationClosed"), {id, reason});
+        emitSignal(QStringLiteral("NotificationClosed"), { id, reason });
     }
 
 public Q_SLOTS:
     QStringList GetCapabilities()
     {
-        calls << Call{QStringLiteral("GetCapabilities"), {}};
+        calls << Call{ QStringLiteral("GetCapabilities"), {} };
         return capabilities;
     }
 
@@ -91,8 +93,8 @@ public Q_SLOTS:
                 const QString &summary, const QString &body, const QStringList &actions,
                 const QVariantMap &hints, int timeout)
     {
-        calls << Call{QStringLiteral("Notify"),
-                      {appName, replacesId, appIcon, summary, body, actions, hints, timeout}};
+        calls << Call{ QStringLiteral("Notify"),
+                       { appName, replacesId, appIcon, summary, body, actions, hints, timeout } };
         switch (answer) {
         case Answer::WithError:
             sendErrorReply(QDBusError::Failed, QStringLiteral("refused by the test"));
@@ -101,15 +103,14 @@ public Q_SLOTS:
             setDelayedReply(true);
             m_held << message();
             return 0;
-        case Answer::Normally:
-            break;
+        case Answer::Normally: break;
         }
         return replacesId != 0 ? replacesId : ++m_lastId;
     }
 
     void CloseNotification(uint id)
     {
-        calls << Call{QStringLiteral("CloseNotification"), {id}};
+        calls << Call{ QStringLiteral("CloseNotification"), { id } };
     }
 
     QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
@@ -123,9 +124,9 @@ public Q_SLOTS:
 private:
     void emitSignal(const QString &name, const QVariantList &arguments)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), name);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), name);
         signal.setArguments(arguments);
         m_bus.send(signal);
     }

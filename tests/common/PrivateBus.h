@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
-// A session bus of the test's own: dbus-daemon on a configuration that names no service
-// directory, so that no installed service (a notification daemon, say) is started on it.
+// A session bus of the test's own: dbus-daemon on the tests' configuration
+// (DAYLEDGER_BUS_CONFIG), which names no service directory, so that no installed service
+// (a notification daemon, say) is started on it.
 class PrivateBus
 {
 public:
@@ -25,27 +25,11 @@ public:
             return QStringLiteral("dbus-daemon is missing (scripts/setup.sh installs it)");
         if (!m_dir.isValid())
             return QStringLiteral("no temporary directory for the bus");
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + config;
-        file.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=)" + m_dir.path().toUtf8() + R"(</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)");
-        file.close();
         m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(daemon, {QStringLiteral("--config-file=") + config,
-                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_process.start(daemon,
+                        { QStringLiteral("--config-file=" DAYLEDGER_BUS_CONFIG),
+                          QStringLiteral("--address=unix:dir=") + m_dir.path(),
+                          QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!m_process.waitForStarted())
             return QStringLiteral("dbus-daemon did not start: ") + m_process.errorString();
         const QDeadlineTimer deadline(10000);

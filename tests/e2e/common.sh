@@ -3,6 +3,7 @@
 # after each step. A step that does not take fails the run with the last screenshot's path.
 #   e2e_begin <screenshot dir>    then   start_x; start the app; find_window
 
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 for tool in Xvfb xdotool sqlite3 import convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
@@ -67,25 +68,11 @@ start_x() {
   export DISPLAY=:$display
 }
 
-# A session bus of the run's own, on a configuration that names no service directory.
+# A session bus of the run's own, on the tests' configuration that names no service directory.
 start_bus() {
-  cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
   mkfifo "$work/bus-address"
-  dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 \
-    3>"$work/bus-address" 2>"$work/bus.log" &
+  dbus-daemon --config-file="$e2e_dir/../common/session-bus.conf" --address="unix:dir=$work" \
+    --nofork --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
   background_pids+=($!)
   local address=
   read -r -t 10 address <"$work/bus-address" || true

@@ -4,11 +4,13 @@
 #include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DesktopNotifications.h"
 #include "NotificationService.h"
 #include "ReminderBubble.h"
 #include "SettingsService.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -32,7 +34,8 @@ class QmlTestSetup : public QObject
     Q_OBJECT
 public:
     QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
-        : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
+        : m_dbPath(dbPath)
+        , m_defaultDbPath(defaultDbPath)
     {
         if (!m_db.open(m_dbPath))
             qFatal("Cannot open SQLite database");
@@ -42,18 +45,21 @@ public:
         m_customerModel = std::make_unique<CustomerTableModel>();
         m_auth = std::make_unique<AuthService>(&m_db);
         m_taskService = std::make_unique<TaskService>(&m_db, m_auth.get(), m_taskModel.get());
-        m_customerService =
-            std::make_unique<CustomerService>(&m_db, m_auth.get(), m_customerModel.get());
+        m_customerService = std::make_unique<CustomerService>(&m_db, m_auth.get(),
+                                                              m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
+        m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
+        m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
+                                                        m_taskService.get());
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
         m_bubbles = std::make_unique<DesktopNotifications>(
             QDBusConnection(QStringLiteral("no bus")), QStringLiteral("Dayledger"),
             QStringLiteral("com.brisvale.Dayledger"));
-        m_reminderBubble = std::make_unique<ReminderBubble>(
-            m_bubbles.get(), m_notifier.get(), m_taskService.get(), m_auth.get());
+        m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
+                                                            m_taskService.get(), m_auth.get());
         m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
     }
 
@@ -64,6 +70,8 @@ public:
         m_reminderBubble.reset();
         m_bubbles.reset();
         m_notifier.reset();
+        m_taskExchange.reset();
+        m_worker.reset();
         m_customerService.reset();
         m_taskService.reset();
         m_auth.reset();
@@ -81,6 +89,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("taskService"), m_taskService.get());
         context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
+        context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -99,6 +108,8 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
+    std::unique_ptr<DatabaseWorker> m_worker;
+    std::unique_ptr<TaskExchange> m_taskExchange;
     std::unique_ptr<NotificationService> m_notifier;
     std::unique_ptr<DesktopNotifications> m_bubbles;
     std::unique_ptr<ReminderBubble> m_reminderBubble;
