@@ -2,6 +2,7 @@
 // against starts of the real executable.
 #include "AppHome.h"
 #include "DatabaseLock.h"
+#include "DbManager.h"
 #include "InstanceGuard.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
@@ -193,12 +194,16 @@ private Q_SLOTS:
         QProcessEnvironment secondEnv = secondHome.environment();
         secondEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
+        // The file is made complete beforehand: the first then has nothing to write.
+        {
+            DbManager prepared(QStringLiteral("prepare"));
+            QVERIFY(prepared.open(db));
+            prepared.createSchema();
+        }
+        const QByteArray before = digest(db);
         QProcess first;
         start(first, firstEnv);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db + QStringLiteral(".lock")), 10000);
-        // After its schema the first writes nothing until a user acts.
-        QTRY_VERIFY_WITH_TIMEOUT(AppHome::tablesOf(db).contains(QStringLiteral("tasks")), 10000);
-        const QByteArray before = digest(db);
 
         QProcess second;
         start(second, secondEnv);
