@@ -1,5 +1,7 @@
 #include "DatabaseLock.h"
 
+#include "Logging.h"
+
 #include <QCoreApplication>
 
 DatabaseLock::DatabaseLock(const QString &dbPath)
@@ -15,7 +17,11 @@ DatabaseLock::State DatabaseLock::acquire()
 {
     if (m_lock.tryLock(0))
         return State::Held;
-    return m_lock.error() == QLockFile::LockFailedError ? State::InUse : State::Unavailable;
+    if (m_lock.error() == QLockFile::LockFailedError)
+        return State::InUse;
+    qCWarning(lcStorage).noquote() << "no lock can be made at" << m_path
+                                   << "- the database is not guarded against a second process";
+    return State::Unavailable;
 }
 
 QString DatabaseLock::inUseMessage()

@@ -18,7 +18,6 @@ public:
     explicit DatabaseLock(const QString &dbPath);
 
     State acquire();
-    QString lockPath() const { return m_path; }
 
     static QString inUseMessage();
 
