@@ -419,8 +419,10 @@ bool SyncEngine::push(const SyncStore::Item &item)
         ++m_outcome.uploaded;
         return true;
     }
-    if (reply.status == 412)
+    if (reply.status == 412) {
+        qCDebug(lcSync) << "Changed on the server meanwhile; merging" << href;
         return resolvePrecondition(href);
+    }
     if (reply.status == 404 && !isNew) {
         // The resource is gone while we changed it: it goes up again as new.
         WriteTransaction transaction(m_db.database());
