@@ -69,6 +69,10 @@ Dialog {
                 wrapMode: Text.WrapAnywhere
             }
 
+            SyncSettings {
+                Layout.fillWidth: true
+            }
+
             Label {
                 Layout.topMargin: 16
                 text: qsTr("Shortcuts main")
