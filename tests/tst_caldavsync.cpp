@@ -162,7 +162,7 @@ private:
     void freshList()
     {
         m_user = QStringLiteral("user%1").arg(++m_users);
-        m_server.addUser(m_user, kPassword);
+        QVERIFY(m_server.addUser(m_user, kPassword));
         QNetworkAccessManager network;
         CalDavClient client(network);
         client.setCredentials(m_user, kPassword);

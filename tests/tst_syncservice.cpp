@@ -35,7 +35,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server.addUser(QStringLiteral("ann"), kPassword);
+        QVERIFY(m_server.addUser(QStringLiteral("ann"), kPassword));
         QVERIFY(m_server.start());
         m_path = TestSupport::freshDbPath();
         m_db = std::make_unique<DbManager>();

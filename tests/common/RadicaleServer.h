@@ -8,7 +8,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
 
 // Debian's Radicale on a free 127.0.0.1 port, with its collections and its plain htpasswd
 // file in a temporary directory; stopped (or killed) by the test, and at the latest when
@@ -23,11 +22,11 @@ public:
     }
     ~RadicaleServer() { stop(); }
 
-    void addUser(const QString &name, const QString &password)
+    bool addUser(const QString &name, const QString &password)
     {
         QFile users(m_dir.filePath(QStringLiteral("users")));
-        QVERIFY(users.open(QIODevice::Append));
-        users.write((name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8());
+        return users.open(QIODevice::Append)
+            && users.write((name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()) > 0;
     }
 
     // Starts on the port it had before, when it had one, so that a restart is the same server.
