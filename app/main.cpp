@@ -24,9 +24,6 @@
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
-// The one connection of the process: it outlives every object that queries it.
-static DbManager g_dbManager;
-
 int main(int argc, char *argv[])
 {
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
@@ -34,24 +31,27 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Universal"));
 
     SettingsService settings;
-    const QString defaultDbPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+    const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
     qCDebug(lcApp) << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    if (!g_dbManager.open(dbPath))
+    // The one connection of the process: made before every object that queries it, so it
+    // goes after them and still before the application object, while Qt SQL's registry of
+    // connections and drivers exists (a static one would be released after it is gone).
+    DbManager dbManager;
+    if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    g_dbManager.createSchema();
+    dbManager.createSchema();
 
     TaskTableModel taskModel;
     CustomerTableModel customerModel;
-    AuthService auth(&g_dbManager);
-    TaskService taskService(&g_dbManager, &auth, &taskModel);
-    CustomerService customerService(&g_dbManager, &auth, &customerModel);
-    QObject::connect(&customerService, &CustomerService::tasksChanged,
-                     &taskService, &TaskService::onTasksChanged);
+    AuthService auth(&dbManager);
+    TaskService taskService(&dbManager, &auth, &taskModel);
+    CustomerService customerService(&dbManager, &auth, &customerModel);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
     // Long jobs (imports, exports) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("settings"), &settings);
     context->setContextProperty(QStringLiteral("notifier"), &notifier);
     notifier.start();
-    QObject::connect(&auth, &AuthService::loggedOut, &notifier, &NotificationService::clearNotified);
+    QObject::connect(&auth, &AuthService::loggedOut, &notifier,
+                     &NotificationService::clearNotified);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));

@@ -11,10 +11,10 @@
 #include "IcalTimezones.h"
 #include "IcsExporter.h"
 #include "IcsReader.h"
-#include "TaskVtodoMapper.h"
 #include "StoredTime.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
+#include "TaskVtodoMapper.h"
 #include "WriteTransaction.h"
 
 #include <QCoreApplication>
@@ -62,15 +62,19 @@ void seed(DbManager &db, int user, int tasks)
         const bool done = i % 3 == 0;
         insert.bindValue(QStringLiteral(":u"), user);
         insert.bindValue(QStringLiteral(":c"), i % 5 == 0 ? 1 + i % 100 : -1);
-        insert.bindValue(QStringLiteral(":n"), QStringLiteral("Task %1: call, write; check").arg(i));
-        insert.bindValue(QStringLiteral(":notes"), QStringLiteral("Notes for task %1\nwith a second line").arg(i));
+        insert.bindValue(QStringLiteral(":n"),
+                         QStringLiteral("Task %1: call, write; check").arg(i));
+        insert.bindValue(QStringLiteral(":notes"),
+                         QStringLiteral("Notes for task %1\nwith a second line").arg(i));
         insert.bindValue(QStringLiteral(":l"), 1 + i % 100);
         insert.bindValue(QStringLiteral(":a"), done ? 1 : 0);
         insert.bindValue(QStringLiteral(":e"), StoredTime::text(due));
         insert.bindValue(QStringLiteral(":s"), due.toSecsSinceEpoch());
-        insert.bindValue(QStringLiteral(":uid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        insert.bindValue(QStringLiteral(":uid"),
+                         QUuid::createUuid().toString(QUuid::WithoutBraces));
         insert.bindValue(QStringLiteral(":up"), StoredTime::text(start));
-        insert.bindValue(QStringLiteral(":done"), done ? QVariant(StoredTime::text(start)) : QVariant());
+        insert.bindValue(QStringLiteral(":done"),
+                         done ? QVariant(StoredTime::text(start)) : QVariant());
         if (!insert.exec())
             BenchSupport::fail("seeding failed");
     }
@@ -88,7 +92,8 @@ Figures importThroughTheWorker(TaskExchange &exchange, const QString &file)
     turns.setTimerType(Qt::PreciseTimer);
     turns.setInterval(1);
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        figures.longestGapMs = std::max(figures.longestGapMs, double(sinceTurn.nsecsElapsed()) / 1e6);
+        figures.longestGapMs = std::max(figures.longestGapMs,
+                                        double(sinceTurn.nsecsElapsed()) / 1e6);
         sinceTurn.restart();
     });
     QEventLoop loop;
@@ -133,7 +138,8 @@ void run(int size, const QString &folder)
         BenchSupport::resetPeakRss();
         QElapsedTimer clock;
         clock.start();
-        const IcsExporter::Result result = IcsExporter(db).write(exporter.userId(), nullptr, file, control);
+        const IcsExporter::Result result = IcsExporter(db).write(exporter.userId(), nullptr, file,
+                                                                 control);
         exported.seconds = double(clock.nsecsElapsed()) / 1e9;
         exported.peakMiB = BenchSupport::peakRssKiB() / 1024;
         if (!result.ok || result.exported != size)
@@ -151,7 +157,8 @@ void run(int size, const QString &folder)
         qint64 read = 0;
         reader.read(input, [&read](IcalComponent component) -> IcsReader::Problem {
             TaskVtodo task;
-            TaskVtodoMapper::fromVtodo(component, [](const QString &) { return false; }, &task);
+            TaskVtodoMapper::fromVtodo(
+                component, [](const QString &) { return false; }, &task);
             ++read;
             return {};
         });
@@ -171,9 +178,10 @@ void run(int size, const QString &folder)
         BenchSupport::fail("the second import was not a no-op");
 
     const double megabytes = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
-    std::printf("| %d | %.1f | %.2f | %ld | %.2f | %.2f | %ld | %.1f | %.2f | %ld | %.1f |\n", size, megabytes,
-                exported.seconds, exported.peakMiB, readSeconds, fresh.seconds, fresh.peakMiB, fresh.longestGapMs,
-                again.seconds, again.peakMiB, again.longestGapMs);
+    std::printf("| %d | %.1f | %.2f | %ld | %.2f | %.2f | %ld | %.1f | %.2f | %ld | %.1f |\n", size,
+                megabytes, exported.seconds, exported.peakMiB, readSeconds, fresh.seconds,
+                fresh.peakMiB, fresh.longestGapMs, again.seconds, again.peakMiB,
+                again.longestGapMs);
     std::fflush(stdout);
 }
 
@@ -183,7 +191,7 @@ int main(int argc, char **argv)
 {
     BenchSupport::IsolatedHome home;
     QCoreApplication app(argc, argv);
-    QList<int> sizes{10000, 100000};
+    QList<int> sizes{ 10000, 100000 };
     for (const QString &argument : app.arguments().mid(1)) {
         if (argument.startsWith(QLatin1String("--sizes="))) {
             sizes.clear();
@@ -191,9 +199,10 @@ int main(int argc, char **argv)
                 sizes << size.toInt();
         }
     }
-    std::printf("| tasks | file (MiB) | export (s) | export peak (MiB) | of an import: reading (s) | import (s) "
-                "| import peak (MiB) | longest GUI gap (ms) | re-import (s) | re-import peak (MiB) "
-                "| longest GUI gap (ms) |\n");
+    std::printf(
+        "| tasks | file (MiB) | export (s) | export peak (MiB) | of an import: reading (s) | import (s) "
+        "| import peak (MiB) | longest GUI gap (ms) | re-import (s) | re-import peak (MiB) "
+        "| longest GUI gap (ms) |\n");
     std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const int size : std::as_const(sizes))
         run(size, home.path());

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -13,26 +12,25 @@ RowLayout {
 
     // Dialogs centre on this item (the page).
     property Item dialogParent: parent
-    readonly property bool dialogOpen: scopeDialog.visible || progressDialog.visible
-                                       || reportDialog.visible
+    readonly property bool dialogOpen: scopeDialog.visible || progressDialog.visible || reportDialog.visible
     property bool onlyMatching: false
 
     function startExport() {
-        scopeDialog.open()
+        scopeDialog.open();
     }
 
     function startImport() {
-        importDialog.open()
+        importDialog.open();
     }
 
     function exportTo(file) {
         if (taskExchange.exportTasks(file, controls.onlyMatching))
-            progressDialog.open()
+            progressDialog.open();
     }
 
     function importFrom(file) {
         if (taskExchange.importTasks(file))
-            progressDialog.open()
+            progressDialog.open();
     }
 
     Button {
@@ -54,8 +52,8 @@ RowLayout {
     Connections {
         target: taskExchange
         function onFinished(succeeded) {
-            progressDialog.close()
-            reportDialog.open()
+            progressDialog.close();
+            reportDialog.open();
         }
     }
 
@@ -68,9 +66,9 @@ RowLayout {
         title: qsTr("Export tasks")
         standardButtons: Dialog.Ok | Dialog.Cancel
         onAccepted: {
-            controls.onlyMatching = matchingChoice.checked
-            exportDialog.selectedFile = taskExchange.defaultExportFile
-            exportDialog.open()
+            controls.onlyMatching = matchingChoice.checked;
+            exportDialog.selectedFile = taskExchange.defaultExportFile;
+            exportDialog.open();
         }
 
         ColumnLayout {

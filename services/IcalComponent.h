@@ -13,8 +13,14 @@ class IcalComponent
 {
 public:
     IcalComponent() = default;
-    explicit IcalComponent(icalcomponent *component) : m_component(component) {}
-    explicit IcalComponent(icalcomponent_kind kind) : m_component(icalcomponent_new(kind)) {}
+    explicit IcalComponent(icalcomponent *component)
+        : m_component(component)
+    {
+    }
+    explicit IcalComponent(icalcomponent_kind kind)
+        : m_component(icalcomponent_new(kind))
+    {
+    }
 
     // The first component of an iCalendar text, or a null one when there is none.
     static IcalComponent parse(const QByteArray &text);

@@ -32,8 +32,8 @@ QDateTime IcalTimezones::toUtc(const QDate &date, const QTime &time, const QStri
         local.minute = time.minute();
         local.second = time.second();
         local.zone = found->get();
-        return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(local, found->get())),
-                                             Qt::UTC);
+        return QDateTime::fromSecsSinceEpoch(
+            qint64(icaltime_as_timet_with_zone(local, found->get())), Qt::UTC);
     }
     const QTimeZone system(tzid.toUtf8());
     if (!system.isValid())

@@ -30,7 +30,7 @@ Envelope envelope()
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     const QByteArray text = calendar.text();
     const qsizetype end = text.lastIndexOf("END:VCALENDAR");
-    return {text.left(end), text.mid(end)};
+    return { text.left(end), text.mid(end) };
 }
 
 } // namespace

@@ -16,8 +16,9 @@ QString IcsImportReport::summary() const
         return error;
     if (!ok)
         return QStringLiteral("Nothing was imported. ") + error;
-    QString text = QStringLiteral("Imported %1, updated %2, unchanged %3 (the task here was as new), "
-                                  "skipped %4.")
+    QString text = QStringLiteral(
+                       "Imported %1, updated %2, unchanged %3 (the task here was as new), "
+                       "skipped %4.")
                        .arg(imported)
                        .arg(updated)
                        .arg(unchanged)
@@ -26,7 +27,8 @@ QString IcsImportReport::summary() const
     for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
         reasons << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
     if (!reasons.isEmpty())
-        text += QStringLiteral("\nSkipped: ") + reasons.join(QStringLiteral("; ")) + QLatin1Char('.');
+        text += QStringLiteral("\nSkipped: ") + reasons.join(QStringLiteral("; "))
+            + QLatin1Char('.');
     return text;
 }
 
@@ -36,13 +38,13 @@ QVariantMap IcsImportReport::toVariantMap() const
     for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
         skippedMap.insert(it.key(), it.value());
     return {
-        {QStringLiteral("ok"), ok},
-        {QStringLiteral("cancelled"), cancelled},
-        {QStringLiteral("error"), error},
-        {QStringLiteral("imported"), imported},
-        {QStringLiteral("updated"), updated},
-        {QStringLiteral("unchanged"), unchanged},
-        {QStringLiteral("skipped"), skippedMap},
-        {QStringLiteral("summary"), summary()},
+        { QStringLiteral("ok"), ok },
+        { QStringLiteral("cancelled"), cancelled },
+        { QStringLiteral("error"), error },
+        { QStringLiteral("imported"), imported },
+        { QStringLiteral("updated"), updated },
+        { QStringLiteral("unchanged"), unchanged },
+        { QStringLiteral("skipped"), skippedMap },
+        { QStringLiteral("summary"), summary() },
     };
 }

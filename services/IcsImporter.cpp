@@ -18,7 +18,8 @@ namespace {
 
 const QString kCancelled = QStringLiteral("The import was cancelled; nothing was changed.");
 const QString kNoSummary = QStringLiteral("to-dos without a summary");
-const QString kOccurrence = QStringLiteral("changed occurrences of a repeating to-do (RECURRENCE-ID)");
+const QString kOccurrence =
+    QStringLiteral("changed occurrences of a repeating to-do (RECURRENCE-ID)");
 const QString kRepeatedUid = QStringLiteral("to-dos whose UID came earlier in the file");
 
 QString notATask(const char *kind)
@@ -29,7 +30,8 @@ QString notATask(const char *kind)
 // A file without UIDs still imports the same way twice: each such task is named after its text.
 QString uidFromText(const IcalComponent &vtodo)
 {
-    static const QUuid space = QUuid::fromString(QLatin1String("6f1c3f3e-5d0b-4d8e-9a47-2f6b1c1d7e90"));
+    static const QUuid space =
+        QUuid::fromString(QLatin1String("6f1c3f3e-5d0b-4d8e-9a47-2f6b1c1d7e90"));
     return QUuid::createUuidV5(space, vtodo.text()).toString(QUuid::WithoutBraces);
 }
 
@@ -60,11 +62,8 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
     QSet<QString> uids;
     const IcsReader::Sink sink = [&](IcalComponent component) -> IcsReader::Problem {
         switch (component.kind()) {
-        case ICAL_VTIMEZONE_COMPONENT:
-            zones.add(std::move(component));
-            return {};
-        case ICAL_VTODO_COMPONENT:
-            break;
+        case ICAL_VTIMEZONE_COMPONENT: zones.add(std::move(component)); return {};
+        case ICAL_VTODO_COMPONENT: break;
         default:
             ++report->skipped[notATask(icalcomponent_kind_to_string(component.kind()))];
             return {};
@@ -73,11 +72,13 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
             ++report->skipped[kOccurrence];
             return {};
         }
-        const QString derivedUid = icalcomponent_get_uid(component.get()) ? QString() : uidFromText(component);
+        const QString derivedUid = icalcomponent_get_uid(component.get()) ? QString()
+                                                                          : uidFromText(component);
         TaskVtodo task;
-        const TaskVtodoMapper::Problem problem = TaskVtodoMapper::fromVtodo(component, isCustomer, &task);
+        const TaskVtodoMapper::Problem problem = TaskVtodoMapper::fromVtodo(component, isCustomer,
+                                                                            &task);
         if (!problem.isEmpty())
-            return {problem.property, problem.message};
+            return { problem.property, problem.message };
         if (task.uid.isEmpty())
             task.uid = derivedUid.isEmpty() ? uidFromText(component) : derivedUid;
         if (task.name.isEmpty()) {

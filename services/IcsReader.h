@@ -74,7 +74,7 @@ private:
     const Sink *m_sink = nullptr;
     icalparser *m_calendarParser = nullptr;
     icalparser *m_childParser = nullptr;
-    QList<Open> m_open;     // the components begun and not yet ended, outermost first
-    QList<Seen> m_lines;    // the property lines of the current child's own level
+    QList<Open> m_open;  // the components begun and not yet ended, outermost first
+    QList<Seen> m_lines; // the property lines of the current child's own level
     bool m_sawCalendar = false;
 };

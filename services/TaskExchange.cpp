@@ -45,18 +45,20 @@ bool TaskExchange::start(const QString &label, bool importing,
 {
     if (m_running || !m_auth || !m_auth->loggedIn())
         return false;
-    const bool started = m_worker->start(label, true, std::move(job), [this, importing](const QVariant &result) {
-        const QVariantMap outcome = result.toMap();
-        if (importing) {
-            m_lastImport = outcome;
-            // Whatever was written shows at once in the list, the calendar and the chart.
-            if (outcome.value(QStringLiteral("ok")).toBool() && m_tasks) {
-                m_tasks->onTasksChanged();
-                Q_EMIT m_tasks->tasksChanged();
+    const bool started =
+        m_worker->start(label, true, std::move(job), [this, importing](const QVariant &result) {
+            const QVariantMap outcome = result.toMap();
+            if (importing) {
+                m_lastImport = outcome;
+                // Whatever was written shows at once in the list, the calendar and the chart.
+                if (outcome.value(QStringLiteral("ok")).toBool() && m_tasks) {
+                    m_tasks->onTasksChanged();
+                    Q_EMIT m_tasks->tasksChanged();
+                }
             }
-        }
-        finish(outcome.value(QStringLiteral("ok")).toBool(), outcome.value(QStringLiteral("summary")).toString());
-    });
+            finish(outcome.value(QStringLiteral("ok")).toBool(),
+                   outcome.value(QStringLiteral("summary")).toString());
+        });
     if (!started) {
         finish(false, QStringLiteral("Another long task is under way; try again when it is done."));
         return false;
@@ -100,8 +102,8 @@ bool TaskExchange::exportTasks(const QUrl &file, bool onlyMatching)
                      const QString summary = result.ok
                          ? QStringLiteral("Exported %1 tasks to %2.").arg(result.exported).arg(path)
                          : result.error;
-                     return QVariantMap{{QStringLiteral("ok"), result.ok},
-                                        {QStringLiteral("summary"), summary}};
+                     return QVariantMap{ { QStringLiteral("ok"), result.ok },
+                                         { QStringLiteral("summary"), summary } };
                  });
 }
 
@@ -116,7 +118,8 @@ bool TaskExchange::importTasks(const QUrl &file)
                      QFile input(path);
                      if (!input.open(QIODevice::ReadOnly)) {
                          IcsImportReport refused;
-                         refused.error = QStringLiteral("%1 cannot be read: %2").arg(path, input.errorString());
+                         refused.error =
+                             QStringLiteral("%1 cannot be read: %2").arg(path, input.errorString());
                          return refused.toVariantMap();
                      }
                      return IcsImporter(db).read(userId, input, control).toVariantMap();

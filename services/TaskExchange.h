@@ -52,7 +52,8 @@ Q_SIGNALS:
     void finished(bool succeeded);
 
 private:
-    bool start(const QString &label, bool importing, std::function<QVariant(DbManager &, JobControl &)> job);
+    bool start(const QString &label, bool importing,
+               std::function<QVariant(DbManager &, JobControl &)> job);
     void finish(bool succeeded, const QString &report);
 
     DatabaseWorker *m_worker;

@@ -52,8 +52,8 @@ static const QString kToggleDoneSql = QStringLiteral(R"(
             completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
-static const QString kDeleteSql = QStringLiteral(
-    "DELETE FROM tasks WHERE id = :id AND user_id = :uid");
+static const QString kDeleteSql =
+    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :uid");
 static const QString kDeleteDoneSql = QStringLiteral(R"(
         DELETE FROM tasks
         WHERE user_id = :uid AND active = 1
@@ -109,8 +109,8 @@ static const QString kStatsHeadSql = QStringLiteral(R"(
           AND expire_at IS NOT NULL
     )");
 static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
-static const QString kStatsWindowFragment = QStringLiteral(
-    " AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
+static const QString kStatsWindowFragment =
+    QStringLiteral(" AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
 static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
 static const QString kStatsTailSql = QStringLiteral(R"(
         GROUP BY day
@@ -161,7 +161,7 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("task"), {25, 5, 1, 6})
+    , m_list(QStringLiteral("task"), { 25, 5, 1, 6 })
     , m_query(db)
     , m_calendar(db)
 {
@@ -244,8 +244,8 @@ void TaskService::loadPage(int page)
         return;
     const int userId = m_auth->userId();
     const TaskCounts counts = m_query.counts(userId, m_filter);
-    const qint64 matching =
-        counts.matchingKnown ? counts.matching : m_query.countMatching(userId, m_filter);
+    const qint64 matching = counts.matchingKnown ? counts.matching
+                                                 : m_query.countMatching(userId, m_filter);
 
     if (counts.read) {
         m_totalCount = int(counts.total);
@@ -280,8 +280,8 @@ bool TaskService::execWrite(QSqlQuery &query)
     return true;
 }
 
-bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active,
-                             int level, int customerId, const QString &notes)
+bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active, int level,
+                             int customerId, const QString &notes)
 {
     if (!ready())
         return false;

@@ -31,7 +31,8 @@ public:
     static IcalComponent toVtodo(const TaskVtodo &task, const QDateTime &stamp);
     // Reads a VTODO; what the task has no field for is left in the component and becomes
     // task->extra. `isCustomer` tells which CONTACT names link to one of the user's customers.
-    static Problem fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task);
+    static Problem fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer,
+                             TaskVtodo *task);
     // The due instant of a written DUE, with the calendar's zones.
     static QDateTime resolveDue(const VtodoDue &due, const IcalTimezones &zones);
 

@@ -17,18 +17,18 @@ struct Column
 };
 
 static const Column kColumns[] = {
-    {QStringLiteral("uid"), QStringLiteral("TEXT")},
-    {QStringLiteral("updated_at"), QStringLiteral("TEXT")},
-    {QStringLiteral("completed_at"), QStringLiteral("TEXT")},
-    {QStringLiteral("ical_extra"), QStringLiteral("TEXT")},
+    { QStringLiteral("uid"), QStringLiteral("TEXT") },
+    { QStringLiteral("updated_at"), QStringLiteral("TEXT") },
+    { QStringLiteral("completed_at"), QStringLiteral("TEXT") },
+    { QStringLiteral("ical_extra"), QStringLiteral("TEXT") },
 };
 
 static const QString kUidIndex = QStringLiteral("idx_tasks_user_uid");
-static const QString kUidIndexSql = QStringLiteral(
-    "CREATE UNIQUE INDEX IF NOT EXISTS idx_tasks_user_uid ON tasks (user_id, uid)");
+static const QString kUidIndexSql =
+    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_tasks_user_uid ON tasks (user_id, uid)");
 
-static const QString kCountMissingSql = QStringLiteral(
-    "SELECT COUNT(*) FROM tasks WHERE uid IS NULL");
+static const QString kCountMissingSql =
+    QStringLiteral("SELECT COUNT(*) FROM tasks WHERE uid IS NULL");
 // Batches by id, so that no read stays open on the table while its rows change.
 static const QString kMissingBatchSql = QStringLiteral(R"(
     SELECT id, create_at, active
@@ -60,7 +60,12 @@ bool fillIdentities(QSqlDatabase &db, UpgradeProgress &progress)
     qint64 done = 0;
     qint64 after = 0;
     while (!progress.cancelled()) {
-        struct Row { qint64 id; QString updatedAt; bool done; };
+        struct Row
+        {
+            qint64 id;
+            QString updatedAt;
+            bool done;
+        };
         QList<Row> rows;
         batch.bindValue(QStringLiteral(":after"), after);
         if (!batch.exec())
@@ -68,18 +73,20 @@ bool fillIdentities(QSqlDatabase &db, UpgradeProgress &progress)
         while (batch.next()) {
             // The creation time is the best knowledge of the last write of an old row.
             const QDateTime created = StoredTime::toLocal(batch.value(1));
-            rows.append({batch.value(0).toLongLong(),
-                         created.isValid() ? StoredTime::text(created) : now,
-                         batch.value(2).toInt() == 1});
+            rows.append({ batch.value(0).toLongLong(),
+                          created.isValid() ? StoredTime::text(created) : now,
+                          batch.value(2).toInt() == 1 });
         }
         batch.finish();
         if (rows.isEmpty())
             return true;
         for (const Row &row : std::as_const(rows)) {
-            fill.bindValue(QStringLiteral(":uid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+            fill.bindValue(QStringLiteral(":uid"),
+                           QUuid::createUuid().toString(QUuid::WithoutBraces));
             fill.bindValue(QStringLiteral(":updatedAt"), row.updatedAt);
             fill.bindValue(QStringLiteral(":completedAt"),
-                           row.done ? QVariant(row.updatedAt) : QVariant(QMetaType::fromType<QString>()));
+                           row.done ? QVariant(row.updatedAt)
+                                    : QVariant(QMetaType::fromType<QString>()));
             fill.bindValue(QStringLiteral(":id"), row.id);
             if (!fill.exec())
                 return false;

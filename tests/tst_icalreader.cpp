@@ -14,9 +14,9 @@ QByteArray calendar(const QByteArrayList &lines)
 
 QByteArray vtodo(const QByteArrayList &properties)
 {
-    return calendar(QByteArrayList{"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//test//EN", "BEGIN:VTODO",
-                                   "UID:a", "SUMMARY:A"}
-                    + properties + QByteArrayList{"END:VTODO", "END:VCALENDAR"});
+    return calendar(QByteArrayList{ "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//test//EN",
+                                    "BEGIN:VTODO", "UID:a", "SUMMARY:A" }
+                    + properties + QByteArrayList{ "END:VTODO", "END:VCALENDAR" });
 }
 
 struct Read
@@ -41,7 +41,7 @@ Read readAll(const QByteArray &bytes)
         const auto problem = TaskVtodoMapper::fromVtodo(
             component, [](const QString &name) { return name == QLatin1String("Acme"); }, &task);
         result.tasks.append(task);
-        return {problem.property, problem.message};
+        return { problem.property, problem.message };
     });
     result.error = reader.errorString();
     result.line = reader.errorLine();
@@ -75,29 +75,37 @@ private Q_SLOTS:
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 7919 + 13) % 256);
         QTest::newRow("binary garbage") << garbage << qint64(1) << "";
-        QTest::newRow("plain text") << QByteArray("Dear diary,\r\ntoday\r\n") << qint64(1) << "BEGIN:VCALENDAR";
-        QTest::newRow("cut off inside a VTODO")
-            << calendar({"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VTODO", "UID:a", "SUMMARY:half"})
-            << qint64(5) << "inside the VTODO begun at line 3";
+        QTest::newRow("plain text")
+            << QByteArray("Dear diary,\r\ntoday\r\n") << qint64(1) << "BEGIN:VCALENDAR";
+        QTest::newRow("cut off inside a VTODO") << calendar(
+            { "BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VTODO", "UID:a", "SUMMARY:half" })
+                                                << qint64(5) << "inside the VTODO begun at line 3";
         QTest::newRow("no END:VCALENDAR")
-            << calendar({"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VTODO", "UID:a", "END:VTODO"})
+            << calendar({ "BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VTODO", "UID:a", "END:VTODO" })
             << qint64(5) << "END:VCALENDAR";
-        QTest::newRow("PRIORITY of high") << vtodo({"PRIORITY:high"}) << qint64(7) << "PRIORITY \"high\"";
-        QTest::newRow("DUE of 2025-02-30") << vtodo({"DUE:20250230T100000Z"}) << qint64(7) << "DUE \"20250230T100000Z\"";
-        QTest::newRow("DUE that is no date") << vtodo({"DUE:soon"}) << qint64(7) << "not valid iCalendar";
-        QTest::newRow("PRIORITY out of range") << vtodo({"PRIORITY:12"}) << qint64(7) << "0 to 9";
+        QTest::newRow("PRIORITY of high")
+            << vtodo({ "PRIORITY:high" }) << qint64(7) << "PRIORITY \"high\"";
+        QTest::newRow("DUE of 2025-02-30")
+            << vtodo({ "DUE:20250230T100000Z" }) << qint64(7) << "DUE \"20250230T100000Z\"";
+        QTest::newRow("DUE that is no date")
+            << vtodo({ "DUE:soon" }) << qint64(7) << "not valid iCalendar";
+        QTest::newRow("PRIORITY out of range") << vtodo({ "PRIORITY:12" }) << qint64(7) << "0 to 9";
         // The line numbers count physical lines: a folded line takes two.
         QTest::newRow("after a folded line")
-            << vtodo({"DESCRIPTION:first half", " and the second", "DUE;VALUE=DATE:20250231"}) << qint64(9)
-            << "DUE";
-        QTest::newRow("a line without a name") << vtodo({"just words"}) << qint64(7) << "not valid iCalendar";
-        QTest::newRow("END of another component") << vtodo({"BEGIN:VALARM", "ACTION:DISPLAY", "END:VTODO"})
-                                                  << qint64(9) << "does not close the VALARM begun at line 7";
-        QTest::newRow("not UTF-8") << vtodo({"DESCRIPTION:caf\xe9"}) << qint64(7) << "UTF-8";
+            << vtodo({ "DESCRIPTION:first half", " and the second", "DUE;VALUE=DATE:20250231" })
+            << qint64(9) << "DUE";
+        QTest::newRow("a line without a name")
+            << vtodo({ "just words" }) << qint64(7) << "not valid iCalendar";
+        QTest::newRow("END of another component")
+            << vtodo({ "BEGIN:VALARM", "ACTION:DISPLAY", "END:VTODO" }) << qint64(9)
+            << "does not close the VALARM begun at line 7";
+        QTest::newRow("not UTF-8") << vtodo({ "DESCRIPTION:caf\xe9" }) << qint64(7) << "UTF-8";
         QTest::newRow("vCalendar 1.0")
-            << calendar({"BEGIN:VCALENDAR", "VERSION:1.0", "BEGIN:VTODO", "SUMMARY:a", "END:VTODO", "END:VCALENDAR"})
+            << calendar({ "BEGIN:VCALENDAR", "VERSION:1.0", "BEGIN:VTODO", "SUMMARY:a", "END:VTODO",
+                          "END:VCALENDAR" })
             << qint64(1) << "version 1.0";
-        QTest::newRow("text after the calendar") << vtodo({}) + "trailing words\r\n" << qint64(9) << "outside";
+        QTest::newRow("text after the calendar") << vtodo({}) + "trailing words\r\n"
+                                                 << qint64(9) << "outside";
     }
 
     void refusesWhatIsNoCalendarNamingTheLine()
@@ -140,7 +148,8 @@ private Q_SLOTS:
         QFETCH(int, level);
         QCOMPARE(TaskVtodoMapper::importedLevel(priority, ownLevel), level);
         // What an export writes reads back as the same level.
-        QCOMPARE(TaskVtodoMapper::importedLevel(TaskVtodoMapper::priorityOfLevel(level), level), level);
+        QCOMPARE(TaskVtodoMapper::importedLevel(TaskVtodoMapper::priorityOfLevel(level), level),
+                 level);
     }
 
     void writtenVtodo_data()
@@ -151,15 +160,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QByteArray>("priority");
         QTest::addColumn<QByteArray>("percent");
-        const QByteArray cancelled = "BEGIN:VTODO\r\nSTATUS:CANCELLED\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\n";
-        QTest::newRow("low, pending") << 20 << false << QByteArray() << QByteArray("STATUS:NEEDS-ACTION")
-                                      << QByteArray("PRIORITY:9") << QByteArray();
-        QTest::newRow("medium, done") << 21 << true << QByteArray() << QByteArray("STATUS:COMPLETED")
-                                      << QByteArray("PRIORITY:5") << QByteArray("PERCENT-COMPLETE:100");
-        QTest::newRow("high, cancelled elsewhere") << 51 << false << cancelled << QByteArray("STATUS:CANCELLED")
-                                                   << QByteArray("PRIORITY:1") << QByteArray("PERCENT-COMPLETE:40");
-        QTest::newRow("cancelled elsewhere, done here") << 100 << true << cancelled << QByteArray("STATUS:COMPLETED")
-                                                        << QByteArray("PRIORITY:1") << QByteArray("PERCENT-COMPLETE:100");
+        const QByteArray cancelled =
+            "BEGIN:VTODO\r\nSTATUS:CANCELLED\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\n";
+        QTest::newRow("low, pending")
+            << 20 << false << QByteArray() << QByteArray("STATUS:NEEDS-ACTION")
+            << QByteArray("PRIORITY:9") << QByteArray();
+        QTest::newRow("medium, done")
+            << 21 << true << QByteArray() << QByteArray("STATUS:COMPLETED")
+            << QByteArray("PRIORITY:5") << QByteArray("PERCENT-COMPLETE:100");
+        QTest::newRow("high, cancelled elsewhere")
+            << 51 << false << cancelled << QByteArray("STATUS:CANCELLED")
+            << QByteArray("PRIORITY:1") << QByteArray("PERCENT-COMPLETE:40");
+        QTest::newRow("cancelled elsewhere, done here")
+            << 100 << true << cancelled << QByteArray("STATUS:COMPLETED")
+            << QByteArray("PRIORITY:1") << QByteArray("PERCENT-COMPLETE:100");
     }
 
     void writtenVtodo()
@@ -177,19 +191,23 @@ private Q_SLOTS:
         task.done = done;
         task.extra = extra;
         task.customerName = QStringLiteral("Acme");
-        const IcalComponent written = TaskVtodoMapper::toVtodo(task, QDateTime::currentDateTimeUtc());
+        const IcalComponent written = TaskVtodoMapper::toVtodo(task,
+                                                               QDateTime::currentDateTimeUtc());
         QCOMPARE(icalcomponent_count_properties(written.get(), ICAL_STATUS_PROPERTY), 1);
         QCOMPARE(propertyText(written, ICAL_STATUS_PROPERTY), status);
         QCOMPARE(propertyText(written, ICAL_PRIORITY_PROPERTY), priority);
         QCOMPARE(propertyText(written, ICAL_PERCENTCOMPLETE_PROPERTY), percent);
-        QCOMPARE(icalcomponent_count_properties(written.get(), ICAL_COMPLETED_PROPERTY), done ? 1 : 0);
+        QCOMPARE(icalcomponent_count_properties(written.get(), ICAL_COMPLETED_PROPERTY),
+                 done ? 1 : 0);
         QCOMPARE(propertyText(written, ICAL_SUMMARY_PROPERTY),
                  QByteArray("SUMMARY:Name\\, with\\; all \\\\ kinds\\nof text"));
 
         // Read back: the same fields, the other app's state kept only while pending.
         IcalComponent copy(icalcomponent_new_clone(written.get()));
         TaskVtodo back;
-        QVERIFY(TaskVtodoMapper::fromVtodo(copy, [](const QString &) { return true; }, &back).isEmpty());
+        QVERIFY(TaskVtodoMapper::fromVtodo(
+                    copy, [](const QString &) { return true; }, &back)
+                    .isEmpty());
         QCOMPARE(back.name, task.name);
         QCOMPARE(back.level, level);
         QCOMPARE(back.done, done);
@@ -201,15 +219,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("due");
         QTest::addColumn<QDateTime>("instant");
-        const QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Plus Two\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
-                                "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\nEND:VTIMEZONE";
-        QTest::newRow("UTC") << QByteArray("DUE:20250301T101500Z") << QDateTime(QDate(2025, 3, 1), QTime(10, 15), Qt::UTC);
-        QTest::newRow("described zone") << QByteArray("DUE;TZID=Plus Two:20250301T101500\r\n") + zone
-                                        << QDateTime(QDate(2025, 3, 1), QTime(8, 15), Qt::UTC);
+        const QByteArray zone =
+            "BEGIN:VTIMEZONE\r\nTZID:Plus Two\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+            "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\nEND:VTIMEZONE";
+        QTest::newRow("UTC") << QByteArray("DUE:20250301T101500Z")
+                             << QDateTime(QDate(2025, 3, 1), QTime(10, 15), Qt::UTC);
+        QTest::newRow("described zone") << QByteArray("DUE;TZID=Plus Two:20250301T101500\r\n")
+                + zone << QDateTime(QDate(2025, 3, 1), QTime(8, 15), Qt::UTC);
         QTest::newRow("system zone") << QByteArray("DUE;TZID=Asia/Tokyo:20250301T090000")
                                      << QDateTime(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC);
-        QTest::newRow("unknown zone reads as local") << QByteArray("DUE;TZID=Nowhere/Else:20250301T090000")
-                                                     << QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toUTC();
+        QTest::newRow("unknown zone reads as local")
+            << QByteArray("DUE;TZID=Nowhere/Else:20250301T090000")
+            << QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toUTC();
         QTest::newRow("floating") << QByteArray("DUE:20250301T090000")
                                   << QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toUTC();
         QTest::newRow("whole day") << QByteArray("DUE;VALUE=DATE:20250301")
@@ -226,9 +247,9 @@ private Q_SLOTS:
         if (!due.isEmpty()) {
             const qsizetype split = due.indexOf("\r\nBEGIN:VTIMEZONE");
             const QByteArray property = split < 0 ? due : due.left(split);
-            text.replace("SUMMARY:A\r\n", "SUMMARY:A\r\n" + property + "\r\n");
+            text.replace("SUMMARY:A\r\n", QByteArray("SUMMARY:A\r\n" + property + "\r\n"));
             if (split >= 0)
-                text.replace("END:VCALENDAR", due.mid(split + 2) + "\r\nEND:VCALENDAR");
+                text.replace("END:VCALENDAR", QByteArray(due.mid(split + 2) + "\r\nEND:VCALENDAR"));
         }
         IcalTimezones zones;
         QList<TaskVtodo> tasks;
@@ -236,16 +257,19 @@ private Q_SLOTS:
         buffer.setData(text);
         buffer.open(QIODevice::ReadOnly);
         IcsReader reader;
-        QVERIFY2(reader.read(buffer, [&](IcalComponent component) -> IcsReader::Problem {
-            if (component.kind() == ICAL_VTIMEZONE_COMPONENT) {
-                zones.add(std::move(component));
-                return {};
-            }
-            TaskVtodo task;
-            const auto problem = TaskVtodoMapper::fromVtodo(component, [](const QString &) { return false; }, &task);
-            tasks.append(task);
-            return {problem.property, problem.message};
-        }), qPrintable(reader.errorString()));
+        QVERIFY2(reader.read(buffer,
+                             [&](IcalComponent component) -> IcsReader::Problem {
+                                 if (component.kind() == ICAL_VTIMEZONE_COMPONENT) {
+                                     zones.add(std::move(component));
+                                     return {};
+                                 }
+                                 TaskVtodo task;
+                                 const auto problem = TaskVtodoMapper::fromVtodo(
+                                     component, [](const QString &) { return false; }, &task);
+                                 tasks.append(task);
+                                 return { problem.property, problem.message };
+                             }),
+                 qPrintable(reader.errorString()));
         QCOMPARE(tasks.size(), 1);
         QCOMPARE(TaskVtodoMapper::resolveDue(tasks.first().writtenDue, zones), instant);
     }

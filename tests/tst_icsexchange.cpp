@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 
 using namespace TaskFixture;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,7 +21,10 @@ namespace {
 class Control : public JobControl
 {
 public:
-    explicit Control(double cancelAt = -1) : m_cancelAt(cancelAt) {}
+    explicit Control(double cancelAt = -1)
+        : m_cancelAt(cancelAt)
+    {
+    }
     void setProgress(qint64 done, qint64 total) override
     {
         if (m_cancelAt >= 0 && total > 0 && double(done) / double(total) >= m_cancelAt)
@@ -47,7 +51,8 @@ QByteArray generated(int count, bool cut = false)
         TaskVtodo task;
         task.uid = QStringLiteral("gen-%1").arg(i);
         task.name = QStringLiteral("Generated task %1").arg(i);
-        task.notes = QStringLiteral("Notes of the generated task, long enough to look like real ones.");
+        task.notes =
+            QStringLiteral("Notes of the generated task, long enough to look like real ones.");
         task.level = 1 + i % 100;
         task.due = stamp.addSecs(i * 60);
         task.lastModified = stamp;
@@ -75,7 +80,7 @@ class TestIcsExchange : public Base
     QStringList snapshot()
     {
         QStringList rows;
-        for (const char *table : {"users", "tasks", "customers", "customer_contacts"}) {
+        for (const char *table : { "users", "tasks", "customers", "customer_contacts" }) {
             QSqlQuery q(db());
             q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
             while (q.next()) {
@@ -103,8 +108,10 @@ class TestIcsExchange : public Base
         while (q.next()) {
             QStringList values;
             for (int i = 1; i <= 10; ++i) {
-                const QDateTime time = i >= 5 && i <= 8 ? StoredTime::toLocal(q.value(i)) : QDateTime();
-                values << (time.isValid() ? time.toUTC().toString(Qt::ISODate) : q.value(i).toString());
+                const QDateTime time = i >= 5 && i <= 8 ? StoredTime::toLocal(q.value(i))
+                                                        : QDateTime();
+                values << (time.isValid() ? time.toUTC().toString(Qt::ISODate)
+                                          : q.value(i).toString());
             }
             tasks.insert(q.value(0).toString(), values);
         }
@@ -155,19 +162,34 @@ private Q_SLOTS:
         addCustomer(kBen, QStringLiteral("Acme, Ltd; \"North\""));
         TaskService ann(m_db.get(), m_ann.get(), nullptr);
         const QDateTime due(QDate(2026, 4, 1), QTime(9, 30), Qt::UTC);
-        const QString bigNote = QString(1024 * 1024 / 8, QLatin1Char('x')).replace(
-            QStringLiteral("xxxxxxxx"), QStringLiteral("note \u00e9 "));
-        struct Task { QString name; QString notes; int level; bool done; int customer; QDateTime due; };
+        const QString bigNote = QString(1024 * 1024 / 8, QLatin1Char('x'))
+                                    .replace(QStringLiteral("xxxxxxxx"),
+                                             QStringLiteral("note \u00e9 "));
+        struct Task
+        {
+            QString name;
+            QString notes;
+            int level;
+            bool done;
+            int customer;
+            QDateTime due;
+        };
         const Task tasks[] = {
-            {QStringLiteral("Unicode \u00fc\u00df\u4e2d\u6587 and emoji \U0001F600\U0001F680"), QString(), 1, false, acme, due},
-            {QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 right to left"), QStringLiteral("line one\nline two\n\nline four"), 20, true, 0, due},
-            {QStringLiteral("commas, semicolons; and \\ backslashes \\n"), QStringLiteral("a,b;c\\d"), 21, false, acme, QDateTime()},
-            {QStringLiteral("big note"), bigNote, 50, true, acme, due.addDays(3)},
-            {QStringLiteral("fifty-one"), QStringLiteral("n"), 51, false, 0, due.addSecs(-86400 * 400)},
-            {QStringLiteral("hundred"), QString(), 100, true, 0, due},
+            { QStringLiteral("Unicode \u00fc\u00df\u4e2d\u6587 and emoji \U0001F600\U0001F680"),
+              QString(), 1, false, acme, due },
+            { QStringLiteral(
+                  "\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 right to left"),
+              QStringLiteral("line one\nline two\n\nline four"), 20, true, 0, due },
+            { QStringLiteral("commas, semicolons; and \\ backslashes \\n"),
+              QStringLiteral("a,b;c\\d"), 21, false, acme, QDateTime() },
+            { QStringLiteral("big note"), bigNote, 50, true, acme, due.addDays(3) },
+            { QStringLiteral("fifty-one"), QStringLiteral("n"), 51, false, 0,
+              due.addSecs(-86400 * 400) },
+            { QStringLiteral("hundred"), QString(), 100, true, 0, due },
         };
         for (const Task &t : tasks)
-            QVERIFY(ann.createTask(t.name, t.due, t.done, t.level, t.customer > 0 ? t.customer : -1, t.notes));
+            QVERIFY(ann.createTask(t.name, t.due, t.done, t.level, t.customer > 0 ? t.customer : -1,
+                                   t.notes));
 
         const QString path = filePath(QStringLiteral("round.ics"));
         const IcsExporter::Result written = exportTo(kAnn, path);
@@ -194,19 +216,22 @@ private Q_SLOTS:
     {
         TaskService ann(m_db.get(), m_ann.get(), nullptr);
         const int acme = addCustomer(kAnn, QStringLiteral("Acme"));
-        QVERIFY(ann.createTask(QStringLiteral("Emoji \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
-                                              "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
-                                              "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
-                               QDateTime::currentDateTime(), false, 60, acme, QStringLiteral("a\nb, c; d \\ e")));
+        QVERIFY(ann.createTask(
+            QStringLiteral(
+                "Emoji \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+            QDateTime::currentDateTime(), false, 60, acme, QStringLiteral("a\nb, c; d \\ e")));
         QVERIFY(ann.createTask(QStringLiteral("done"), QDateTime(), true, 5));
         QVERIFY(importFile(kAnn, dataFile(QStringLiteral("other-apps.ics"))).ok);
         const QString path = filePath(QStringLiteral("readers.ics"));
         QVERIFY(exportTo(kAnn, path).ok);
-        const int tasks = scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = 1")).toInt();
+        const int tasks =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = 1")).toInt();
 
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(DAYLEDGER_TEST_DATA "/../ical/check_readers.py"), path});
+                     { QStringLiteral(DAYLEDGER_TEST_DATA "/../ical/check_readers.py"), path });
         QVERIFY(python.waitForFinished(60000));
         const QByteArray out = python.readAllStandardOutput().trimmed();
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
@@ -222,40 +247,59 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("due");
         QTest::addColumn<QStringList>("kept");
 
-        const auto local = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); };
-        const auto utc = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC); };
-        QTest::newRow("date-only due") << "20070313T123432Z-456553@example.com"
-                                       << "Submit Quebec Income Tax Return for 2006" << 1 << false
-                                       << local(2007, 5, 1, 23, 59)
-                                       << QStringList{"CLASS:CONFIDENTIAL", "CATEGORIES:FAMILY", "CATEGORIES:FINANCE"};
-        QTest::newRow("completed") << "20070514T103211Z-123404@example.com" << "Submit Revised Internet-Draft"
-                                   << 75 << true << utc(2007, 7, 9, 13, 0) << QStringList{"DTSTART:20070514T110000Z"};
-        QTest::newRow("with an alarm") << "19980130T134500Z-375@example.com" << "Pay the tax" << 1 << false
-                                       << local(1998, 4, 15, 0, 0)
-                                       << QStringList{"ORGANIZER:mailto:unclesam@example.com", "SEQUENCE:2",
-                                                      "BEGIN:VALARM", "REPEAT:4", "TRIGGER;VALUE=DATE-TIME:19980403T120000Z"};
-        QTest::newRow("zone given after the task") << "zoned-before-its-zone" << "Due in a zone described later in the file"
-                                                   << 1 << false << utc(2025, 3, 10, 4, 0) << QStringList();
-        QTest::newRow("zone known by name") << "zoned-by-name" << "Due in a zone the system knows by name" << 1 << false
-                                            << utc(2025, 7, 10, 21, 0) << QStringList();
-        QTest::newRow("floating") << "floating" << "Floating due time" << 35 << false << local(2025, 4, 2, 14, 0)
+        const auto local = [](int y, int m, int d, int h, int min) {
+            return QDateTime(QDate(y, m, d), QTime(h, min));
+        };
+        const auto utc = [](int y, int m, int d, int h, int min) {
+            return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+        };
+        QTest::newRow("date-only due")
+            << "20070313T123432Z-456553@example.com"
+            << "Submit Quebec Income Tax Return for 2006" << 1 << false << local(2007, 5, 1, 23, 59)
+            << QStringList{ u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY"_s,
+                            u"CATEGORIES:FINANCE"_s };
+        QTest::newRow("completed")
+            << "20070514T103211Z-123404@example.com"
+            << "Submit Revised Internet-Draft" << 75 << true << utc(2007, 7, 9, 13, 0)
+            << QStringList{ u"DTSTART:20070514T110000Z"_s };
+        QTest::newRow("with an alarm")
+            << "19980130T134500Z-375@example.com"
+            << "Pay the tax" << 1 << false << local(1998, 4, 15, 0, 0)
+            << QStringList{ u"ORGANIZER:mailto:unclesam@example.com"_s, u"SEQUENCE:2"_s,
+                            u"BEGIN:VALARM"_s, u"REPEAT:4"_s,
+                            u"TRIGGER;VALUE=DATE-TIME:19980403T120000Z"_s };
+        QTest::newRow("zone given after the task")
+            << "zoned-before-its-zone"
+            << "Due in a zone described later in the file" << 1 << false << utc(2025, 3, 10, 4, 0)
+            << QStringList();
+        QTest::newRow("zone known by name") << "zoned-by-name"
+                                            << "Due in a zone the system knows by name" << 1
+                                            << false << utc(2025, 7, 10, 21, 0) << QStringList();
+        QTest::newRow("floating") << "floating"
+                                  << "Floating due time" << 35 << false << local(2025, 4, 2, 14, 0)
                                   << QStringList();
-        QTest::newRow("whole day") << "whole-day" << "Due some day" << 10 << false << local(2025, 4, 3, 23, 59)
-                                   << QStringList();
-        QTest::newRow("no due") << "no-due" << "Whenever" << 1 << false << QDateTime() << QStringList();
-        QTest::newRow("cancelled") << "cancelled" << "Called off" << 75 << false << QDateTime()
-                                   << QStringList{"STATUS:CANCELLED"};
-        QTest::newRow("in process") << "in-process" << "Half way" << 1 << false << QDateTime()
-                                    << QStringList{"STATUS:IN-PROCESS", "PERCENT-COMPLETE:40"};
-        QTest::newRow("repeating, unknown properties") << "repeating@tasks.example" << "Weekly report" << 1 << false
-                                                       << utc(2025, 1, 6, 10, 0)
-                                                       << QStringList{"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO",
-                                                                      "X-APPLE-SORT-ORDER:12345",
-                                                                      "X-TASKS-COLOR;X-SHADE=dark:#ff8800",
-                                                                      "CATEGORIES:Work", "CONTACT:Nobody Known"};
-        QTest::newRow("start and duration") << "start-and-duration" << "Two and a half hours from the start" << 1
-                                            << false << utc(2025, 5, 1, 10, 30)
-                                            << QStringList{"DTSTART:20250501T080000Z"};
+        QTest::newRow("whole day")
+            << "whole-day"
+            << "Due some day" << 10 << false << local(2025, 4, 3, 23, 59) << QStringList();
+        QTest::newRow("no due") << "no-due"
+                                << "Whenever" << 1 << false << QDateTime() << QStringList();
+        QTest::newRow("cancelled")
+            << "cancelled"
+            << "Called off" << 75 << false << QDateTime() << QStringList{ u"STATUS:CANCELLED"_s };
+        QTest::newRow("in process")
+            << "in-process"
+            << "Half way" << 1 << false << QDateTime()
+            << QStringList{ u"STATUS:IN-PROCESS"_s, u"PERCENT-COMPLETE:40"_s };
+        QTest::newRow("repeating, unknown properties")
+            << "repeating@tasks.example"
+            << "Weekly report" << 1 << false << utc(2025, 1, 6, 10, 0)
+            << QStringList{ u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO"_s, u"X-APPLE-SORT-ORDER:12345"_s,
+                            u"X-TASKS-COLOR;X-SHADE=dark:#ff8800"_s, u"CATEGORIES:Work"_s,
+                            u"CONTACT:Nobody Known"_s };
+        QTest::newRow("start and duration")
+            << "start-and-duration"
+            << "Two and a half hours from the start" << 1 << false << utc(2025, 5, 1, 10, 30)
+            << QStringList{ u"DTSTART:20250501T080000Z"_s };
     }
 
     void handWrittenFilesImport()
@@ -267,7 +311,8 @@ private Q_SLOTS:
         QFETCH(QDateTime, due);
         QFETCH(QStringList, kept);
 
-        const IcsImportReport rfc = importFile(kAnn, dataFile(QStringLiteral("rfc5545-examples.ics")));
+        const IcsImportReport rfc = importFile(kAnn,
+                                               dataFile(QStringLiteral("rfc5545-examples.ics")));
         QVERIFY2(rfc.ok, qPrintable(rfc.error));
         QCOMPARE(rfc.imported, 3);
         QCOMPARE(rfc.skippedCount(), 2);
@@ -280,8 +325,9 @@ private Q_SLOTS:
         QCOMPARE(apps.skipped.value(QStringLiteral("VFREEBUSY (not a to-do)")), 1);
 
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT name, level, active, expire_at, ical_extra, expire_at_epoch"
-                                 " FROM tasks WHERE user_id = 1 AND uid = :uid"));
+        q.prepare(
+            QStringLiteral("SELECT name, level, active, expire_at, ical_extra, expire_at_epoch"
+                           " FROM tasks WHERE user_id = 1 AND uid = :uid"));
         q.bindValue(QStringLiteral(":uid"), uid);
         QVERIFY(q.exec() && q.next());
         QCOMPARE(q.value(0).toString(), name);
@@ -296,7 +342,7 @@ private Q_SLOTS:
 
         // The properties without a field come back on export, in the task's VTODO.
         const QByteArray text = exportText(kAnn);
-        const qsizetype at = text.indexOf("UID:" + uid.toUtf8() + "\r\n");
+        const qsizetype at = text.indexOf(QByteArray("UID:" + uid.toUtf8() + "\r\n"));
         QVERIFY(at >= 0);
         const qsizetype begin = text.lastIndexOf("BEGIN:VTODO", at);
         const QByteArray vtodo = text.mid(begin, text.indexOf("END:VTODO\r\n", at) - begin);
@@ -349,8 +395,9 @@ private Q_SLOTS:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             const QByteArray block = generated(2000);
-            const QByteArray body = block.mid(block.indexOf("BEGIN:VTODO"),
-                                              block.lastIndexOf("END:VCALENDAR") - block.indexOf("BEGIN:VTODO"));
+            const QByteArray body =
+                block.mid(block.indexOf("BEGIN:VTODO"),
+                          block.lastIndexOf("END:VCALENDAR") - block.indexOf("BEGIN:VTODO"));
             file.write(block.left(block.indexOf("BEGIN:VTODO")));
             while (file.size() < 100 * 1024 * 1024)
                 file.write(body);
@@ -379,16 +426,19 @@ private Q_SLOTS:
         TaskService ann(m_db.get(), m_ann.get(), nullptr);
         TaskService ben(m_db.get(), m_ben.get(), nullptr);
         QVERIFY(ann.createTask(QStringLiteral("old name"), QDateTime(), false, 10));
-        const QString uid = scalar(QStringLiteral("SELECT uid FROM tasks WHERE user_id = 1")).toString();
+        const QString uid =
+            scalar(QStringLiteral("SELECT uid FROM tasks WHERE user_id = 1")).toString();
         QVERIFY(ben.createTask(QStringLiteral("ben's"), QDateTime(), false, 10));
         exec(QStringLiteral("UPDATE tasks SET uid = '%1' WHERE user_id = 2").arg(uid));
         const QStringList bensBefore = tasksOf(kBen).values().first();
 
-        QByteArrayList lines{"BEGIN:VCALENDAR", "VERSION:2.0", "BEGIN:VTODO", "UID:" + uid.toUtf8(),
-                             "SUMMARY:new name", "STATUS:COMPLETED", "COMPLETED:20250101T000000Z"};
+        QByteArrayList lines{ "BEGIN:VCALENDAR",           "VERSION:2.0",      "BEGIN:VTODO",
+                              "UID:" + uid.toUtf8(),       "SUMMARY:new name", "STATUS:COMPLETED",
+                              "COMPLETED:20250101T000000Z" };
         if (!lastModified.isEmpty())
             lines << lastModified;
-        lines << "END:VTODO" << "END:VCALENDAR";
+        lines << "END:VTODO"
+              << "END:VCALENDAR";
         const IcsImportReport report = importBytes(kAnn, lines.join("\r\n"));
         QVERIFY2(report.ok, qPrintable(report.error));
         QCOMPARE(report.updated, updated ? 1 : 0);
@@ -405,19 +455,23 @@ private Q_SLOTS:
     {
         const int acme = addCustomer(kAnn, QStringLiteral("Acme"));
         addCustomer(kBen, QStringLiteral("Zeta"));
-        const QByteArray text = calendarOf({"UID:x1\r\nSUMMARY:ours\r\nX-DAYLEDGER-CUSTOMER:Acme\r\nCONTACT:Acme",
-                                            "UID:x2\r\nSUMMARY:theirs\r\nCONTACT:Someone\r\nCONTACT:Acme",
-                                            "UID:x3\r\nSUMMARY:other user's customer\r\nCONTACT:Zeta",
-                                            "UID:x4\r\nSUMMARY:case differs\r\nCONTACT:acme"});
+        const QByteArray text =
+            calendarOf({ "UID:x1\r\nSUMMARY:ours\r\nX-DAYLEDGER-CUSTOMER:Acme\r\nCONTACT:Acme",
+                         "UID:x2\r\nSUMMARY:theirs\r\nCONTACT:Someone\r\nCONTACT:Acme",
+                         "UID:x3\r\nSUMMARY:other user's customer\r\nCONTACT:Zeta",
+                         "UID:x4\r\nSUMMARY:case differs\r\nCONTACT:acme" });
         QVERIFY(importBytes(kAnn, text).ok);
         QSqlQuery q(db());
-        QVERIFY(q.exec(QStringLiteral("SELECT uid, customer_id, COALESCE(ical_extra, '') FROM tasks ORDER BY uid")));
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT uid, customer_id, COALESCE(ical_extra, '') FROM tasks ORDER BY uid")));
         QStringList seen;
         while (q.next())
             seen << q.value(0).toString() + QLatin1Char(' ')
-                    + (q.value(1).toInt() == acme ? QStringLiteral("acme") : QStringLiteral("none")) + QLatin1Char(' ')
+                    + (q.value(1).toInt() == acme ? QStringLiteral("acme") : QStringLiteral("none"))
+                    + QLatin1Char(' ')
                     + QString::number(q.value(2).toString().count(QStringLiteral("CONTACT:")));
-        QCOMPARE(seen, (QStringList{"x1 acme 0", "x2 acme 1", "x3 none 1", "x4 none 1"}));
+        QCOMPARE(seen,
+                 (QStringList{ u"x1 acme 0"_s, u"x2 acme 1"_s, u"x3 none 1"_s, u"x4 none 1"_s }));
     }
 
     void cancelLeavesTheDatabaseAsItWas_data()
@@ -456,9 +510,11 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the user's own file"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.ics")});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{ QStringLiteral("kept.ics") });
 
-        const IcsExporter::Result nowhere = exportTo(kAnn, filePath(QStringLiteral("no/such/dir/x.ics")));
+        const IcsExporter::Result nowhere = exportTo(kAnn,
+                                                     filePath(QStringLiteral("no/such/dir/x.ics")));
         QVERIFY(!nowhere.ok);
         QVERIFY(!nowhere.error.isEmpty());
     }
@@ -510,7 +566,8 @@ private Q_SLOTS:
         QCOMPARE(tasks.totalCount(), 30);
         QVERIFY(changed.count() >= 1);
 
-        QVERIFY(exchange.exportTasks(QUrl::fromLocalFile(filePath(QStringLiteral("out.ics"))), false));
+        QVERIFY(
+            exchange.exportTasks(QUrl::fromLocalFile(filePath(QStringLiteral("out.ics"))), false));
         QVERIFY(finished.wait(20000));
         QVERIFY2(exchange.succeeded(), qPrintable(exchange.report()));
         QVERIFY(exchange.report().startsWith(QStringLiteral("Exported 30 tasks")));

@@ -36,8 +36,8 @@ const QString kOldUpdateDone = QStringLiteral(R"(
         WHERE id = :id AND user_id = :uid
     )");
 
-const QRegularExpression kUuid(QStringLiteral(
-    "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression
+    kUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 QStringList oldColumns(const QSqlDatabase &db)
 {
@@ -82,10 +82,13 @@ class TestTaskIdentity : public Base
         if (!old.open(path))
             return {};
         QSqlQuery q(old.database());
-        q.exec(QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
         q.exec(kOldTasksTable);
-        q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
         q.exec(QStringLiteral("CREATE INDEX idx_tasks_user ON tasks (user_id)"));
         WriteTransaction rows(old.database());
         QSqlQuery insert(old.database());
@@ -131,10 +134,12 @@ private Q_SLOTS:
         QCOMPARE(oldColumns(file), before);
 
         QSqlQuery q(file);
-        QVERIFY(q.exec(QStringLiteral("SELECT uid, updated_at, completed_at, active, ical_extra, id FROM tasks")));
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT uid, updated_at, completed_at, active, ical_extra, id FROM tasks")));
         QSet<QString> uids;
         while (q.next()) {
-            QVERIFY2(kUuid.match(q.value(0).toString()).hasMatch(), qPrintable(q.value(0).toString()));
+            QVERIFY2(kUuid.match(q.value(0).toString()).hasMatch(),
+                     qPrintable(q.value(0).toString()));
             uids.insert(q.value(0).toString());
             QVERIFY(StoredTime::toLocal(q.value(1)).isValid());
             QCOMPARE(q.value(2).isNull(), q.value(3).toInt() != 1);
@@ -143,7 +148,8 @@ private Q_SLOTS:
                 QCOMPARE(q.value(1).toString(), QStringLiteral("2024-05-06T07:08:09.000Z"));
         }
         QCOMPARE(uids.size(), 2500);
-        QVERIFY(SchemaUpgrade::hasObject(file, QStringLiteral("index"), QStringLiteral("idx_tasks_user_uid")));
+        QVERIFY(SchemaUpgrade::hasObject(file, QStringLiteral("index"),
+                                         QStringLiteral("idx_tasks_user_uid")));
 
         // A second start changes nothing; the earlier version's statements still work.
         QStringList identities;
@@ -177,9 +183,11 @@ private Q_SLOTS:
 
     void uidIsUniquePerUser()
     {
-        exec(QStringLiteral("INSERT INTO tasks (user_id, name, uid) VALUES (1, 'a', 'same'), (2, 'b', 'same')"));
+        exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, uid) VALUES (1, 'a', 'same'), (2, 'b', 'same')"));
         QSqlQuery q(db());
-        QVERIFY(!q.exec(QStringLiteral("INSERT INTO tasks (user_id, name, uid) VALUES (1, 'c', 'same')")));
+        QVERIFY(!q.exec(
+            QStringLiteral("INSERT INTO tasks (user_id, name, uid) VALUES (1, 'c', 'same')")));
     }
 
     void writesStampTheirTime_data()
@@ -210,10 +218,11 @@ private Q_SLOTS:
         QVERIFY(service.createTask(QStringLiteral("task"), QDateTime(), doneBefore, 30));
         const QVariantMap created = row(1);
         QVERIFY(kUuid.match(created.value(QStringLiteral("uid")).toString()).hasMatch());
-        const QDateTime createdAt = StoredTime::toLocal(created.value(QStringLiteral("updated_at")));
+        const QDateTime createdAt =
+            StoredTime::toLocal(created.value(QStringLiteral("updated_at")));
         QVERIFY(createdAt >= started.addMSecs(-1));
-        QCOMPARE(created.value(QStringLiteral("completed_at")), doneBefore ? created.value(QStringLiteral("updated_at"))
-                                                                           : QVariant(QString()));
+        QCOMPARE(created.value(QStringLiteral("completed_at")),
+                 doneBefore ? created.value(QStringLiteral("updated_at")) : QVariant(QString()));
         QThread::msleep(5);
 
         bool written = false;

@@ -31,7 +31,8 @@ class QmlTestSetup : public QObject
     Q_OBJECT
 public:
     QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
-        : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
+        : m_dbPath(dbPath)
+        , m_defaultDbPath(defaultDbPath)
     {
         if (!m_db.open(m_dbPath))
             qFatal("Cannot open SQLite database");
@@ -41,12 +42,13 @@ public:
         m_customerModel = std::make_unique<CustomerTableModel>();
         m_auth = std::make_unique<AuthService>(&m_db);
         m_taskService = std::make_unique<TaskService>(&m_db, m_auth.get(), m_taskModel.get());
-        m_customerService =
-            std::make_unique<CustomerService>(&m_db, m_auth.get(), m_customerModel.get());
+        m_customerService = std::make_unique<CustomerService>(&m_db, m_auth.get(),
+                                                              m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
-        m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(), m_taskService.get());
+        m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
+                                                        m_taskService.get());
         m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);
         m_syncPasswords = std::make_unique<SyncPasswordStore>();
         m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(), m_syncPasswords.get());
