@@ -58,12 +58,17 @@ int main(int argc, char *argv[])
     // CalDAV sync on a thread, connection and network access of its own.
     SyncWorker syncWorker(dbPath);
     SyncPasswordStore syncPasswords;
-    SyncService syncService(&g_dbManager, &auth, &syncWorker, &syncPasswords);
-    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService, &SyncService::noteLocalChange);
-    QObject::connect(&taskService, &TaskService::countsChanged, &syncService, &SyncService::noteLocalChange);
-    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService, &SyncService::noteLocalChange);
-    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService, &TaskService::onTasksChanged);
-    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService, &TaskService::tasksChanged);
+    SyncService syncService(&dbManager, &auth, &syncWorker, &syncPasswords);
+    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::tasksChanged);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();

@@ -79,7 +79,7 @@ std::pair<double, double> timedSync(SyncService &sync, GapMeter &gaps)
     const double gap = gaps.stopMs();
     if (!sync.lastOutcome().ok())
         BenchSupport::fail("the sync failed: " + sync.lastOutcome().message.toStdString());
-    return {ms, gap};
+    return { ms, gap };
 }
 
 double median(std::vector<double> values)
@@ -112,15 +112,17 @@ int main(int argc, char **argv)
         BenchSupport::fail("the database does not open");
     db.createSchema();
     AuthService auth(&db);
-    auth.registerUser(QStringLiteral("bench"), QStringLiteral("password-1"), QStringLiteral("Bench"));
+    auth.registerUser(QStringLiteral("bench"), QStringLiteral("password-1"),
+                      QStringLiteral("Bench"));
     auth.login(QStringLiteral("bench"), QStringLiteral("password-1"));
     TaskService taskService(&db, &auth, nullptr);
     {
         WriteTransaction transaction(db.database());
         const QDateTime due(QDate(2031, 1, 1), QTime(9, 0), Qt::UTC);
         for (int i = 0; i < tasks; ++i)
-            taskService.createTask(QStringLiteral("Task %1").arg(i), due.addSecs(3600 * i), i % 3 == 0, 1 + i % 100,
-                                   -1, QStringLiteral("Notes of task %1").arg(i));
+            taskService.createTask(QStringLiteral("Task %1").arg(i), due.addSecs(3600 * i),
+                                   i % 3 == 0, 1 + i % 100, -1,
+                                   QStringLiteral("Notes of task %1").arg(i));
         transaction.commit();
     }
 
@@ -134,7 +136,10 @@ int main(int argc, char **argv)
         client.setCredentials(QStringLiteral("bench"), kPassword);
         CalDavDiscovery discovery(client);
         CalDavDiscovery::List list;
-        if (!discovery.create(QUrl(discovery.find(QUrl(server.url())).home), QStringLiteral("Dayledger"), &list).ok())
+        if (!discovery
+                 .create(QUrl(discovery.find(QUrl(server.url())).home), QStringLiteral("Dayledger"),
+                         &list)
+                 .ok())
             BenchSupport::fail("no list could be made");
         SyncStore store(db);
         store.setCollection(store.account(auth.userId()).id, list.url, list.name);
@@ -154,11 +159,13 @@ int main(int argc, char **argv)
         oneChange.push_back(changed.first);
         const auto idle = timedSync(sync, gaps);
         noChange.push_back(idle.first);
-        longestGap = std::max({longestGap, changed.second, idle.second});
+        longestGap = std::max({ longestGap, changed.second, idle.second });
     }
-    std::printf("| tasks | first sync (s) | one change (ms, median of %d) | no change (ms, median) | longest GUI gap (ms) |\n", runs);
+    std::printf(
+        "| tasks | first sync (s) | one change (ms, median of %d) | no change (ms, median) | longest GUI gap (ms) |\n",
+        runs);
     std::printf("|---:|---:|---:|---:|---:|\n");
-    std::printf("| %d | %.2f | %.0f | %.0f | %.1f |\n", tasks, first.first / 1000.0, median(oneChange), median(noChange),
-                longestGap);
+    std::printf("| %d | %.2f | %.0f | %.0f | %.1f |\n", tasks, first.first / 1000.0,
+                median(oneChange), median(noChange), longestGap);
     return 0;
 }

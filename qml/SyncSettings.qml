@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -67,8 +66,8 @@ ColumnLayout {
         Accessible.name: text
         onClicked: {
             if (syncService.saveAccount(serverField.text, userField.text, passwordField.text, intervalBox.value)) {
-                passwordField.text = ""
-                syncService.findLists()
+                passwordField.text = "";
+                syncService.findLists();
             }
         }
     }
@@ -98,8 +97,7 @@ ColumnLayout {
     Label {
         objectName: "syncStatusLabel"
         Layout.fillWidth: true
-        text: syncService.listName.length > 0 ? qsTr("List: %1 – %2").arg(syncService.listName).arg(syncService.status)
-                                               : syncService.status
+        text: syncService.listName.length > 0 ? qsTr("List: %1 – %2").arg(syncService.listName).arg(syncService.status) : syncService.status
         visible: syncService.configured
         wrapMode: Text.WordWrap
     }
@@ -126,10 +124,10 @@ ColumnLayout {
             Accessible.name: text
             onClicked: {
                 if (passwordField.text.length > 0) {
-                    syncService.setPassword(passwordField.text)
-                    passwordField.text = ""
+                    syncService.setPassword(passwordField.text);
+                    passwordField.text = "";
                 }
-                syncService.syncNow()
+                syncService.syncNow();
             }
         }
         Button {
@@ -139,7 +137,7 @@ ColumnLayout {
             Accessible.name: text
             onClicked: {
                 if (syncService.trustCertificate())
-                    syncService.syncNow()
+                    syncService.syncNow();
             }
         }
         Button {

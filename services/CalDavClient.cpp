@@ -22,10 +22,8 @@ bool isCoveredByTrust(QSslError::SslError error)
     case QSslError::SelfSignedCertificateInChain:
     case QSslError::UnableToGetLocalIssuerCertificate:
     case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-        return true;
-    default:
-        return false;
+    case QSslError::CertificateUntrusted: return true;
+    default: return false;
     }
 }
 
@@ -49,7 +47,8 @@ void CalDavClient::setCredentials(const QString &user, const QString &password)
 bool CalDavClient::isAllowed(const QUrl &url, QString *why)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
         *why = QStringLiteral("The server address is not a web address (https://…).");
         return false;
     }
@@ -57,7 +56,8 @@ bool CalDavClient::isAllowed(const QUrl &url, QString *why)
         const QString host = url.host().toLower();
         const QHostAddress address(host);
         if (host != QLatin1String("localhost") && !address.isLoopback()) {
-            *why = QStringLiteral("The server must be reached over https: plain http is only for this machine.");
+            *why = QStringLiteral(
+                "The server must be reached over https: plain http is only for this machine.");
             return false;
         }
     }
@@ -75,16 +75,16 @@ QString CalDavClient::fingerprintText(const QByteArray &sha256)
 
 CalDavClient::Reply CalDavClient::propfind(const QUrl &url, int depth, const QByteArray &body)
 {
-    return send("PROPFIND", url, body, {{"Depth", QByteArray::number(depth)}});
+    return send("PROPFIND", url, body, { { "Depth", QByteArray::number(depth) } });
 }
 
 CalDavClient::Reply CalDavClient::report(const QUrl &url, int depth, const QByteArray &body)
 {
-    return send("REPORT", url, body, {{"Depth", QByteArray::number(depth)}});
+    return send("REPORT", url, body, { { "Depth", QByteArray::number(depth) } });
 }
 
-CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url, const QByteArray &body,
-                                       const Headers &headers)
+CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
+                                       const QByteArray &body, const Headers &headers)
 {
     Reply result;
     QString refusal;
@@ -98,29 +98,35 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url, 
         return result;
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Authorization", m_authorization);
     if (!body.isEmpty())
-        request.setRawHeader("Content-Type", body.startsWith("BEGIN:") ? QByteArrayLiteral("text/calendar; charset=utf-8")
-                                                                        : QByteArrayLiteral("application/xml; charset=utf-8"));
+        request.setRawHeader("Content-Type",
+                             body.startsWith("BEGIN:")
+                                 ? QByteArrayLiteral("text/calendar; charset=utf-8")
+                                 : QByteArrayLiteral("application/xml; charset=utf-8"));
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second);
     ++m_requests;
     QNetworkReply *reply = m_network.sendCustomRequest(request, verb, body);
 
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this, reply, &result](const QList<QSslError> &errors) {
-        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-        const QByteArray digest = sha256Of(peer);
-        bool covered = !m_trusted.isEmpty() && digest == m_trusted;
-        for (const QSslError &error : errors)
-            covered = covered && isCoveredByTrust(error.error()) && (error.certificate().isNull() || error.certificate() == peer);
-        if (covered) {
-            reply->ignoreSslErrors(errors);
-            return;
-        }
-        result.certificate = digest;
-        result.detail = errors.isEmpty() ? QString() : errors.first().errorString();
-    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [this, reply, &result](const QList<QSslError> &errors) {
+                         const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+                         const QByteArray digest = sha256Of(peer);
+                         bool covered = !m_trusted.isEmpty() && digest == m_trusted;
+                         for (const QSslError &error : errors)
+                             covered = covered && isCoveredByTrust(error.error())
+                                 && (error.certificate().isNull() || error.certificate() == peer);
+                         if (covered) {
+                             reply->ignoreSslErrors(errors);
+                             return;
+                         }
+                         result.certificate = digest;
+                         result.detail = errors.isEmpty() ? QString()
+                                                          : errors.first().errorString();
+                     });
 
     QEventLoop loop;
     QTimer timer;

@@ -15,7 +15,15 @@ class QNetworkAccessManager;
 class CalDavClient
 {
 public:
-    enum class Failure { None, Refused, HostNotFound, Unreachable, Certificate, Timeout, Cancelled };
+    enum class Failure {
+        None,
+        Refused,
+        HostNotFound,
+        Unreachable,
+        Certificate,
+        Timeout,
+        Cancelled
+    };
     struct Reply
     {
         Failure failure = Failure::None;

@@ -49,7 +49,8 @@ QString CalDavDiscovery::principalOf(const QUrl &server, QUrl *base, SyncOutcome
     for (QUrl url : tries) {
         const CalDavClient::Reply reply = propfind(&url, 0, CalDavXml::principalQuery());
         if (reply.status == 207) {
-            const QString principal = firstOf(CalDavXml::parse(reply.body), &CalDavXml::Item::principal);
+            const QString principal = firstOf(CalDavXml::parse(reply.body),
+                                              &CalDavXml::Item::principal);
             if (!principal.isEmpty()) {
                 *base = url;
                 return principal;
@@ -86,10 +87,12 @@ CalDavDiscovery::Found CalDavDiscovery::find(const QUrl &server)
     }
     found.home = home.toString();
     for (const CalDavXml::Item &item : CalDavXml::parse(reply.body).items) {
-        if (!item.isCalendar || (item.componentsKnown && !item.components.contains(QLatin1String("VTODO"))))
+        if (!item.isCalendar
+            || (item.componentsKnown && !item.components.contains(QLatin1String("VTODO"))))
             continue;
         const QUrl url = home.resolved(QUrl(item.href));
-        found.lists.append({url.toString(), item.displayName.isEmpty() ? url.path() : item.displayName});
+        found.lists.append(
+            { url.toString(), item.displayName.isEmpty() ? url.path() : item.displayName });
     }
     return found;
 }
@@ -101,9 +104,10 @@ SyncOutcome CalDavDiscovery::create(const QUrl &home, const QString &name, List 
         path += QLatin1Char('/');
     QUrl url = home;
     url.setPath(path + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('/'));
-    const CalDavClient::Reply reply = m_client.send("MKCALENDAR", url, CalDavXml::makeTodoList(name));
+    const CalDavClient::Reply reply = m_client.send("MKCALENDAR", url,
+                                                    CalDavXml::makeTodoList(name));
     if (!reply.succeeded())
         return SyncEngine::failureOf(reply, QStringLiteral("making the list"));
-    *made = {url.toString(), name};
+    *made = { url.toString(), name };
     return {};
 }

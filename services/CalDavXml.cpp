@@ -10,13 +10,16 @@ namespace {
 const QString kDav = QStringLiteral("DAV:");
 const QString kCalDav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
 
-static const QByteArray kPrincipalQuery = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+static const QByteArray kPrincipalQuery =
+    QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:"><d:prop><d:current-user-principal/></d:prop></d:propfind>)");
 static const QByteArray kHomeQuery = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-home-set/></d:prop></d:propfind>)");
-static const QByteArray kCollectionsQuery = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+static const QByteArray kCollectionsQuery =
+    QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><d:resourcetype/><d:displayname/><c:supported-calendar-component-set/></d:prop></d:propfind>)");
-static const QByteArray kSyncTokenQuery = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+static const QByteArray kSyncTokenQuery =
+    QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:"><d:prop><d:sync-token/></d:prop></d:propfind>)");
 static const QByteArray kTodoEtags = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><d:getetag/></d:prop><c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name="VTODO"/></c:comp-filter></c:filter></c:calendar-query>)");
@@ -67,7 +70,8 @@ void readProp(QXmlStreamReader &xml, CalDavXml::Item &item)
             item.componentsKnown = true;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("comp"))
-                    item.components.append(xml.attributes().value(QLatin1String("name")).toString().toUpper());
+                    item.components.append(
+                        xml.attributes().value(QLatin1String("name")).toString().toUpper());
                 xml.skipCurrentElement();
             }
         } else {
@@ -161,11 +165,26 @@ Multistatus parse(const QByteArray &body)
     return result;
 }
 
-QByteArray principalQuery() { return kPrincipalQuery; }
-QByteArray homeQuery() { return kHomeQuery; }
-QByteArray collectionsQuery() { return kCollectionsQuery; }
-QByteArray syncTokenQuery() { return kSyncTokenQuery; }
-QByteArray todoEtags() { return kTodoEtags; }
+QByteArray principalQuery()
+{
+    return kPrincipalQuery;
+}
+QByteArray homeQuery()
+{
+    return kHomeQuery;
+}
+QByteArray collectionsQuery()
+{
+    return kCollectionsQuery;
+}
+QByteArray syncTokenQuery()
+{
+    return kSyncTokenQuery;
+}
+QByteArray todoEtags()
+{
+    return kTodoEtags;
+}
 
 QByteArray syncCollection(const QString &token)
 {

@@ -54,7 +54,8 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
 }
 
 bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &customers,
-                            JobControl &control, std::vector<TaskVtodo> *tasks, IcsImportReport *report)
+                            JobControl &control, std::vector<TaskVtodo> *tasks,
+                            IcsImportReport *report)
 {
     const auto isCustomer = [&customers](const QString &name) { return customers.contains(name); };
     // Reading: the first half of the progress, by bytes.
@@ -109,8 +110,9 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
 }
 
 IcsImportReport IcsImporter::writeTasks(int userId, const std::vector<TaskVtodo> &tasks,
-                                        const QHash<QString, int> &customers, TaskExchangeStore &store,
-                                        JobControl &control, IcsImportReport report)
+                                        const QHash<QString, int> &customers,
+                                        TaskExchangeStore &store, JobControl &control,
+                                        IcsImportReport report)
 {
     // Writing: the second half, by task.
     WriteTransaction transaction(m_db.database());

@@ -74,8 +74,8 @@ QString firstError(icalcomponent *component)
 {
     if (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY))
         return IcalComponent::toQString(icalproperty_get_xlicerror(error));
-    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
         const QString text = firstError(child);
         if (!text.isEmpty())
             return text;
@@ -158,19 +158,22 @@ bool IcsReader::read(QIODevice &device, const Sink &sink, const Progress &progre
         return fail(0, QStringLiteral("The import was cancelled."));
     if (m_binary)
         return fail(m_physicalLines,
-                    QStringLiteral("Line %1 holds binary data: this is no iCalendar file.").arg(m_physicalLines));
+                    QStringLiteral("Line %1 holds binary data: this is no iCalendar file.")
+                        .arg(m_physicalLines));
     if (m_open.size() == 1)
         return fail(m_physicalLines,
-                    QStringLiteral("The file ends at line %1 before the calendar begun at line %2 is closed "
-                                   "(END:VCALENDAR): it is cut off.")
+                    QStringLiteral(
+                        "The file ends at line %1 before the calendar begun at line %2 is closed "
+                        "(END:VCALENDAR): it is cut off.")
                         .arg(m_physicalLines)
                         .arg(m_open.first().line));
     if (!m_open.isEmpty())
-        return fail(m_physicalLines, QStringLiteral("The file ends at line %1 inside the %2 begun at line %3: "
-                                                    "it is cut off.")
-                                         .arg(m_physicalLines)
-                                         .arg(QString::fromUtf8(m_open.last().name))
-                                         .arg(m_open.last().line));
+        return fail(m_physicalLines,
+                    QStringLiteral("The file ends at line %1 inside the %2 begun at line %3: "
+                                   "it is cut off.")
+                        .arg(m_physicalLines)
+                        .arg(QString::fromUtf8(m_open.last().name))
+                        .arg(m_open.last().line));
     if (!m_sawCalendar)
         return fail(0, QStringLiteral("The file is empty."));
     return true;
@@ -192,29 +195,31 @@ bool IcsReader::handle(char *raw, qint64 number)
     if (m_open.isEmpty())
         return beginCalendar(raw, line, number, begins ? component : QByteArray());
     if (ends && component != m_open.last().name) {
-        return fail(number, QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
-                                .arg(number)
-                                .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
-                                .arg(m_open.last().line));
+        return fail(number,
+                    QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
+                        .arg(number)
+                        .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
+                        .arg(m_open.last().line));
     }
     if (m_open.size() == 1)
         return handleCalendarLine(raw, number, begins, ends, component);
 
     if (!begins && !ends) {
         if (m_open.size() == 2)
-            m_lines.append({name, number});
+            m_lines.append({ name, number });
         for (const QByteArray &integer : kIntegerProperties) {
             if (name == integer && !isInteger(valueOf(line)))
-                return fail(number, QStringLiteral("Line %1: %2 \"%3\" is not a whole number.")
-                                        .arg(number)
-                                        .arg(QString::fromUtf8(name), shown(valueOf(line))));
+                return fail(number,
+                            QStringLiteral("Line %1: %2 \"%3\" is not a whole number.")
+                                .arg(number)
+                                .arg(QString::fromUtf8(name), shown(valueOf(line))));
         }
     }
     icalcomponent *done = nullptr;
     if (!feed(m_childParser, raw, number, &done))
         return false;
     if (begins) {
-        m_open.append({component, number});
+        m_open.append({ component, number });
         return true;
     }
     if (!ends)
@@ -225,18 +230,22 @@ bool IcsReader::handle(char *raw, qint64 number)
     return finishChild(IcalComponent(done), closed, number);
 }
 
-bool IcsReader::beginCalendar(char *raw, const QByteArray &line, qint64 number, const QByteArray &begun)
+bool IcsReader::beginCalendar(char *raw, const QByteArray &line, qint64 number,
+                              const QByteArray &begun)
 {
     if (begun != "VCALENDAR") {
-        return fail(number, m_sawCalendar
-                                ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".").arg(number).arg(shown(line))
-                                : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
-                                                 "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
-                                      .arg(number)
-                                      .arg(shown(line)));
+        return fail(number,
+                    m_sawCalendar
+                        ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".")
+                              .arg(number)
+                              .arg(shown(line))
+                        : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
+                                         "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
+                              .arg(number)
+                              .arg(shown(line)));
     }
     m_sawCalendar = true;
-    m_open.append({begun, number});
+    m_open.append({ begun, number });
     icalcomponent *none = nullptr;
     return feed(m_calendarParser, raw, number, &none);
 }
@@ -246,7 +255,7 @@ bool IcsReader::handleCalendarLine(char *raw, qint64 number, bool begins, bool e
                                    const QByteArray &component)
 {
     if (begins) {
-        m_open.append({component, number});
+        m_open.append({ component, number });
         m_lines.clear();
         icalcomponent *none = nullptr;
         return feed(m_childParser, raw, number, &none);
@@ -263,14 +272,17 @@ bool IcsReader::handleCalendarLine(char *raw, qint64 number, bool begins, bool e
 bool IcsReader::finishChild(IcalComponent finished, const Open &closed, qint64 number)
 {
     if (!finished)
-        return fail(number, QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")
-                                .arg(number)
-                                .arg(QString::fromUtf8(closed.name))
-                                .arg(closed.line));
+        return fail(number,
+                    QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")
+                        .arg(number)
+                        .arg(QString::fromUtf8(closed.name))
+                        .arg(closed.line));
     if (icalcomponent_count_errors(finished.get()) > 0)
-        return fail(closed.line, QStringLiteral("Line %1: the %2 begun here holds a line that cannot be read (%3).")
-                                     .arg(closed.line)
-                                     .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
+        return fail(
+            closed.line,
+            QStringLiteral("Line %1: the %2 begun here holds a line that cannot be read (%3).")
+                .arg(closed.line)
+                .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
     const Problem problem = (*m_sink)(std::move(finished));
     if (problem.message.isEmpty())
         return true;
@@ -295,21 +307,30 @@ bool IcsReader::feed(icalparser *parser, char *line, qint64 number, icalcomponen
     }
     // A download or a copy that stopped short ends in the middle of its last line.
     if (number == m_physicalLines && !m_atLineStart && m_device->atEnd())
-        return fail(number, QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
-    return fail(number, QStringLiteral("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(QByteArray(line))));
+        return fail(
+            number,
+            QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
+    return fail(number,
+                QStringLiteral("Line %1 is not valid iCalendar: \"%2\".")
+                    .arg(number)
+                    .arg(shown(QByteArray(line))));
 }
 
 bool IcsReader::checkCalendar(IcalComponent calendar, qint64 begun)
 {
-    icalproperty *version = calendar ? icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)
-                                     : nullptr;
-    const QString text = version ? IcalComponent::toQString(icalproperty_get_version(version)).trimmed()
-                                 : QString();
+    icalproperty *version = calendar
+        ? icalcomponent_get_first_property(calendar.get(), ICAL_VERSION_PROPERTY)
+        : nullptr;
+    const QString text = version
+        ? IcalComponent::toQString(icalproperty_get_version(version)).trimmed()
+        : QString();
     // Some writers leave VERSION out; a 1.0 file is the older vCalendar format.
     if (!text.isEmpty() && text != QLatin1String("2.0"))
-        return fail(begun, QStringLiteral("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
-                               .arg(begun)
-                               .arg(text));
+        return fail(
+            begun,
+            QStringLiteral("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
+                .arg(begun)
+                .arg(text));
     return true;
 }
 

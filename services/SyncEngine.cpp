@@ -56,24 +56,26 @@ SyncOutcome SyncEngine::failureOf(const CalDavClient::Reply &reply, const QStrin
     case F::Certificate:
         outcome.kind = SyncOutcome::Certificate;
         outcome.certificate = reply.certificate;
-        outcome.message = QStringLiteral("Certificate not trusted: the server's certificate cannot be verified.");
+        outcome.message =
+            QStringLiteral("Certificate not trusted: the server's certificate cannot be verified.");
         return outcome;
     case F::Cancelled:
         outcome.kind = SyncOutcome::Cancelled;
         outcome.message = QStringLiteral("The sync was stopped.");
         return outcome;
-    case F::None:
-        break;
+    case F::None: break;
     }
     if (reply.status == 401) {
         outcome.kind = SyncOutcome::AuthFailed;
-        outcome.message = QStringLiteral("Wrong password: the server refused the user name or password.");
+        outcome.message =
+            QStringLiteral("Wrong password: the server refused the user name or password.");
     } else if (reply.status == 403) {
         outcome.kind = SyncOutcome::Failed;
         outcome.message = QStringLiteral("The server does not let this user reach the list.");
     } else {
         outcome.kind = SyncOutcome::Failed;
-        outcome.message = QStringLiteral("The server refused %1 (HTTP %2).").arg(what).arg(reply.status);
+        outcome.message =
+            QStringLiteral("The server refused %1 (HTTP %2).").arg(what).arg(reply.status);
     }
     return outcome;
 }
@@ -109,7 +111,8 @@ QString SyncEngine::newHref(const QString &uid) const
 {
     // A UID is any text; a resource name is safest in plain letters and digits.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,100}$"));
-    static const QUuid space = QUuid::fromString(QLatin1String("2b8f5f51-7a3c-4a86-9d0e-5c7f4f0e6a21"));
+    static const QUuid space =
+        QUuid::fromString(QLatin1String("2b8f5f51-7a3c-4a86-9d0e-5c7f4f0e6a21"));
     const QString name = plain.match(uid).hasMatch()
         ? uid
         : QUuid::createUuidV5(space, uid).toString(QUuid::WithoutBraces);
@@ -175,7 +178,8 @@ bool SyncEngine::list(Listing *listing)
     m_known = m_store.itemsByHref(m_account.id);
     if (m_account.syncToken.isEmpty())
         return listAll(listing);
-    const CalDavClient::Reply reply = m_client.report(m_collection, 0, CalDavXml::syncCollection(m_account.syncToken));
+    const CalDavClient::Reply reply =
+        m_client.report(m_collection, 0, CalDavXml::syncCollection(m_account.syncToken));
     if (reply.status == 207) {
         const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
         if (status.ok && !status.syncToken.isEmpty()) {
@@ -202,10 +206,12 @@ bool SyncEngine::list(Listing *listing)
 bool SyncEngine::listAll(Listing *listing)
 {
     // The token first: a change made while the list is read comes again next time.
-    const CalDavClient::Reply token = m_client.propfind(m_collection, 0, CalDavXml::syncTokenQuery());
+    const CalDavClient::Reply token = m_client.propfind(m_collection, 0,
+                                                        CalDavXml::syncTokenQuery());
     if (token.status == 404) {
         m_outcome.kind = SyncOutcome::ListGone;
-        m_outcome.message = QStringLiteral("The list was deleted on the server: choose or create another in Settings.");
+        m_outcome.message = QStringLiteral(
+            "The list was deleted on the server: choose or create another in Settings.");
         return false;
     }
     if (token.status != 207)
@@ -242,7 +248,8 @@ bool SyncEngine::fetch(const QStringList &keys)
         QStringList hrefs;
         for (qsizetype i = at; i < std::min(keys.size(), at + kFetchBatch); ++i)
             hrefs.append(urlOf(keys.at(i)).path(QUrl::FullyEncoded));
-        const CalDavClient::Reply reply = m_client.report(m_collection, 1, CalDavXml::multiget(hrefs));
+        const CalDavClient::Reply reply = m_client.report(m_collection, 1,
+                                                          CalDavXml::multiget(hrefs));
         if (reply.status != 207)
             return fail(reply, QStringLiteral("sending the changed tasks"));
         const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
@@ -284,7 +291,8 @@ bool SyncEngine::applyRemoved(const QStringList &keys, const QString &token)
                 return failStore(m_store.lastError());
             continue;
         }
-        if (!m_tasks.remove(m_account.userId, item.taskId) || !m_store.removeTombstonesOf(m_account.id, key))
+        if (!m_tasks.remove(m_account.userId, item.taskId)
+            || !m_store.removeTombstonesOf(m_account.id, key))
             return failStore(m_tasks.lastError() + m_store.lastError());
         ++m_outcome.deletedHere;
     }
@@ -326,14 +334,16 @@ bool SyncEngine::applyRemote(const QString &href, const QByteArray &etag, const 
 }
 
 bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const QString &href,
-                                const QByteArray &etag, const QByteArray &text, const TaskVtodo &remote)
+                                const QByteArray &etag, const QByteArray &text,
+                                const TaskVtodo &remote)
 {
     TaskVtodo local;
     if (!m_tasks.read(m_account.userId, taskId, &local))
         return failStore(m_tasks.lastError());
     const auto isCustomer = [this](const QString &name) { return m_customers.contains(name); };
     TaskVtodo base;
-    const bool hasBase = !item.syncedIcal.isEmpty() && VtodoResource::read(item.syncedIcal, isCustomer, &base);
+    const bool hasBase = !item.syncedIcal.isEmpty()
+        && VtodoResource::read(item.syncedIcal, isCustomer, &base);
     const TaskMerge::Result merged = TaskMerge::merge(hasBase ? &base : nullptr, local, remote);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (merged.conflict) {
@@ -357,7 +367,8 @@ bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const Q
     if (!TaskMerge::sameFields(merged.task, local) || merged.task.extra != local.extra) {
         TaskVtodo written = merged.task;
         written.lastModified = now;
-        if (!m_tasks.update(m_account.userId, taskId, written, customerId(written.customerName), now))
+        if (!m_tasks.update(m_account.userId, taskId, written, customerId(written.customerName),
+                            now))
             return failStore(m_tasks.lastError());
         ++m_outcome.downloaded;
     }
@@ -370,10 +381,13 @@ bool SyncEngine::pushDeletes()
     for (const SyncStore::Tombstone &tombstone : m_store.tombstones(m_account.id)) {
         CalDavClient::Headers headers;
         if (!tombstone.etag.isEmpty())
-            headers.append({QByteArrayLiteral("If-Match"), CalDavXml::quotedEtag(tombstone.etag)});
-        const CalDavClient::Reply reply = m_client.send("DELETE", urlOf(tombstone.href), {}, headers);
+            headers.append(
+                { QByteArrayLiteral("If-Match"), CalDavXml::quotedEtag(tombstone.etag) });
+        const CalDavClient::Reply reply = m_client.send("DELETE", urlOf(tombstone.href), {},
+                                                        headers);
         // 412: changed there since; the change wins and comes back with the next sync.
-        const bool settled = reply.succeeded() || reply.status == 404 || reply.status == 410 || reply.status == 412;
+        const bool settled = reply.succeeded() || reply.status == 404 || reply.status == 410
+            || reply.status == 412;
         if (!settled)
             return fail(reply, QStringLiteral("a delete"));
         if (!m_store.removeTombstone(tombstone.id))
@@ -408,13 +422,16 @@ bool SyncEngine::push(const SyncStore::Item &item)
     const QByteArray text = VtodoResource::text(task, QDateTime::currentDateTimeUtc());
     CalDavClient::Headers headers;
     if (isNew)
-        headers.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
+        headers.append({ QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*") });
     else
-        headers.append({QByteArrayLiteral("If-Match"), item.etag.isEmpty() ? QByteArrayLiteral("*") : CalDavXml::quotedEtag(item.etag)});
+        headers.append(
+            { QByteArrayLiteral("If-Match"),
+              item.etag.isEmpty() ? QByteArrayLiteral("*") : CalDavXml::quotedEtag(item.etag) });
     const CalDavClient::Reply reply = m_client.send("PUT", urlOf(href), text, headers);
     if (reply.succeeded()) {
         WriteTransaction transaction(m_db.database());
-        if (!m_store.markSentAt(item.taskId, href, reply.etag, text, item.rev) || !transaction.commit())
+        if (!m_store.markSentAt(item.taskId, href, reply.etag, text, item.rev)
+            || !transaction.commit())
             return failStore(m_store.lastError());
         ++m_outcome.uploaded;
         return true;
@@ -426,7 +443,8 @@ bool SyncEngine::push(const SyncStore::Item &item)
     if (reply.status == 404 && !isNew) {
         // The resource is gone while we changed it: it goes up again as new.
         WriteTransaction transaction(m_db.database());
-        return (m_store.forgetHref(item.taskId) && transaction.commit()) || failStore(m_store.lastError());
+        return (m_store.forgetHref(item.taskId) && transaction.commit())
+            || failStore(m_store.lastError());
     }
     return fail(reply, QStringLiteral("an upload"));
 }

@@ -7,7 +7,18 @@
 // How a sync, a discovery or the making of a list ended, in words for the status line.
 struct SyncOutcome
 {
-    enum Kind { Synced, AuthFailed, HostNotFound, Offline, Certificate, ListGone, Refused, Failed, Cancelled, NoList };
+    enum Kind {
+        Synced,
+        AuthFailed,
+        HostNotFound,
+        Offline,
+        Certificate,
+        ListGone,
+        Refused,
+        Failed,
+        Cancelled,
+        NoList
+    };
     Kind kind = Synced;
     QString message;
     QByteArray certificate; // SHA-256 of an untrusted certificate

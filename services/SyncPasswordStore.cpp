@@ -42,22 +42,23 @@ void SyncPasswordStore::read(const QString &key, std::function<void(const QStrin
     job->setInsecureFallback(false);
     job->setKey(key);
     QPointer<SyncPasswordStore> self(this);
-    connect(job, &QKeychain::Job::finished, this, [self, key, found = std::move(found)](QKeychain::Job *done) {
-        if (!self)
-            return;
-        const auto *reader = static_cast<QKeychain::ReadPasswordJob *>(done);
-        if (reader->error() == QKeychain::NoError) {
-            self->setMemoryOnly(false);
-            self->m_session.insert(key, reader->textData());
-            found(reader->textData());
-            return;
-        }
-        if (isMissingService(reader->error())) {
-            qCDebug(lcSync) << "No Secret Service; the sync password stays in memory";
-            self->setMemoryOnly(true);
-        }
-        found(QString());
-    });
+    connect(job, &QKeychain::Job::finished, this,
+            [self, key, found = std::move(found)](QKeychain::Job *done) {
+                if (!self)
+                    return;
+                const auto *reader = static_cast<QKeychain::ReadPasswordJob *>(done);
+                if (reader->error() == QKeychain::NoError) {
+                    self->setMemoryOnly(false);
+                    self->m_session.insert(key, reader->textData());
+                    found(reader->textData());
+                    return;
+                }
+                if (isMissingService(reader->error())) {
+                    qCDebug(lcSync) << "No Secret Service; the sync password stays in memory";
+                    self->setMemoryOnly(true);
+                }
+                found(QString());
+            });
     job->start();
 }
 

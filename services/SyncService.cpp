@@ -38,8 +38,8 @@ CalDavClient clientFor(QNetworkAccessManager &network, const Credentials &creden
 
 } // namespace
 
-SyncService::SyncService(DbManager *db, AuthService *auth, SyncWorker *worker, SyncPasswordStore *passwords,
-                         QObject *parent)
+SyncService::SyncService(DbManager *db, AuthService *auth, SyncWorker *worker,
+                         SyncPasswordStore *passwords, QObject *parent)
     : QObject(parent)
     , m_db(db)
     , m_auth(auth)
@@ -51,7 +51,8 @@ SyncService::SyncService(DbManager *db, AuthService *auth, SyncWorker *worker, S
     connect(&m_soon, &QTimer::timeout, this, [this] { startSync(true); });
     connect(&m_interval, &QTimer::timeout, this, [this] { startSync(true); });
     connect(m_auth, &AuthService::loggedInChanged, this, &SyncService::onSignIn);
-    connect(m_passwords, &SyncPasswordStore::memoryOnlyChanged, this, &SyncService::passwordChanged);
+    connect(m_passwords, &SyncPasswordStore::memoryOnlyChanged, this,
+            &SyncService::passwordChanged);
     onSignIn();
 }
 
@@ -62,7 +63,8 @@ bool SyncService::passwordInMemoryOnly() const
 
 QString SyncService::passwordKey() const
 {
-    return QStringLiteral("%1 %2 %3").arg(m_auth->userName(), m_account.username, m_account.serverUrl);
+    return QStringLiteral("%1 %2 %3")
+        .arg(m_auth->userName(), m_account.username, m_account.serverUrl);
 }
 
 void SyncService::loadAccount()
@@ -127,8 +129,8 @@ void SyncService::noteLocalChange()
         m_soon.start();
 }
 
-bool SyncService::saveAccount(const QString &serverUrl, const QString &username, const QString &password,
-                              int intervalMinutes)
+bool SyncService::saveAccount(const QString &serverUrl, const QString &username,
+                              const QString &password, int intervalMinutes)
 {
     if (!m_auth->loggedIn())
         return false;
@@ -178,19 +180,22 @@ bool SyncService::findLists()
 {
     if (m_account.id == 0 || m_password.isEmpty())
         return false;
-    const Credentials credentials{m_account.username, m_password, m_account.trustedCertificate};
+    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
     const QUrl server(m_account.serverUrl);
     setBusy(true);
     const bool started = m_worker->start(
-        [credentials, server](DbManager &, QNetworkAccessManager &network, const std::atomic<bool> &cancel) {
+        [credentials, server](DbManager &, QNetworkAccessManager &network,
+                              const std::atomic<bool> &cancel) {
             CalDavClient client = clientFor(network, credentials, cancel);
             const CalDavDiscovery::Found found = CalDavDiscovery(client).find(server);
             QVariantList lists;
             for (const CalDavDiscovery::List &list : found.lists)
-                lists.append(QVariantMap{{QStringLiteral("url"), list.url}, {QStringLiteral("name"), list.name}});
-            return QVariant(QVariantMap{{QStringLiteral("outcome"), QVariant::fromValue(found.outcome)},
-                                        {QStringLiteral("home"), found.home},
-                                        {QStringLiteral("lists"), lists}});
+                lists.append(QVariantMap{ { QStringLiteral("url"), list.url },
+                                          { QStringLiteral("name"), list.name } });
+            return QVariant(
+                QVariantMap{ { QStringLiteral("outcome"), QVariant::fromValue(found.outcome) },
+                             { QStringLiteral("home"), found.home },
+                             { QStringLiteral("lists"), lists } });
         },
         [this](const QVariant &result) {
             setBusy(false);
@@ -232,17 +237,19 @@ bool SyncService::createList()
 {
     if (m_account.id == 0 || m_password.isEmpty() || m_home.isEmpty())
         return false;
-    const Credentials credentials{m_account.username, m_password, m_account.trustedCertificate};
+    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
     const QUrl home(m_home);
     setBusy(true);
     const bool started = m_worker->start(
-        [credentials, home](DbManager &, QNetworkAccessManager &network, const std::atomic<bool> &cancel) {
+        [credentials, home](DbManager &, QNetworkAccessManager &network,
+                            const std::atomic<bool> &cancel) {
             CalDavClient client = clientFor(network, credentials, cancel);
             CalDavDiscovery::List made;
             const SyncOutcome outcome = CalDavDiscovery(client).create(home, kListName, &made);
-            return QVariant(QVariantMap{{QStringLiteral("outcome"), QVariant::fromValue(outcome)},
-                                        {QStringLiteral("url"), made.url},
-                                        {QStringLiteral("name"), made.name}});
+            return QVariant(
+                QVariantMap{ { QStringLiteral("outcome"), QVariant::fromValue(outcome) },
+                             { QStringLiteral("url"), made.url },
+                             { QStringLiteral("name"), made.name } });
         },
         [this](const QVariant &result) {
             setBusy(false);
@@ -253,11 +260,13 @@ bool SyncService::createList()
                 Q_EMIT listsChanged();
                 return;
             }
-            m_lists.append(QVariantMap{{QStringLiteral("url"), map.value(QStringLiteral("url"))},
-                                       {QStringLiteral("name"), map.value(QStringLiteral("name"))}});
+            m_lists.append(
+                QVariantMap{ { QStringLiteral("url"), map.value(QStringLiteral("url")) },
+                             { QStringLiteral("name"), map.value(QStringLiteral("name")) } });
             m_listsMessage.clear();
             Q_EMIT listsChanged();
-            chooseList(map.value(QStringLiteral("url")).toString(), map.value(QStringLiteral("name")).toString());
+            chooseList(map.value(QStringLiteral("url")).toString(),
+                       map.value(QStringLiteral("name")).toString());
         });
     if (!started)
         setBusy(false);
@@ -281,12 +290,13 @@ bool SyncService::startSync(bool automatic)
         m_again = true;
         return true;
     }
-    const Credentials credentials{m_account.username, m_password, m_account.trustedCertificate};
+    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
     const int userId = m_account.userId;
     setBusy(true);
     Q_EMIT statusChanged();
     const bool started = m_worker->start(
-        [credentials, userId](DbManager &db, QNetworkAccessManager &network, const std::atomic<bool> &cancel) {
+        [credentials, userId](DbManager &db, QNetworkAccessManager &network,
+                              const std::atomic<bool> &cancel) {
             CalDavClient client = clientFor(network, credentials, cancel);
             return QVariant::fromValue(SyncEngine(db, client).run(userId));
         },
@@ -322,7 +332,8 @@ void SyncService::finishSync(const SyncOutcome &outcome)
 
 bool SyncService::trustCertificate()
 {
-    if (m_account.id == 0 || m_outcome.kind != SyncOutcome::Certificate || m_outcome.certificate.isEmpty())
+    if (m_account.id == 0 || m_outcome.kind != SyncOutcome::Certificate
+        || m_outcome.certificate.isEmpty())
         return false;
     SyncStore store(*m_db);
     if (!store.setTrustedCertificate(m_account.id, m_outcome.certificate))
@@ -363,8 +374,9 @@ void SyncService::setBusy(bool busy)
 
 QString SyncService::untrustedCertificate() const
 {
-    return m_outcome.kind == SyncOutcome::Certificate ? CalDavClient::fingerprintText(m_outcome.certificate)
-                                                      : QString();
+    return m_outcome.kind == SyncOutcome::Certificate
+        ? CalDavClient::fingerprintText(m_outcome.certificate)
+        : QString();
 }
 
 QString SyncService::status() const
@@ -385,11 +397,13 @@ QString SyncService::status() const
         return m_outcome.message;
     }
     QString text = m_lastSynced.isValid()
-        ? QStringLiteral("Synced %1").arg(m_lastSynced.toLocalTime().toString(QStringLiteral("HH:mm")))
+        ? QStringLiteral("Synced %1")
+              .arg(m_lastSynced.toLocalTime().toString(QStringLiteral("HH:mm")))
         : QStringLiteral("Not synced yet");
     if (m_hasOutcome && m_outcome.conflicts > 0)
-        text += m_outcome.conflicts == 1 ? QStringLiteral(" – 1 conflict copy made")
-                                         : QStringLiteral(" – %1 conflict copies made").arg(m_outcome.conflicts);
+        text += m_outcome.conflicts == 1
+            ? QStringLiteral(" – 1 conflict copy made")
+            : QStringLiteral(" – %1 conflict copies made").arg(m_outcome.conflicts);
     if (m_pending > 0)
         text += QStringLiteral(" – ") + waiting;
     return text;

@@ -28,9 +28,12 @@ static const QString kUpdateAccountSql = QStringLiteral(R"(
     SET server_url = :serverUrl, username = :username, interval_minutes = :interval
     WHERE id = :accountId
 )");
-static const QString kRemoveItemsSql = QStringLiteral("DELETE FROM sync_items WHERE account_id = :accountId");
-static const QString kRemoveTombstonesSql = QStringLiteral("DELETE FROM sync_tombstones WHERE account_id = :accountId");
-static const QString kRemoveAccountSql = QStringLiteral("DELETE FROM sync_accounts WHERE id = :accountId");
+static const QString kRemoveItemsSql =
+    QStringLiteral("DELETE FROM sync_items WHERE account_id = :accountId");
+static const QString kRemoveTombstonesSql =
+    QStringLiteral("DELETE FROM sync_tombstones WHERE account_id = :accountId");
+static const QString kRemoveAccountSql =
+    QStringLiteral("DELETE FROM sync_accounts WHERE id = :accountId");
 static const QString kSetCollectionSql = QStringLiteral(R"(
     UPDATE sync_accounts
     SET collection_url = :url, collection_name = :name, sync_token = NULL
@@ -42,17 +45,17 @@ static const QString kResetItemsSql = QStringLiteral(R"(
 )");
 static const QString kSetCertificateSql = QStringLiteral(
     "UPDATE sync_accounts SET trusted_certificate = :certificate WHERE id = :accountId");
-static const QString kSetTokenSql = QStringLiteral(
-    "UPDATE sync_accounts SET sync_token = :token WHERE id = :accountId");
-static const QString kSetLastSyncedSql = QStringLiteral(
-    "UPDATE sync_accounts SET last_synced_at = :when WHERE id = :accountId");
+static const QString kSetTokenSql =
+    QStringLiteral("UPDATE sync_accounts SET sync_token = :token WHERE id = :accountId");
+static const QString kSetLastSyncedSql =
+    QStringLiteral("UPDATE sync_accounts SET last_synced_at = :when WHERE id = :accountId");
 
-static const QString kItemColumns = QStringLiteral(
-    "SELECT task_id, href, etag, synced_ical, rev, synced_rev FROM sync_items ");
-static const QString kItemsByHrefSql = kItemColumns + QStringLiteral(
-    "WHERE account_id = :accountId AND href IS NOT NULL");
-static const QString kPendingSql = kItemColumns + QStringLiteral(
-    "WHERE account_id = :accountId AND rev <> synced_rev ORDER BY task_id");
+static const QString kItemColumns =
+    QStringLiteral("SELECT task_id, href, etag, synced_ical, rev, synced_rev FROM sync_items ");
+static const QString kItemsByHrefSql = kItemColumns
+    + QStringLiteral("WHERE account_id = :accountId AND href IS NOT NULL");
+static const QString kPendingSql = kItemColumns
+    + QStringLiteral("WHERE account_id = :accountId AND rev <> synced_rev ORDER BY task_id");
 static const QString kItemSql = kItemColumns + QStringLiteral("WHERE task_id = :taskId");
 static const QString kMarkSyncedSql = QStringLiteral(R"(
     UPDATE sync_items SET href = :href, etag = :etag, synced_ical = :ical, synced_rev = rev
@@ -70,9 +73,10 @@ static const QString kPendingCountSql = QStringLiteral(R"(
 )");
 static const QString kTombstonesSql = QStringLiteral(
     "SELECT id, href, etag FROM sync_tombstones WHERE account_id = :accountId ORDER BY id");
-static const QString kRemoveTombstoneSql = QStringLiteral("DELETE FROM sync_tombstones WHERE id = :id");
-static const QString kRemoveTombstonesOfSql = QStringLiteral(
-    "DELETE FROM sync_tombstones WHERE account_id = :accountId AND href = :href");
+static const QString kRemoveTombstoneSql =
+    QStringLiteral("DELETE FROM sync_tombstones WHERE id = :id");
+static const QString kRemoveTombstonesOfSql =
+    QStringLiteral("DELETE FROM sync_tombstones WHERE account_id = :accountId AND href = :href");
 
 QVariant textOrNull(const QString &text)
 {
@@ -146,9 +150,9 @@ bool SyncStore::saveAccount(Account *account)
 {
     const Account stored = this->account(account->userId);
     const QList<QPair<QString, QVariant>> fields = {
-        {QStringLiteral(":serverUrl"), account->serverUrl},
-        {QStringLiteral(":username"), account->username},
-        {QStringLiteral(":interval"), account->intervalMinutes},
+        { QStringLiteral(":serverUrl"), account->serverUrl },
+        { QStringLiteral(":username"), account->username },
+        { QStringLiteral(":interval"), account->intervalMinutes },
     };
     if (stored.id == 0) {
         const auto insert = m_db.statements().prepared(kInsertAccountSql);
@@ -159,12 +163,13 @@ bool SyncStore::saveAccount(Account *account)
         account->id = insert->lastInsertId().toInt();
         insert->finish();
         return inserted
-            && runOn(kAdoptTasksSql, {{QStringLiteral(":accountId"), account->id},
-                                      {QStringLiteral(":userId"), account->userId}});
+            && runOn(kAdoptTasksSql,
+                     { { QStringLiteral(":accountId"), account->id },
+                       { QStringLiteral(":userId"), account->userId } });
     }
     account->id = stored.id;
     QList<QPair<QString, QVariant>> update = fields;
-    update.append({QStringLiteral(":accountId"), stored.id});
+    update.append({ QStringLiteral(":accountId"), stored.id });
     if (!runOn(kUpdateAccountSql, update))
         return false;
     if (stored.serverUrl == account->serverUrl && stored.username == account->username)
@@ -177,35 +182,40 @@ bool SyncStore::removeAccount(int userId)
     const Account stored = account(userId);
     if (stored.id == 0)
         return true;
-    const QList<QPair<QString, QVariant>> id = {{QStringLiteral(":accountId"), stored.id}};
-    return runOn(kRemoveItemsSql, id) && runOn(kRemoveTombstonesSql, id) && runOn(kRemoveAccountSql, id);
+    const QList<QPair<QString, QVariant>> id = { { QStringLiteral(":accountId"), stored.id } };
+    return runOn(kRemoveItemsSql, id) && runOn(kRemoveTombstonesSql, id)
+        && runOn(kRemoveAccountSql, id);
 }
 
 bool SyncStore::setCollection(int accountId, const QString &url, const QString &name)
 {
-    const QList<QPair<QString, QVariant>> id = {{QStringLiteral(":accountId"), accountId}};
-    return runOn(kSetCollectionSql, {{QStringLiteral(":url"), textOrNull(url)},
-                                     {QStringLiteral(":name"), textOrNull(name)},
-                                     {QStringLiteral(":accountId"), accountId}})
+    const QList<QPair<QString, QVariant>> id = { { QStringLiteral(":accountId"), accountId } };
+    return runOn(kSetCollectionSql,
+                 { { QStringLiteral(":url"), textOrNull(url) },
+                   { QStringLiteral(":name"), textOrNull(name) },
+                   { QStringLiteral(":accountId"), accountId } })
         && runOn(kResetItemsSql, id) && runOn(kRemoveTombstonesSql, id);
 }
 
 bool SyncStore::setTrustedCertificate(int accountId, const QByteArray &sha256)
 {
-    return runOn(kSetCertificateSql, {{QStringLiteral(":certificate"), bytesOrNull(sha256)},
-                                      {QStringLiteral(":accountId"), accountId}});
+    return runOn(kSetCertificateSql,
+                 { { QStringLiteral(":certificate"), bytesOrNull(sha256) },
+                   { QStringLiteral(":accountId"), accountId } });
 }
 
 bool SyncStore::setSyncToken(int accountId, const QString &token)
 {
-    return runOn(kSetTokenSql, {{QStringLiteral(":token"), textOrNull(token)},
-                                {QStringLiteral(":accountId"), accountId}});
+    return runOn(kSetTokenSql,
+                 { { QStringLiteral(":token"), textOrNull(token) },
+                   { QStringLiteral(":accountId"), accountId } });
 }
 
 bool SyncStore::setLastSynced(int accountId, const QDateTime &when)
 {
-    return runOn(kSetLastSyncedSql, {{QStringLiteral(":when"), StoredTime::text(when)},
-                                     {QStringLiteral(":accountId"), accountId}});
+    return runOn(kSetLastSyncedSql,
+                 { { QStringLiteral(":when"), StoredTime::text(when) },
+                   { QStringLiteral(":accountId"), accountId } });
 }
 
 QHash<QString, SyncStore::Item> SyncStore::itemsByHref(int accountId)
@@ -247,27 +257,30 @@ SyncStore::Item SyncStore::item(int taskId)
     return item;
 }
 
-bool SyncStore::markSynced(int taskId, const QString &href, const QByteArray &etag, const QByteArray &ical)
+bool SyncStore::markSynced(int taskId, const QString &href, const QByteArray &etag,
+                           const QByteArray &ical)
 {
-    return runOn(kMarkSyncedSql, {{QStringLiteral(":href"), textOrNull(href)},
-                                  {QStringLiteral(":etag"), bytesOrNull(etag)},
-                                  {QStringLiteral(":ical"), bytesOrNull(ical)},
-                                  {QStringLiteral(":taskId"), taskId}});
+    return runOn(kMarkSyncedSql,
+                 { { QStringLiteral(":href"), textOrNull(href) },
+                   { QStringLiteral(":etag"), bytesOrNull(etag) },
+                   { QStringLiteral(":ical"), bytesOrNull(ical) },
+                   { QStringLiteral(":taskId"), taskId } });
 }
 
-bool SyncStore::markSentAt(int taskId, const QString &href, const QByteArray &etag, const QByteArray &ical,
-                           qint64 rev)
+bool SyncStore::markSentAt(int taskId, const QString &href, const QByteArray &etag,
+                           const QByteArray &ical, qint64 rev)
 {
-    return runOn(kMarkSentSql, {{QStringLiteral(":href"), textOrNull(href)},
-                                {QStringLiteral(":etag"), bytesOrNull(etag)},
-                                {QStringLiteral(":ical"), bytesOrNull(ical)},
-                                {QStringLiteral(":rev"), rev},
-                                {QStringLiteral(":taskId"), taskId}});
+    return runOn(kMarkSentSql,
+                 { { QStringLiteral(":href"), textOrNull(href) },
+                   { QStringLiteral(":etag"), bytesOrNull(etag) },
+                   { QStringLiteral(":ical"), bytesOrNull(ical) },
+                   { QStringLiteral(":rev"), rev },
+                   { QStringLiteral(":taskId"), taskId } });
 }
 
 bool SyncStore::forgetHref(int taskId)
 {
-    return runOn(kForgetSql, {{QStringLiteral(":taskId"), taskId}});
+    return runOn(kForgetSql, { { QStringLiteral(":taskId"), taskId } });
 }
 
 int SyncStore::pendingCount(int accountId)
@@ -286,8 +299,8 @@ QList<SyncStore::Tombstone> SyncStore::tombstones(int accountId)
     query->bindValue(QStringLiteral(":accountId"), accountId);
     if (run(*query)) {
         while (query->next())
-            list.append({query->value(0).toLongLong(), query->value(1).toString(),
-                         query->value(2).toString().toUtf8()});
+            list.append({ query->value(0).toLongLong(), query->value(1).toString(),
+                          query->value(2).toString().toUtf8() });
     }
     query->finish();
     return list;
@@ -295,11 +308,12 @@ QList<SyncStore::Tombstone> SyncStore::tombstones(int accountId)
 
 bool SyncStore::removeTombstone(qint64 id)
 {
-    return runOn(kRemoveTombstoneSql, {{QStringLiteral(":id"), id}});
+    return runOn(kRemoveTombstoneSql, { { QStringLiteral(":id"), id } });
 }
 
 bool SyncStore::removeTombstonesOf(int accountId, const QString &href)
 {
-    return runOn(kRemoveTombstonesOfSql, {{QStringLiteral(":accountId"), accountId},
-                                          {QStringLiteral(":href"), href}});
+    return runOn(
+        kRemoveTombstonesOfSql,
+        { { QStringLiteral(":accountId"), accountId }, { QStringLiteral(":href"), href } });
 }

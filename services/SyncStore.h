@@ -62,9 +62,11 @@ public:
     QList<Item> pending(int accountId);
     Item item(int taskId);
     // The server's state of a task as it now stands locally: nothing waits.
-    bool markSynced(int taskId, const QString &href, const QByteArray &etag, const QByteArray &ical);
+    bool markSynced(int taskId, const QString &href, const QByteArray &etag,
+                    const QByteArray &ical);
     // The server's state up to the local write counted `rev`; later writes still wait.
-    bool markSentAt(int taskId, const QString &href, const QByteArray &etag, const QByteArray &ical, qint64 rev);
+    bool markSentAt(int taskId, const QString &href, const QByteArray &etag, const QByteArray &ical,
+                    qint64 rev);
     // Forgets the server's copy: the task is uploaded again as new.
     bool forgetHref(int taskId);
     int pendingCount(int accountId);

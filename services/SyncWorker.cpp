@@ -11,7 +11,7 @@
 
 namespace {
 
-std::atomic<int> g_syncWorkers{0};
+std::atomic<int> g_syncWorkers{ 0 };
 
 } // namespace
 
@@ -71,7 +71,8 @@ SyncWorker::~SyncWorker()
 {
     if (m_cancel)
         m_cancel->store(true);
-    QMetaObject::invokeMethod(m_runner, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_runner, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_thread;
 }
@@ -86,18 +87,24 @@ bool SyncWorker::start(Job job, Done done)
     QPointer<SyncWorker> self(this);
     auto cancel = m_cancel;
     Runner *runner = m_runner;
-    QMetaObject::invokeMethod(m_runner, [self, cancel, runner, job = std::move(job), done = std::move(done)]() mutable {
-        const QVariant result = job(runner->database(), runner->network(), *cancel);
-        QMetaObject::invokeMethod(self.data(), [self, result, done = std::move(done)] {
-            if (!self)
-                return;
-            self->m_busy = false;
-            self->m_cancel.reset();
-            Q_EMIT self->busyChanged();
-            if (done)
-                done(result);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_runner,
+        [self, cancel, runner, job = std::move(job), done = std::move(done)]() mutable {
+            const QVariant result = job(runner->database(), runner->network(), *cancel);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, result, done = std::move(done)] {
+                    if (!self)
+                        return;
+                    self->m_busy = false;
+                    self->m_cancel.reset();
+                    Q_EMIT self->busyChanged();
+                    if (done)
+                        done(result);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

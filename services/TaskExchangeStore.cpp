@@ -10,11 +10,12 @@
 
 namespace {
 
-static const QString kMissingUidsSql = QStringLiteral(
-    "SELECT id FROM tasks WHERE user_id = :userId AND uid IS NULL");
-static const QString kSetUidSql = QStringLiteral(
-    "UPDATE tasks SET uid = :uid WHERE id = :id AND uid IS NULL");
-static const QString kCountSql = QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = :userId");
+static const QString kMissingUidsSql =
+    QStringLiteral("SELECT id FROM tasks WHERE user_id = :userId AND uid IS NULL");
+static const QString kSetUidSql =
+    QStringLiteral("UPDATE tasks SET uid = :uid WHERE id = :id AND uid IS NULL");
+static const QString kCountSql =
+    QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = :userId");
 
 static const QString kTaskRowsSql = QStringLiteral(R"(
     SELECT
@@ -40,13 +41,27 @@ static const QString kTasksSql = kTaskRowsSql + QStringLiteral(R"(
 static const QString kTaskSql = kTaskRowsSql + QStringLiteral(R"(
     WHERE tasks.user_id = :userId AND tasks.id = :id
 )");
-static const QString kRemoveSql = QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :userId");
-enum TaskColumn { TId, TUid, TName, TNotes, TLevel, TActive, TExpire, TCreate, TUpdated, TCompleted, TExtra, TCustomer };
+static const QString kRemoveSql =
+    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :userId");
+enum TaskColumn {
+    TId,
+    TUid,
+    TName,
+    TNotes,
+    TLevel,
+    TActive,
+    TExpire,
+    TCreate,
+    TUpdated,
+    TCompleted,
+    TExtra,
+    TCustomer
+};
 
-static const QString kCustomersSql = QStringLiteral(
-    "SELECT id, name FROM customers WHERE user_id = :userId ORDER BY id");
-static const QString kFindSql = QStringLiteral(
-    "SELECT id, updated_at FROM tasks WHERE user_id = :userId AND uid = :uid");
+static const QString kCustomersSql =
+    QStringLiteral("SELECT id, name FROM customers WHERE user_id = :userId ORDER BY id");
+static const QString kFindSql =
+    QStringLiteral("SELECT id, updated_at FROM tasks WHERE user_id = :userId AND uid = :uid");
 
 static const QString kIdentitiesSql = QStringLiteral(
     "SELECT uid, id, updated_at FROM tasks WHERE user_id = :userId AND uid IS NOT NULL");
@@ -75,7 +90,6 @@ QVariant textOrNull(const QDateTime &instant)
     return instant.isValid() ? QVariant(StoredTime::text(instant)) : nullText();
 }
 
-
 void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const QDateTime &now)
 {
     const QDateTime updated = task.lastModified.isValid() ? task.lastModified : now;
@@ -85,14 +99,16 @@ void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const Q
     query.bindValue(QStringLiteral(":level"), task.level);
     query.bindValue(QStringLiteral(":active"), task.done ? 1 : 0);
     query.bindValue(QStringLiteral(":expire"), textOrNull(task.due));
-    query.bindValue(QStringLiteral(":expireEpoch"), task.due.isValid()
-                        ? QVariant(qlonglong(task.due.toSecsSinceEpoch()))
-                        : StoredTime::nullInteger());
+    query.bindValue(QStringLiteral(":expireEpoch"),
+                    task.due.isValid() ? QVariant(qlonglong(task.due.toSecsSinceEpoch()))
+                                       : StoredTime::nullInteger());
     query.bindValue(QStringLiteral(":updatedAt"), StoredTime::text(updated));
-    query.bindValue(QStringLiteral(":completedAt"),
-                    task.done ? QVariant(StoredTime::text(task.completed.isValid() ? task.completed : updated))
-                              : nullText());
-    query.bindValue(QStringLiteral(":extra"), task.extra.isEmpty() ? nullText() : QVariant(QString::fromUtf8(task.extra)));
+    query.bindValue(
+        QStringLiteral(":completedAt"),
+        task.done ? QVariant(StoredTime::text(task.completed.isValid() ? task.completed : updated))
+                  : nullText());
+    query.bindValue(QStringLiteral(":extra"),
+                    task.extra.isEmpty() ? nullText() : QVariant(QString::fromUtf8(task.extra)));
 }
 
 void readRow(const QSqlQuery &query, TaskVtodo *task)
@@ -139,7 +155,8 @@ bool TaskExchangeStore::fillMissingUids(int userId)
     }
     const auto update = m_db.statements().prepared(kSetUidSql);
     for (const qint64 id : std::as_const(ids)) {
-        update->bindValue(QStringLiteral(":uid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        update->bindValue(QStringLiteral(":uid"),
+                          QUuid::createUuid().toString(QUuid::WithoutBraces));
         update->bindValue(QStringLiteral(":id"), id);
         if (!run(*update))
             return false;
@@ -211,19 +228,21 @@ QHash<QString, TaskExchangeStore::Stored> TaskExchangeStore::identities(int user
     if (run(*query)) {
         while (query->next())
             known.insert(query->value(0).toString(),
-                         {query->value(1).toInt(), StoredTime::toUtc(query->value(2))});
+                         { query->value(1).toInt(), StoredTime::toUtc(query->value(2)) });
     }
     query->finish();
     return known;
 }
 
-bool TaskExchangeStore::insert(int userId, const TaskVtodo &task, int customerId, const QDateTime &now)
+bool TaskExchangeStore::insert(int userId, const TaskVtodo &task, int customerId,
+                               const QDateTime &now)
 {
     const auto query = m_db.statements().prepared(kInsertSql);
     query->bindValue(QStringLiteral(":userId"), userId);
     query->bindValue(QStringLiteral(":uid"), task.uid);
     query->bindValue(QStringLiteral(":createdAt"),
-                     task.created.isValid() ? QVariant(StoredTime::timestampText(task.created)) : nullText());
+                     task.created.isValid() ? QVariant(StoredTime::timestampText(task.created))
+                                            : nullText());
     bindFields(*query, task, customerId, now);
     const bool done = run(*query);
     query->finish();

@@ -19,21 +19,21 @@ struct Field
 };
 
 const Field kFields[] = {
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return a.name == b.name; },
-     [](TaskVtodo &to, const TaskVtodo &from) { to.name = from.name; }},
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return a.notes == b.notes; },
-     [](TaskVtodo &to, const TaskVtodo &from) { to.notes = from.notes; }},
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return a.level == b.level; },
-     [](TaskVtodo &to, const TaskVtodo &from) { to.level = from.level; }},
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return a.done == b.done; },
-     [](TaskVtodo &to, const TaskVtodo &from) {
-         to.done = from.done;
-         to.completed = from.completed;
-     }},
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return sameInstant(a.due, b.due); },
-     [](TaskVtodo &to, const TaskVtodo &from) { to.due = from.due; }},
-    {[](const TaskVtodo &a, const TaskVtodo &b) { return a.customerName == b.customerName; },
-     [](TaskVtodo &to, const TaskVtodo &from) { to.customerName = from.customerName; }},
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return a.name == b.name; },
+      [](TaskVtodo &to, const TaskVtodo &from) { to.name = from.name; } },
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return a.notes == b.notes; },
+      [](TaskVtodo &to, const TaskVtodo &from) { to.notes = from.notes; } },
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return a.level == b.level; },
+      [](TaskVtodo &to, const TaskVtodo &from) { to.level = from.level; } },
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return a.done == b.done; },
+      [](TaskVtodo &to, const TaskVtodo &from) {
+          to.done = from.done;
+          to.completed = from.completed;
+      } },
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return sameInstant(a.due, b.due); },
+      [](TaskVtodo &to, const TaskVtodo &from) { to.due = from.due; } },
+    { [](const TaskVtodo &a, const TaskVtodo &b) { return a.customerName == b.customerName; },
+      [](TaskVtodo &to, const TaskVtodo &from) { to.customerName = from.customerName; } },
 };
 
 } // namespace

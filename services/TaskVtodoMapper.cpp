@@ -21,8 +21,9 @@ bool isRealTime(const icaltimetype &t)
 {
     if (!QDate(t.year, t.month, t.day).isValid())
         return false;
-    return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60
-                         && t.second >= 0 && t.second <= 60);
+    return t.is_date
+        || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0
+            && t.second <= 60);
 }
 
 QDate dateOf(const icaltimetype &t)
@@ -73,9 +74,10 @@ VtodoDue writtenForm(const icaltimetype &t, const QString &tzid)
 TaskVtodoMapper::Problem notRealTime(icalproperty *property)
 {
     const QByteArray name = icalproperty_get_property_name(property);
-    return {name, QStringLiteral("%1 \"%2\" is not a real date and time.")
-                      .arg(QString::fromUtf8(name),
-                           IcalComponent::toQString(icalproperty_get_value_as_string(property)))};
+    return { name,
+             QStringLiteral("%1 \"%2\" is not a real date and time.")
+                 .arg(QString::fromUtf8(name),
+                      IcalComponent::toQString(icalproperty_get_value_as_string(property))) };
 }
 
 // An X- property's value as text, however its VALUE parameter typed it.
@@ -125,36 +127,20 @@ struct Reading
 // CREATED, LAST-MODIFIED, DUE and COMPLETED, each checked for a real date and time.
 TaskVtodoMapper::Problem readTime(icalproperty *p, TaskVtodo *task, Reading &r)
 {
-    icaltimetype t {};
+    icaltimetype t{};
     switch (icalproperty_isa(p)) {
-    case ICAL_CREATED_PROPERTY:
-        t = icalproperty_get_created(p);
-        break;
-    case ICAL_LASTMODIFIED_PROPERTY:
-        t = icalproperty_get_lastmodified(p);
-        break;
-    case ICAL_DUE_PROPERTY:
-        t = icalproperty_get_due(p);
-        break;
-    default:
-        t = icalproperty_get_completed(p);
-        break;
+    case ICAL_CREATED_PROPERTY: t = icalproperty_get_created(p); break;
+    case ICAL_LASTMODIFIED_PROPERTY: t = icalproperty_get_lastmodified(p); break;
+    case ICAL_DUE_PROPERTY: t = icalproperty_get_due(p); break;
+    default: t = icalproperty_get_completed(p); break;
     }
     if (!isRealTime(t))
         return notRealTime(p);
     switch (icalproperty_isa(p)) {
-    case ICAL_CREATED_PROPERTY:
-        task->created = instantOf(t);
-        break;
-    case ICAL_LASTMODIFIED_PROPERTY:
-        task->lastModified = instantOf(t);
-        break;
-    case ICAL_DUE_PROPERTY:
-        task->writtenDue = writtenForm(t, tzidOf(p));
-        break;
-    default:
-        r.completedAt = p;
-        break;
+    case ICAL_CREATED_PROPERTY: task->created = instantOf(t); break;
+    case ICAL_LASTMODIFIED_PROPERTY: task->lastModified = instantOf(t); break;
+    case ICAL_DUE_PROPERTY: task->writtenDue = writtenForm(t, tzidOf(p)); break;
+    default: r.completedAt = p; break;
     }
     return {};
 }
@@ -182,12 +168,9 @@ QByteArray TaskVtodoMapper::productId()
 int TaskVtodoMapper::priorityOfLevel(int level)
 {
     switch (LevelBand::of(level)) {
-    case LevelBand::High:
-        return 1;
-    case LevelBand::Medium:
-        return 5;
-    case LevelBand::Low:
-        break;
+    case LevelBand::High: return 1;
+    case LevelBand::Medium: return 5;
+    case LevelBand::Low: break;
     }
     return 9;
 }
@@ -277,13 +260,11 @@ TaskVtodoMapper::Problem readProperty(icalproperty *p, TaskVtodo *task, Reading 
     case ICAL_DESCRIPTION_PROPERTY:
         task->notes = IcalComponent::toQString(icalproperty_get_description(p)).trimmed();
         break;
-    case ICAL_DTSTAMP_PROPERTY:
-        break;
+    case ICAL_DTSTAMP_PROPERTY: break;
     case ICAL_CREATED_PROPERTY:
     case ICAL_LASTMODIFIED_PROPERTY:
     case ICAL_DUE_PROPERTY:
-    case ICAL_COMPLETED_PROPERTY:
-        return readTime(p, task, r);
+    case ICAL_COMPLETED_PROPERTY: return readTime(p, task, r);
     case ICAL_DTSTART_PROPERTY:
         r.start = p;
         *consumed = false;
@@ -306,19 +287,15 @@ TaskVtodoMapper::Problem readProperty(icalproperty *p, TaskVtodo *task, Reading 
     case ICAL_PRIORITY_PROPERTY:
         r.priority = icalproperty_get_priority(p);
         if (r.priority < 0 || r.priority > 9)
-            return {QByteArrayLiteral("PRIORITY"),
-                    QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)};
+            return { QByteArrayLiteral("PRIORITY"),
+                     QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority) };
         break;
     case ICAL_CONTACT_PROPERTY:
         r.contacts.append(p);
         *consumed = false;
         break;
-    case ICAL_X_PROPERTY:
-        *consumed = readOwnX(p, r);
-        break;
-    default:
-        *consumed = false;
-        break;
+    case ICAL_X_PROPERTY: *consumed = readOwnX(p, r); break;
+    default: *consumed = false; break;
     }
     return {};
 }
@@ -337,8 +314,8 @@ void concludeReading(Reading &r, const TaskVtodoMapper::CustomerLookup &isCustom
     if (task->writtenDue.form == VtodoDue::None && r.start && r.duration) {
         const icaltimetype start = icalproperty_get_dtstart(r.start);
         if (isRealTime(start))
-            task->writtenDue = writtenForm(icaltime_add(start, icalproperty_get_duration(r.duration)),
-                                           tzidOf(r.start));
+            task->writtenDue = writtenForm(
+                icaltime_add(start, icalproperty_get_duration(r.duration)), tzidOf(r.start));
     }
     task->level = TaskVtodoMapper::importedLevel(r.priority, r.ownLevel);
 
@@ -357,9 +334,8 @@ void concludeReading(Reading &r, const TaskVtodoMapper::CustomerLookup &isCustom
 
 } // namespace
 
-TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
-                                                    const CustomerLookup &isCustomer,
-                                                    TaskVtodo *task)
+TaskVtodoMapper::Problem
+TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task)
 {
     icalcomponent *c = vtodo.get();
     *task = TaskVtodo();
@@ -388,17 +364,14 @@ TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(IcalComponent &vtodo,
 QDateTime TaskVtodoMapper::resolveDue(const VtodoDue &due, const IcalTimezones &zones)
 {
     switch (due.form) {
-    case VtodoDue::None:
-        break;
-    case VtodoDue::Utc:
-        return QDateTime(due.date, due.time, Qt::UTC);
+    case VtodoDue::None: break;
+    case VtodoDue::Utc: return QDateTime(due.date, due.time, Qt::UTC);
     case VtodoDue::Zoned:
         if (const QDateTime zoned = zones.toUtc(due.date, due.time, due.tzid); zoned.isValid())
             return zoned;
         // A zone nobody describes: the wall-clock time as it is written, here.
         return QDateTime(due.date, due.time).toUTC();
-    case VtodoDue::Floating:
-        return QDateTime(due.date, due.time).toUTC();
+    case VtodoDue::Floating: return QDateTime(due.date, due.time).toUTC();
     case VtodoDue::Day:
         // A whole day is due by its end, in the user's own time.
         return QDateTime(due.date, QTime(23, 59)).toUTC();

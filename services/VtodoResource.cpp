@@ -17,7 +17,8 @@ QByteArray text(const TaskVtodo &task, const QDateTime &stamp)
     return calendar.text();
 }
 
-bool read(const QByteArray &text, const TaskVtodoMapper::CustomerLookup &isCustomer, TaskVtodo *task)
+bool read(const QByteArray &text, const TaskVtodoMapper::CustomerLookup &isCustomer,
+          TaskVtodo *task)
 {
     IcalComponent calendar = IcalComponent::parse(text);
     if (calendar.kind() != ICAL_VCALENDAR_COMPONENT)
@@ -25,8 +26,8 @@ bool read(const QByteArray &text, const TaskVtodoMapper::CustomerLookup &isCusto
     IcalTimezones zones;
     icalcomponent *todo = nullptr;
     QList<icalcomponent *> timezones;
-    for (icalcomponent *c = icalcomponent_get_first_component(calendar.get(), ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar.get(), ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *c = icalcomponent_get_first_component(calendar.get(), ICAL_ANY_COMPONENT);
+         c; c = icalcomponent_get_next_component(calendar.get(), ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
         if (kind == ICAL_VTIMEZONE_COMPONENT)
             timezones.append(c);

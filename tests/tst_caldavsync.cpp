@@ -92,8 +92,14 @@ struct Device
     {
         QStringList rows;
         TaskExchangeStore(db).forEach(auth.userId(), [&rows](int, const TaskVtodo &t) {
-            rows << QStringList{t.uid, t.name, t.notes, QString::number(t.level), t.done ? QStringLiteral("done") : QStringLiteral("open"),
-                                t.due.isValid() ? QString::number(t.due.toSecsSinceEpoch()) : QString(), t.customerName}
+            rows << QStringList{ t.uid,
+                                 t.name,
+                                 t.notes,
+                                 QString::number(t.level),
+                                 t.done ? QStringLiteral("done") : QStringLiteral("open"),
+                                 t.due.isValid() ? QString::number(t.due.toSecsSinceEpoch())
+                                                 : QString(),
+                                 t.customerName }
                         .join(QLatin1Char('|'));
             return true;
         });
@@ -117,7 +123,8 @@ QList<QJsonObject> otherDevice(const QString &list, const QString &user, const Q
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{kOtherDevice, list, user, kPassword} + command);
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{ kOtherDevice, list, user, kPassword } + command);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning() << "other device failed:" << command;
         return {};
@@ -186,10 +193,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.start());
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
 
     void init() { freshList(); }
 
@@ -199,7 +203,8 @@ private Q_SLOTS:
         a.signIn(QStringLiteral("ann"));
         QVERIFY(a.customers.createCustomer(QStringLiteral("Acme"), QString(), {}));
         QVERIFY(a.tasks.createTask(QStringLiteral("Plain"), QDateTime(), false));
-        QVERIFY(a.tasks.createTask(QStringLiteral("Due and done"), due(3), true, 80, -1, QStringLiteral("Notes\nwith lines")));
+        QVERIFY(a.tasks.createTask(QStringLiteral("Due and done"), due(3), true, 80, -1,
+                                   QStringLiteral("Notes\nwith lines")));
         QVERIFY(a.tasks.createTask(QStringLiteral("For Acme"), due(4), false, 30, 1));
         // Tasks written before the account existed go up too.
         a.useList(m_server.url(), m_user, m_list);
@@ -227,9 +232,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("summary") << QStringLiteral("SUMMARY") << QStringLiteral("Renamed there") << QStringLiteral("Renamed there|open|10");
-        QTest::newRow("done") << QStringLiteral("STATUS") << QStringLiteral("COMPLETED") << QStringLiteral("Task|done|10");
-        QTest::newRow("priority") << QStringLiteral("PRIORITY") << QStringLiteral("1") << QStringLiteral("Task|open|75");
+        QTest::newRow("summary") << QStringLiteral("SUMMARY") << QStringLiteral("Renamed there")
+                                 << QStringLiteral("Renamed there|open|10");
+        QTest::newRow("done") << QStringLiteral("STATUS") << QStringLiteral("COMPLETED")
+                              << QStringLiteral("Task|done|10");
+        QTest::newRow("priority") << QStringLiteral("PRIORITY") << QStringLiteral("1")
+                                  << QStringLiteral("Task|open|75");
     }
 
     void changesBothWays()
@@ -242,23 +250,30 @@ private Q_SLOTS:
         QVERIFY(a.tasks.createTask(QStringLiteral("Task"), QDateTime(), false, 10));
         QVERIFY(a.sync().ok());
         const QString uid = a.uidOf(QStringLiteral("Task"));
-        otherDevice(m_list, m_user, {QStringLiteral("edit"), uid, field + QLatin1Char('=') + value,
-                                     QStringLiteral("X-DAYLEDGER-LEVEL=")});
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("edit"), uid, field + QLatin1Char('=') + value,
+                      QStringLiteral("X-DAYLEDGER-LEVEL=") });
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(outcome.downloaded, 1);
         TaskVtodo task;
-        QVERIFY(TaskExchangeStore(a.db).read(a.auth.userId(), a.idOf(expected.section(QLatin1Char('|'), 0, 0)), &task));
-        QCOMPARE(QStringList({task.name, task.done ? QStringLiteral("done") : QStringLiteral("open"), QString::number(task.level)})
-                     .join(QLatin1Char('|')),
-                 expected);
+        QVERIFY(TaskExchangeStore(a.db).read(
+            a.auth.userId(), a.idOf(expected.section(QLatin1Char('|'), 0, 0)), &task));
+        QCOMPARE(
+            QStringList({ task.name, task.done ? QStringLiteral("done") : QStringLiteral("open"),
+                          QString::number(task.level) })
+                .join(QLatin1Char('|')),
+            expected);
         QCOMPARE(a.pending(), 0);
 
         // And back: a local change reaches the other device.
-        QVERIFY(a.tasks.updateTask(a.idOf(task.name), task.name, task.done, due(9), task.level, -1, QStringLiteral("Local notes")));
+        QVERIFY(a.tasks.updateTask(a.idOf(task.name), task.name, task.done, due(9), task.level, -1,
+                                   QStringLiteral("Local notes")));
         QVERIFY(a.sync().ok());
-        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, {QStringLiteral("list")}), task.name);
-        QCOMPARE(there.value(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("Local notes"));
+        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, { QStringLiteral("list") }),
+                                            task.name);
+        QCOMPARE(there.value(QStringLiteral("DESCRIPTION")).toString(),
+                 QStringLiteral("Local notes"));
         QCOMPARE(there.value(QStringLiteral("DUE")).toString(), QStringLiteral("20310509T093000Z"));
     }
 
@@ -269,18 +284,23 @@ private Q_SLOTS:
         QVERIFY(a.tasks.createTask(QStringLiteral("Shared"), due(1), false, 10));
         QVERIFY(a.sync().ok());
         const QString uid = a.uidOf(QStringLiteral("Shared"));
-        otherDevice(m_list, m_user, {QStringLiteral("edit"), uid, QStringLiteral("DESCRIPTION=From the phone")});
-        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Shared")), QStringLiteral("Shared"), false, due(2), 10));
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("edit"), uid, QStringLiteral("DESCRIPTION=From the phone") });
+        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Shared")), QStringLiteral("Shared"),
+                                   false, due(2), 10));
 
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(outcome.conflicts, 0);
         TaskVtodo task;
-        QVERIFY(TaskExchangeStore(a.db).read(a.auth.userId(), a.idOf(QStringLiteral("Shared")), &task));
+        QVERIFY(
+            TaskExchangeStore(a.db).read(a.auth.userId(), a.idOf(QStringLiteral("Shared")), &task));
         QCOMPARE(task.notes, QStringLiteral("From the phone"));
         QCOMPARE(task.due, due(2));
-        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, {QStringLiteral("list")}), QStringLiteral("Shared"));
-        QCOMPARE(there.value(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("From the phone"));
+        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, { QStringLiteral("list") }),
+                                            QStringLiteral("Shared"));
+        QCOMPARE(there.value(QStringLiteral("DESCRIPTION")).toString(),
+                 QStringLiteral("From the phone"));
         QCOMPARE(there.value(QStringLiteral("DUE")).toString(), QStringLiteral("20310502T093000Z"));
         QCOMPARE(a.rows().size(), 1);
     }
@@ -292,8 +312,10 @@ private Q_SLOTS:
         QVERIFY(a.tasks.createTask(QStringLiteral("Call"), QDateTime(), false, 10));
         QVERIFY(a.sync().ok());
         const QString uid = a.uidOf(QStringLiteral("Call"));
-        otherDevice(m_list, m_user, {QStringLiteral("edit"), uid, QStringLiteral("SUMMARY=Call Bob")});
-        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Call")), QStringLiteral("Call Alice"), false, QDateTime(), 10));
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("edit"), uid, QStringLiteral("SUMMARY=Call Bob") });
+        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Call")), QStringLiteral("Call Alice"),
+                                   false, QDateTime(), 10));
 
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
@@ -301,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(a.uidOf(QStringLiteral("Call Bob")), uid);
         QVERIFY(a.idOf(QStringLiteral("Call Alice (conflict copy)")) != 0);
         QCOMPARE(a.pending(), 0);
-        const QList<QJsonObject> there = otherDevice(m_list, m_user, {QStringLiteral("list")});
+        const QList<QJsonObject> there = otherDevice(m_list, m_user, { QStringLiteral("list") });
         QCOMPARE(there.size(), 2);
         QVERIFY(!todoNamed(there, QStringLiteral("Call Alice (conflict copy)")).isEmpty());
     }
@@ -312,26 +334,36 @@ private Q_SLOTS:
         join(a, QStringLiteral("ann"));
         QVERIFY(a.tasks.createTask(QStringLiteral("Gone here"), QDateTime(), false));
         QVERIFY(a.tasks.createTask(QStringLiteral("Gone there"), QDateTime(), false));
-        QVERIFY(a.tasks.createTask(QStringLiteral("Deleted here, changed there"), QDateTime(), false));
-        QVERIFY(a.tasks.createTask(QStringLiteral("Changed here, deleted there"), QDateTime(), false));
+        QVERIFY(
+            a.tasks.createTask(QStringLiteral("Deleted here, changed there"), QDateTime(), false));
+        QVERIFY(
+            a.tasks.createTask(QStringLiteral("Changed here, deleted there"), QDateTime(), false));
         QVERIFY(a.sync().ok());
-        otherDevice(m_list, m_user, {QStringLiteral("delete"), a.uidOf(QStringLiteral("Gone there"))});
-        otherDevice(m_list, m_user, {QStringLiteral("edit"), a.uidOf(QStringLiteral("Deleted here, changed there")),
-                                     QStringLiteral("DESCRIPTION=still wanted")});
-        otherDevice(m_list, m_user, {QStringLiteral("delete"), a.uidOf(QStringLiteral("Changed here, deleted there"))});
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("delete"), a.uidOf(QStringLiteral("Gone there")) });
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("edit"),
+                      a.uidOf(QStringLiteral("Deleted here, changed there")),
+                      QStringLiteral("DESCRIPTION=still wanted") });
+        otherDevice(
+            m_list, m_user,
+            { QStringLiteral("delete"), a.uidOf(QStringLiteral("Changed here, deleted there")) });
         QVERIFY(a.tasks.deleteTask(a.idOf(QStringLiteral("Gone here"))));
         QVERIFY(a.tasks.deleteTask(a.idOf(QStringLiteral("Deleted here, changed there"))));
         const int changed = a.idOf(QStringLiteral("Changed here, deleted there"));
-        QVERIFY(a.tasks.updateTask(changed, QStringLiteral("Changed here, deleted there"), true, QDateTime(), 1));
+        QVERIFY(a.tasks.updateTask(changed, QStringLiteral("Changed here, deleted there"), true,
+                                   QDateTime(), 1));
 
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QVERIFY(a.sync().ok());
         QStringList names;
-        for (const QJsonObject &todo : otherDevice(m_list, m_user, {QStringLiteral("list")}))
+        for (const QJsonObject &todo : otherDevice(m_list, m_user, { QStringLiteral("list") }))
             names << todo.value(QStringLiteral("SUMMARY")).toString();
         names.sort();
-        QCOMPARE(names, QStringList({QStringLiteral("Changed here, deleted there"), QStringLiteral("Deleted here, changed there")}));
+        QCOMPARE(names,
+                 QStringList({ QStringLiteral("Changed here, deleted there"),
+                               QStringLiteral("Deleted here, changed there") }));
         QCOMPARE(a.idOf(QStringLiteral("Gone there")), 0);
         QVERIFY(a.idOf(QStringLiteral("Deleted here, changed there")) != 0);
         QCOMPARE(a.rows().size(), 2);
@@ -353,9 +385,11 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         QVERIFY(a.sync().ok());
         QCOMPARE(a.pending(), 0);
-        const QList<QJsonObject> there = otherDevice(m_list, m_user, {QStringLiteral("list")});
+        const QList<QJsonObject> there = otherDevice(m_list, m_user, { QStringLiteral("list") });
         QCOMPARE(there.size(), 2);
-        QCOMPARE(todoNamed(there, QStringLiteral("Before")).value(QStringLiteral("STATUS")).toString(), QStringLiteral("COMPLETED"));
+        QCOMPARE(
+            todoNamed(there, QStringLiteral("Before")).value(QStringLiteral("STATUS")).toString(),
+            QStringLiteral("COMPLETED"));
     }
 
     void wrongPasswordLosesNothing()
@@ -381,9 +415,12 @@ private Q_SLOTS:
         QVERIFY(a.tasks.createTask(QStringLiteral("One"), QDateTime(), false));
         QVERIFY(a.tasks.createTask(QStringLiteral("Two"), QDateTime(), false));
         QVERIFY(a.sync().ok());
-        otherDevice(m_list, m_user, {QStringLiteral("add"), QStringLiteral("from-phone-1"), QStringLiteral("Three")});
+        otherDevice(
+            m_list, m_user,
+            { QStringLiteral("add"), QStringLiteral("from-phone-1"), QStringLiteral("Three") });
         SyncStore store(a.db);
-        QVERIFY(store.setSyncToken(store.account(a.auth.userId()).id, QStringLiteral("http://radicale.org/ns/sync/bogus")));
+        QVERIFY(store.setSyncToken(store.account(a.auth.userId()).id,
+                                   QStringLiteral("http://radicale.org/ns/sync/bogus")));
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(outcome.downloaded, 1);
@@ -403,7 +440,8 @@ private Q_SLOTS:
         QVERIFY(device.tasks.createTask(QStringLiteral("Ann's"), QDateTime(), false));
         // A second Dayledger user of the same file, on his own server account and list.
         AuthService ben(&device.db);
-        QVERIFY(ben.registerUser(QStringLiteral("ben"), QStringLiteral("password-1"), QStringLiteral("Ben")));
+        QVERIFY(ben.registerUser(QStringLiteral("ben"), QStringLiteral("password-1"),
+                                 QStringLiteral("Ben")));
         QVERIFY(ben.login(QStringLiteral("ben"), QStringLiteral("password-1")));
         TaskService benTasks(&device.db, &ben, nullptr);
         QVERIFY(benTasks.createTask(QStringLiteral("Ben's"), QDateTime(), false));
@@ -422,8 +460,14 @@ private Q_SLOTS:
         QVERIFY(SyncEngine(device.db, client).run(ben.userId()).ok());
         QCOMPARE(m_server.storedTasks(annUser), 1);
         QCOMPARE(m_server.storedTasks(m_user), 1);
-        QCOMPARE(todoNamed(otherDevice(annList, annUser, {QStringLiteral("list")}), QStringLiteral("Ann's")).isEmpty(), false);
-        QCOMPARE(todoNamed(otherDevice(m_list, m_user, {QStringLiteral("list")}), QStringLiteral("Ben's")).isEmpty(), false);
+        QCOMPARE(todoNamed(otherDevice(annList, annUser, { QStringLiteral("list") }),
+                           QStringLiteral("Ann's"))
+                     .isEmpty(),
+                 false);
+        QCOMPARE(todoNamed(otherDevice(m_list, m_user, { QStringLiteral("list") }),
+                           QStringLiteral("Ben's"))
+                     .isEmpty(),
+                 false);
         QCOMPARE(device.rows().size(), 1);
     }
 
@@ -435,14 +479,17 @@ private Q_SLOTS:
         QVERIFY(a.sync().ok());
         const QString uid = a.uidOf(QStringLiteral("Raced"));
         // The other device's change lands after our listing: our ETag is stale at the PUT.
-        otherDevice(m_list, m_user, {QStringLiteral("edit"), uid, QStringLiteral("DESCRIPTION=Raced in")});
-        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Raced")), QStringLiteral("Raced"), true, QDateTime(), 10));
+        otherDevice(m_list, m_user,
+                    { QStringLiteral("edit"), uid, QStringLiteral("DESCRIPTION=Raced in") });
+        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Raced")), QStringLiteral("Raced"), true,
+                                   QDateTime(), 10));
         {
             // Pretend the listing saw nothing: the etag we hold is the old one, and the token is fresh.
             QNetworkAccessManager network;
             CalDavClient client(network);
             client.setCredentials(m_user, kPassword);
-            const CalDavClient::Reply token = client.propfind(QUrl(m_list), 0, CalDavXml::syncTokenQuery());
+            const CalDavClient::Reply token = client.propfind(QUrl(m_list), 0,
+                                                              CalDavXml::syncTokenQuery());
             const QString fresh = CalDavXml::parse(token.body).items.value(0).syncToken;
             SyncStore store(a.db);
             QVERIFY(store.setSyncToken(store.account(a.auth.userId()).id, fresh));
@@ -450,7 +497,8 @@ private Q_SLOTS:
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(outcome.conflicts, 0);
-        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, {QStringLiteral("list")}), QStringLiteral("Raced"));
+        const QJsonObject there = todoNamed(otherDevice(m_list, m_user, { QStringLiteral("list") }),
+                                            QStringLiteral("Raced"));
         QCOMPARE(there.value(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("Raced in"));
         QCOMPARE(there.value(QStringLiteral("STATUS")).toString(), QStringLiteral("COMPLETED"));
         QCOMPARE(a.pending(), 0);
@@ -471,19 +519,23 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DAYLEDGER_SYNC_PASSWORD"), kPassword);
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--sync-child"), a.path, QString::number(a.auth.userId()), m_user});
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--sync-child"), a.path, QString::number(a.auth.userId()), m_user });
         QVERIFY(child.waitForStarted());
         QDeadlineTimer deadline(60000);
-        while (m_server.storedTasks(m_user) < 40 && !deadline.hasExpired() && child.state() == QProcess::Running)
+        while (m_server.storedTasks(m_user) < 40 && !deadline.hasExpired()
+               && child.state() == QProcess::Running)
             QThread::msleep(10);
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
         const int uploaded = m_server.storedTasks(m_user);
         QVERIFY2(uploaded >= 40 && uploaded < 300, qPrintable(QString::number(uploaded)));
 
-        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Bulk 0")), QStringLiteral("Bulk 0 edited"), false, QDateTime(), 1));
-        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Bulk 299")), QStringLiteral("Bulk 299 edited"), false, QDateTime(), 1));
+        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Bulk 0")),
+                                   QStringLiteral("Bulk 0 edited"), false, QDateTime(), 1));
+        QVERIFY(a.tasks.updateTask(a.idOf(QStringLiteral("Bulk 299")),
+                                   QStringLiteral("Bulk 299 edited"), false, QDateTime(), 1));
         const SyncOutcome outcome = a.sync();
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(outcome.conflicts, 0);

@@ -45,9 +45,12 @@ private Q_SLOTS:
         m_tasks = std::make_unique<TaskService>(m_db.get(), m_auth.get(), nullptr);
         m_worker = std::make_unique<SyncWorker>(m_path);
         m_passwords = std::make_unique<SyncPasswordStore>();
-        m_sync = std::make_unique<SyncService>(m_db.get(), m_auth.get(), m_worker.get(), m_passwords.get());
-        connect(m_tasks.get(), &TaskService::tasksChanged, m_sync.get(), &SyncService::noteLocalChange);
-        QVERIFY(m_auth->registerUser(QStringLiteral("ann"), QStringLiteral("password-1"), QStringLiteral("Ann")));
+        m_sync = std::make_unique<SyncService>(m_db.get(), m_auth.get(), m_worker.get(),
+                                               m_passwords.get());
+        connect(m_tasks.get(), &TaskService::tasksChanged, m_sync.get(),
+                &SyncService::noteLocalChange);
+        QVERIFY(m_auth->registerUser(QStringLiteral("ann"), QStringLiteral("password-1"),
+                                     QStringLiteral("Ann")));
         QVERIFY(m_auth->login(QStringLiteral("ann"), QStringLiteral("password-1")));
     }
 
@@ -61,7 +64,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_sync->status().isEmpty());
         // Plain http goes to this machine only.
-        QVERIFY(!m_sync->saveAccount(QStringLiteral("http://dav.example.org/"), QStringLiteral("ann"), kPassword, 5));
+        QVERIFY(!m_sync->saveAccount(QStringLiteral("http://dav.example.org/"),
+                                     QStringLiteral("ann"), kPassword, 5));
         QVERIFY(m_sync->status().isEmpty() || !m_sync->configured());
         QVERIFY(m_sync->saveAccount(m_server.url(), QStringLiteral("ann"), kPassword, 5));
         QVERIFY(m_sync->hasPassword());
@@ -71,13 +75,15 @@ private Q_SLOTS:
         QVERIFY(m_sync->createList());
         QTRY_COMPARE_WITH_TIMEOUT(m_sync->completedSyncs(), 1, 20000);
         QCOMPARE(m_sync->listName(), QStringLiteral("Dayledger"));
-        QVERIFY2(m_sync->status().startsWith(QLatin1String("Synced ")), qPrintable(m_sync->status()));
+        QVERIFY2(m_sync->status().startsWith(QLatin1String("Synced ")),
+                 qPrintable(m_sync->status()));
         // No Secret Service answers in the tests: the password lives in memory only.
         QTRY_VERIFY(m_sync->passwordInMemoryOnly());
 
         QVERIFY(m_tasks->createTask(QStringLiteral("Written here"), QDateTime(), false));
         QCOMPARE(m_sync->pendingChanges(), 1);
-        QVERIFY2(m_sync->status().endsWith(QLatin1String("1 change waiting")), qPrintable(m_sync->status()));
+        QVERIFY2(m_sync->status().endsWith(QLatin1String("1 change waiting")),
+                 qPrintable(m_sync->status()));
         QTRY_COMPARE_WITH_TIMEOUT(m_sync->completedSyncs(), 2, 20000);
         QCOMPARE(m_sync->pendingChanges(), 0);
         QCOMPARE(m_server.storedTasks(QStringLiteral("ann")), 1);
@@ -89,7 +95,8 @@ private Q_SLOTS:
         m_sync->setPassword(QStringLiteral("not-it"));
         QVERIFY(m_sync->syncNow());
         QTRY_COMPARE_WITH_TIMEOUT(m_sync->completedSyncs(), before + 1, 20000);
-        QCOMPARE(m_sync->status(), QStringLiteral("Wrong password: the server refused the user name or password."));
+        QCOMPARE(m_sync->status(),
+                 QStringLiteral("Wrong password: the server refused the user name or password."));
         // Writes do not start syncs that would only be refused again.
         QVERIFY(m_tasks->createTask(QStringLiteral("Waits"), QDateTime(), false));
         QTest::qWait(3000);
@@ -104,7 +111,8 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         QVERIFY(m_sync->syncNow());
         QTRY_COMPARE_WITH_TIMEOUT(m_sync->completedSyncs(), before + 3, 20000);
-        QVERIFY2(m_sync->status().startsWith(QLatin1String("Synced ")), qPrintable(m_sync->status()));
+        QVERIFY2(m_sync->status().startsWith(QLatin1String("Synced ")),
+                 qPrintable(m_sync->status()));
         QCOMPARE(m_server.storedTasks(QStringLiteral("ann")), 2);
     }
 };

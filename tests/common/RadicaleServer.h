@@ -37,18 +37,22 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("config")));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                                    "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
-                                    "[rights]\ntype = owner_only\n"
-                                    "[storage]\nfilesystem_folder = %3\n"
-                                    "[web]\ntype = none\n"
-                                    "[logging]\nlevel = warning\n")
-                         .arg(m_port)
-                         .arg(m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("collections")))
-                         .toUtf8());
+        config.write(
+            QStringLiteral(
+                "[server]\nhosts = 127.0.0.1:%1\n"
+                "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+                "[rights]\ntype = owner_only\n"
+                "[storage]\nfilesystem_folder = %3\n"
+                "[web]\ntype = none\n"
+                "[logging]\nlevel = warning\n")
+                .arg(m_port)
+                .arg(m_dir.filePath(QStringLiteral("users")),
+                     m_dir.filePath(QStringLiteral("collections")))
+                .toUtf8());
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/radicale"), {QStringLiteral("-C"), config.fileName()});
+        m_process.start(QStringLiteral("/usr/bin/radicale"),
+                        { QStringLiteral("-C"), config.fileName() });
         if (!m_process.waitForStarted(10000))
             return false;
         // Up once it accepts a connection; Radicale needs a second or so to import.
@@ -82,7 +86,9 @@ public:
         int count = 0;
         QDir root(m_dir.filePath(QStringLiteral("collections/collection-root/") + user));
         for (const QString &list : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            count += int(QDir(root.filePath(list)).entryList({QStringLiteral("*.ics")}, QDir::Files).size());
+            count += int(QDir(root.filePath(list))
+                             .entryList({ QStringLiteral("*.ics") }, QDir::Files)
+                             .size());
         return count;
     }
 

@@ -51,7 +51,8 @@ public:
                                                         m_taskService.get());
         m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);
         m_syncPasswords = std::make_unique<SyncPasswordStore>();
-        m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(), m_syncPasswords.get());
+        m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(),
+                                                      m_syncPasswords.get());
         QObject::connect(m_syncService.get(), &SyncService::tasksChanged, m_taskService.get(),
                          &TaskService::onTasksChanged);
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
