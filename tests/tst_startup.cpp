@@ -67,7 +67,10 @@ QStringList tables(const QString &file)
     return names;
 }
 
-const QStringList kTables{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s };
+const QStringList kTables{
+    u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s, u"sync_items"_s,
+    u"sync_tombstones"_s,   u"tasks"_s,     u"users"_s
+};
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
