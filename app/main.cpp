@@ -11,6 +11,9 @@
 #include "NotificationService.h"
 #include "ReminderBubble.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
@@ -85,6 +88,20 @@ int main(int argc, char *argv[])
     // Long jobs (imports, exports) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
+    // CalDAV sync on a thread, connection and network access of its own.
+    SyncWorker syncWorker(dbPath);
+    SyncPasswordStore syncPasswords;
+    SyncService syncService(&dbManager, &auth, &syncWorker, &syncPasswords);
+    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::tasksChanged);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -94,6 +111,7 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
+    context->setContextProperty(QStringLiteral("syncService"), &syncService);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
 

@@ -275,7 +275,7 @@ Page {
                 NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
-                    readonly property var sizes: [10, 25, 50, 100]
+                    readonly property list<int> sizes: [10, 25, 50, 100]
                     model: sizes
                     Accessible.name: qsTr("Rows per page")
                     currentIndex: {

@@ -75,6 +75,10 @@ Dialog {
                 onToggled: settings.keepRemindingWhenClosed = checked
             }
 
+            SyncSettings {
+                Layout.fillWidth: true
+            }
+
             Label {
                 Layout.topMargin: 16
                 text: qsTr("Shortcuts main")

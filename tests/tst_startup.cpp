@@ -19,7 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kTables{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s };
+const QStringList kTables{
+    u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s, u"sync_items"_s,
+    u"sync_tombstones"_s,   u"tasks"_s,     u"users"_s
+};
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const AppHome &home, const std::function<bool()> &done)

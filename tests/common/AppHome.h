@@ -55,7 +55,7 @@ struct AppHome
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=") + path(QStringLiteral("runtime/no-bus")));
+                   QStringLiteral("unix:path=") + path(QStringLiteral("runtime/no-session-bus")));
         QDir().mkpath(runtimeDir());
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

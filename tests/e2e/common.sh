@@ -33,7 +33,7 @@ e2e_begin() {
   home=$work/home
   export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
          XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state XDG_RUNTIME_DIR=$work/run \
-         DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-bus
+         DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/no-session-bus
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   db=$XDG_DATA_HOME/dayledger/dayledger2.db

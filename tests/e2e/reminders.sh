@@ -119,7 +119,7 @@ chmod 700 "$other/run"
 printf '[General]\ndbPath=%s\n' "$db" >"$other/config/Brisvale/OrvaneQtQml3.conf"
 before=$(sha256sum "$db")
 HOME=$other XDG_CONFIG_HOME=$other/config XDG_DATA_HOME=$other/data XDG_RUNTIME_DIR=$other/run \
-  DBUS_SESSION_BUS_ADDRESS=unix:path=$other/run/no-bus QT_QPA_PLATFORM=xcb \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$other/run/no-session-bus QT_QPA_PLATFORM=xcb \
   "$app" >"$work/refused.log" 2>&1 &
 refused_pid=$!
 background_pids+=("$refused_pid")
