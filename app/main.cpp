@@ -1,23 +1,35 @@
 #include "AuthService.h"
+#include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseLock.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DesktopNotifications.h"
+#include "InstanceGuard.h"
 #include "Logging.h"
 #include "NotificationService.h"
+#include "ReminderBubble.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QStandardPaths>
+#include <QTextStream>
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
@@ -26,6 +38,24 @@ int main(int argc, char *argv[])
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The desktop entry's id: docks and notification servers match the window to it.
+    const QString appId = QStringLiteral("com.brisvale.Dayledger");
+    QGuiApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(appId, QIcon(QStringLiteral(":/icons/com.brisvale.Dayledger.svg"))));
+
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    InstanceGuard instance(appId, bus,
+                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance.claim()) {
+    case InstanceGuard::Claim::First: break;
+    case InstanceGuard::Claim::HandedOver:
+        QTextStream(stdout) << "Dayledger is already running: its window was brought forward.\n";
+        return 0;
+    case InstanceGuard::Claim::NoAnswer:
+        QTextStream(stderr) << "Dayledger is already running but does not answer.\n";
+        return 1;
+    }
 
     SettingsService settings;
     const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -34,6 +64,12 @@ int main(int argc, char *argv[])
     qCDebug(lcApp) << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    DatabaseLock dbLock(dbPath);
+    if (dbLock.acquire() == DatabaseLock::State::InUse) {
+        QTextStream(stderr) << DatabaseLock::inUseMessage() << '\n';
+        QMessageBox::warning(nullptr, QStringLiteral("Dayledger"), DatabaseLock::inUseMessage());
+        return 1;
+    }
     // The one connection of the process: made before every object that queries it, so it
     // goes after them and still before the application object, while Qt SQL's registry of
     // connections and drivers exists (a static one would be released after it is gone).
@@ -52,6 +88,20 @@ int main(int argc, char *argv[])
     // Long jobs (imports, exports) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
+    // CalDAV sync on a thread, connection and network access of its own.
+    SyncWorker syncWorker(dbPath);
+    SyncPasswordStore syncPasswords;
+    SyncService syncService(&dbManager, &auth, &syncWorker, &syncPasswords);
+    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::tasksChanged);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -61,6 +111,7 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
+    context->setContextProperty(QStringLiteral("syncService"), &syncService);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
 
@@ -70,6 +121,14 @@ int main(int argc, char *argv[])
     notifier.start();
     QObject::connect(&auth, &AuthService::loggedOut, &notifier,
                      &NotificationService::clearNotified);
+
+    DesktopNotifications desktopNotifications(bus, QStringLiteral("Dayledger"), appId);
+    ReminderBubble reminderBubble(&desktopNotifications, &notifier, &taskService, &auth);
+    BackgroundMode background(&settings, &auth);
+    QObject::connect(&instance, &InstanceGuard::activateRequested, &background,
+                     &BackgroundMode::showWindow);
+    context->setContextProperty(QStringLiteral("reminderBubble"), &reminderBubble);
+    context->setContextProperty(QStringLiteral("backgroundMode"), &background);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));

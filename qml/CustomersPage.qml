@@ -12,6 +12,7 @@ Page {
     // Row number within the loaded page, kept across reloads; -1 for none.
     property int selectedRow: -1
     property var homePageRef: null
+    readonly property alias customerForm: customerDialog
 
     // The shared keyboard component calls these three by name.
     function openNewTask() {
@@ -274,7 +275,7 @@ Page {
                 NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
-                    readonly property var sizes: [10, 25, 50, 100]
+                    readonly property list<int> sizes: [10, 25, 50, 100]
                     model: sizes
                     Accessible.name: qsTr("Rows per page")
                     currentIndex: {

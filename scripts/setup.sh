@@ -16,6 +16,8 @@ packages=(
   qt6-multimedia-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
   # the collator behind the stored sort keys of names
   libicu-dev
+  # the SVG icon engine, for the window and tray icon
+  libqt6svg6
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models
@@ -23,6 +25,8 @@ packages=(
   qml6-module-qttest
   # iCalendar export and import
   libical-dev
+  # CalDAV sync: passwords in the Secret Service; a local server and a second client for the tests
+  qtkeychain-qt6-dev radicale python3-caldav
   # Qt Multimedia's GStreamer back end: without plugins-base constructing a player crashes;
   # plugins-good brings WAV parsing, MP3 decoding (mpg123) and the PulseAudio sink
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
@@ -33,6 +37,9 @@ packages=(
   python3-icalendar python3-vobject
   # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # reminders: a real notification server, and closing a window the way a window
+  # manager does (the private session bus is the one above)
+  notification-daemon python3 python3-xlib
   # the format test (qmlformat comes with qt6-declarative-dev-tools)
   clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)

@@ -1,5 +1,6 @@
 #include "SchemaUpgrade.h"
 #include "SearchSchema.h"
+#include "SyncSchemaStep.h"
 #include "TaskIdentityStep.h"
 
 #include <QSqlQuery>
@@ -97,6 +98,7 @@ const SchemaUpgrade &SchemaUpgrade::application()
     static const SchemaUpgrade upgrade({
         indexesStep(),
         taskIdentityStep(),
+        syncStateStep(),
         SearchSchema::keysStep(),
         SearchSchema::fullTextStep(),
         SearchSchema::scanIndexesStep(),

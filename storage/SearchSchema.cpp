@@ -208,6 +208,18 @@ static const Object kFullTextTriggers[] = {
     END)") },
 };
 
+// The sync state counts every update of a task as a change to upload; the keys are no part of
+// the task, so the trigger is narrowed to the other columns before the keys are first written.
+static const QString kSyncUpdateTrigger = QStringLiteral("trg_tasks_sync_update");
+static const QString kUpdateOn = QStringLiteral("AFTER UPDATE ON tasks");
+static const QString kUpdateOf = QStringLiteral("AFTER UPDATE OF ");
+static const QString kTriggerSql =
+    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = :name");
+static const QString kDropSyncUpdateTriggerSql =
+    QStringLiteral("DROP TRIGGER IF EXISTS trg_tasks_sync_update");
+static const QString kTaskColumnsSql = QStringLiteral(
+    "SELECT name FROM pragma_table_info('tasks') WHERE name NOT IN ('name_key', 'name_sort')");
+
 static const QString kProbeSql = QStringLiteral(
     "CREATE VIRTUAL TABLE temp.dayledger_fts_probe USING fts5(x, tokenize='trigram')");
 static const QString kDropProbeSql = QStringLiteral("DROP TABLE temp.dayledger_fts_probe");
@@ -233,6 +245,52 @@ bool createAll(QSqlDatabase &db, const Object (&objects)[N])
             return false;
     }
     return true;
+}
+
+QString triggerSql(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery query(db);
+    query.prepare(kTriggerSql);
+    query.bindValue(QStringLiteral(":name"), name);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+// The keyed tables: a file that lacks one (a foreign object took its name) gets no search
+// objects, and the other steps still serve.
+bool keyedTablesPresent(const QSqlDatabase &db)
+{
+    for (const char *table : { "tasks", "customers", "customer_contacts" }) {
+        if (!SchemaUpgrade::hasObject(db, QStringLiteral("table"), QLatin1String(table)))
+            return false;
+    }
+    return true;
+}
+
+bool syncIgnoresKeys(const QSqlDatabase &db)
+{
+    const QString sql = triggerSql(db, kSyncUpdateTrigger);
+    return sql.isEmpty() || sql.contains(kUpdateOf);
+}
+
+// The sync trigger as it was, watching the columns the table has now (the keys come after):
+// writes of derived keys alone are no change of the task.
+bool narrowSyncTrigger(QSqlDatabase &db)
+{
+    const QString sql = triggerSql(db, kSyncUpdateTrigger);
+    const int at = sql.indexOf(kUpdateOn);
+    if (sql.isEmpty() || sql.contains(kUpdateOf) || at < 0)
+        return true;
+    QStringList columns;
+    QSqlQuery info(db);
+    if (!info.exec(kTaskColumnsSql))
+        return false;
+    while (info.next())
+        columns << info.value(0).toString();
+    if (columns.isEmpty())
+        return false;
+    const QString narrowed = sql.left(at) + kUpdateOf + columns.join(QLatin1String(", "))
+        + QLatin1String(" ON tasks") + sql.mid(at + kUpdateOn.size());
+    return SchemaUpgrade::exec(db, kDropSyncUpdateTriggerSql) && SchemaUpgrade::exec(db, narrowed);
 }
 
 // The gathered keys of every customer, a batch of ids at a time.
@@ -264,20 +322,24 @@ SchemaUpgrade::Step SearchSchema::keysStep()
     return {
         QStringLiteral("search keys"),
         [](const QSqlDatabase &db) {
+            if (!keyedTablesPresent(db))
+                return true;
             for (const Column &column : kColumns) {
                 if (!SchemaUpgrade::hasColumn(db, column.table, column.name))
                     return false;
             }
             return SchemaUpgrade::hasObject(db, QStringLiteral("table"),
                                             QStringLiteral("search_meta"))
-                && allExist(db, kKeyTriggers) && allExist(db, kKeyIndexes);
+                && allExist(db, kKeyTriggers) && allExist(db, kKeyIndexes) && syncIgnoresKeys(db);
         },
         [](QSqlDatabase &db, UpgradeProgress &progress) {
+            if (!keyedTablesPresent(db))
+                return true;
             for (const Column &column : kColumns) {
                 if (!SchemaUpgrade::addColumn(db, column.table, column.name, column.declaration))
                     return false;
             }
-            if (!SchemaUpgrade::exec(db, kMetaTableSql))
+            if (!narrowSyncTrigger(db) || !SchemaUpgrade::exec(db, kMetaTableSql))
                 return false;
             // Filled before the triggers and indexes exist, which would otherwise be kept at
             // every row.
@@ -300,11 +362,11 @@ SchemaUpgrade::Step SearchSchema::fullTextStep()
     return {
         QStringLiteral("search index"),
         [](const QSqlDatabase &db) {
-            return !fullTextAvailable(db)
+            return !keyedTablesPresent(db) || !fullTextAvailable(db)
                 || (allExist(db, kFullTextObjects) && allExist(db, kFullTextTriggers));
         },
         [](QSqlDatabase &db, UpgradeProgress &progress) {
-            if (!fullTextAvailable(db))
+            if (!keyedTablesPresent(db) || !fullTextAvailable(db))
                 return true;
             const bool created = !allExist(db, kFullTextObjects);
             if (!createAll(db, kFullTextObjects))
@@ -329,8 +391,12 @@ SchemaUpgrade::Step SearchSchema::scanIndexesStep()
 {
     return {
         QStringLiteral("search scan indexes"),
-        [](const QSqlDatabase &db) { return allExist(db, kScanIndexes); },
-        [](QSqlDatabase &db, UpgradeProgress &) { return createAll(db, kScanIndexes); },
+        [](const QSqlDatabase &db) {
+            return !keyedTablesPresent(db) || allExist(db, kScanIndexes);
+        },
+        [](QSqlDatabase &db, UpgradeProgress &) {
+            return !keyedTablesPresent(db) || createAll(db, kScanIndexes);
+        },
     };
 }
 

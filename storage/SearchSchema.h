@@ -17,7 +17,8 @@ class SearchSchema
 {
 public:
     // Key columns, their back-fill, the triggers among them and the indexes that sort and
-    // scan by them.
+    // scan by them. The sync state's trigger on task updates is first narrowed to the other
+    // columns, so that no fill, heal or change of locale reads as edits to upload.
     static SchemaUpgrade::Step keysStep();
     // The trigram indexes and their triggers, where SQLite has FTS5 with the trigram
     // tokenizer; without it the step has nothing to do and searches scan the keys.

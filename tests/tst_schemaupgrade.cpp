@@ -129,6 +129,31 @@ private Q_SLOTS:
                  1);
         QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"),
                                          QStringLiteral("idx_tasks_user")));
+        // Every release's additions are there: task identities, the sync tables.
+        QVERIFY(SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"),
+                                         QStringLiteral("uid")));
+        QCOMPARE(
+            scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks WHERE uid IS NULL"))
+                .toInt(),
+            0);
+        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("table"),
+                                         QStringLiteral("sync_items")));
+
+        // The first version's own statements keep working on the upgraded file.
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id) "
+            "VALUES (1, 'old insert', 0, '', NULL, NULL, 5, 0)")));
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE tasks SET active = 1 WHERE name = 'a' AND user_id = 1")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tasks WHERE user_id = 1 AND active = 1")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE customers SET name = 'Acme Ltd' WHERE id = 1")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id = 1")));
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
+
+        // A second start finds nothing to do.
+        db.createSchema();
+        QVERIFY(!db.upgradeNeeded());
     }
 
     // A file of the version before the search keys: every row gets its keys, the customers
@@ -216,6 +241,34 @@ private Q_SLOTS:
         QCOMPARE(
             scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customer_contacts")).toInt(),
             4);
+    }
+
+    // The search keys are no part of a task: writing them (the upgrade's fill, a heal, new
+    // sort keys for another locale) leaves the task's sync state as it was; a change of the
+    // task still counts.
+    void keyWritesAreNoChangeToSync()
+    {
+        DbManager db;
+        QVERIFY(db.open(TestSupport::freshDbPath()));
+        db.createSchema();
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO sync_accounts (user_id, server_url, username) "
+                                      "VALUES (1, 'https://example.org/', 'ann')")));
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'Überweisung')")));
+        const auto rev = [&db] {
+            return scalar(db.database(), QStringLiteral("SELECT rev FROM sync_items")).toInt();
+        };
+        const int first = rev();
+        QVERIFY(SearchKeyFill::heal(db));
+        QVERIFY(q.exec(QStringLiteral("UPDATE tasks SET name_key = NULL, name_sort = NULL")));
+        QVERIFY(SearchKeyFill::heal(db));
+        QVERIFY(SearchKeyFill::remakeSortKeys(db.database()));
+        QCOMPARE(rev(), first);
+        QVERIFY(q.exec(QStringLiteral("UPDATE tasks SET notes = 'changed'")));
+        QCOMPARE(rev(), first + 1);
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT name_key FROM tasks")).toString(),
+                 QStringLiteral("uberweisung"));
     }
 
     void stepsRunOnceAndFillExistingRows()

@@ -44,11 +44,12 @@ private Q_SLOTS:
         DbManager db;
         QVERIFY(db.open(path));
         db.createSchema();
-        // The four of the first version and the search's record (its trigram indexes are
-        // virtual tables).
+        // Besides those of the first version, the sync state and the search's record (its
+        // trigram indexes are virtual tables).
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"search_meta"_s, u"tasks"_s,
-                               u"users"_s }));
+                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"search_meta"_s,
+                               u"sync_accounts"_s, u"sync_items"_s, u"sync_tombstones"_s,
+                               u"tasks"_s, u"users"_s }));
         QVERIFY(QFile::exists(path));
         // Password hashes live in this file.
         QCOMPARE(QFile::permissions(path)
@@ -97,12 +98,9 @@ private Q_SLOTS:
         const auto old = qInstallMessageHandler(countWarnings);
         db.createSchema();
         qInstallMessageHandler(old);
-        // The indexes on the missing table fail after it, and so does the upgrade that needs the
-        // table; only the tables matter here.
+        // The indexes on the missing table fail after it; only the tables matter here.
         QStringList tableWarnings;
         for (const QString &w : qAsConst(warnings)) {
-            if (w.startsWith(QStringLiteral("Upgrade of the database failed:")))
-                continue;
             QVERIFY(w.startsWith(QStringLiteral("SQL failed:")));
             if (w.contains(QStringLiteral("CREATE TABLE")))
                 tableWarnings << w;
@@ -110,8 +108,10 @@ private Q_SLOTS:
         QCOMPARE(tableWarnings.size(), 1);
         QVERIFY(
             tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
-        QCOMPARE(tableNames(db.database()),
-                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"users"_s }));
+        QCOMPARE(
+            tableNames(db.database()),
+            (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"sync_accounts"_s,
+                          u"sync_items"_s, u"sync_tombstones"_s, u"users"_s }));
     }
 
     void foreignKeysAreNotEnforced()

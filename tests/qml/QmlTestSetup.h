@@ -1,16 +1,23 @@
 #pragma once
 
 #include "AuthService.h"
+#include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DesktopNotifications.h"
 #include "NotificationService.h"
+#include "ReminderBubble.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -22,7 +29,9 @@
 // The application's real backend on a fresh database in the test's temporary
 // directories, handed to each QML engine under the application's names. The
 // reminder timer is not started, so that no toast turns up in the middle of a
-// test; a test that needs a reminder emits notifier.taskDueSoon itself.
+// test; a test that needs a reminder emits notifier.taskDueSoon itself. The desktop
+// notifications have no bus (the C++ tests bring a private one), so a test emits
+// reminderBubble's signals itself too.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -46,15 +55,33 @@ public:
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
         m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
                                                         m_taskService.get());
+        m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);
+        m_syncPasswords = std::make_unique<SyncPasswordStore>();
+        m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(),
+                                                      m_syncPasswords.get());
+        QObject::connect(m_syncService.get(), &SyncService::tasksChanged, m_taskService.get(),
+                         &TaskService::onTasksChanged);
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
+        m_bubbles = std::make_unique<DesktopNotifications>(
+            QDBusConnection(QStringLiteral("no bus")), QStringLiteral("Dayledger"),
+            QStringLiteral("com.brisvale.Dayledger"));
+        m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
+                                                            m_taskService.get(), m_auth.get());
+        m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_background.reset();
+        m_reminderBubble.reset();
+        m_bubbles.reset();
         m_notifier.reset();
+        m_syncService.reset();
+        m_syncPasswords.reset();
+        m_syncWorker.reset();
         m_taskExchange.reset();
         m_worker.reset();
         m_customerService.reset();
@@ -75,10 +102,13 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
         context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
+        context->setContextProperty(QStringLiteral("syncService"), m_syncService.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
+        context->setContextProperty(QStringLiteral("reminderBubble"), m_reminderBubble.get());
+        context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
     }
 
 private:
@@ -93,5 +123,11 @@ private:
     std::unique_ptr<CustomerService> m_customerService;
     std::unique_ptr<DatabaseWorker> m_worker;
     std::unique_ptr<TaskExchange> m_taskExchange;
+    std::unique_ptr<SyncWorker> m_syncWorker;
+    std::unique_ptr<SyncPasswordStore> m_syncPasswords;
+    std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<NotificationService> m_notifier;
+    std::unique_ptr<DesktopNotifications> m_bubbles;
+    std::unique_ptr<ReminderBubble> m_reminderBubble;
+    std::unique_ptr<BackgroundMode> m_background;
 };

@@ -7,7 +7,8 @@ set -euo pipefail
 qmllint=$1 docs=$2
 shift 2
 
-context_properties=(auth taskModel taskService customerModel customerService taskExchange settings notifier
+context_properties=(auth taskModel taskService customerModel customerService taskExchange syncService settings notifier
+                    reminderBubble backgroundMode
                     dbPath defaultDbPath)
 
 imports=() module_dir=
