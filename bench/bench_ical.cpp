@@ -15,6 +15,7 @@
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskVtodoMapper.h"
+#include "TextKeys.h"
 #include "WriteTransaction.h"
 
 #include <QCoreApplication>
@@ -46,24 +47,28 @@ void seed(DbManager &db, int user, int tasks)
 {
     WriteTransaction transaction(db.database());
     QSqlQuery customer(db.database());
-    customer.prepare(QStringLiteral("INSERT INTO customers (user_id, name) VALUES (:u, :n)"));
+    // Names are written with their search keys, as every write of them is.
+    customer.prepare(QStringLiteral("INSERT INTO customers (user_id, name, name_key, name_sort) "
+                                    "VALUES (:u, :n, :n_key, :n_sort)"));
     for (int i = 0; i < 100; ++i) {
         customer.bindValue(QStringLiteral(":u"), user);
-        customer.bindValue(QStringLiteral(":n"), QStringLiteral("Customer %1").arg(i));
+        TextKeys::bindSortable(customer, QStringLiteral(":n"),
+                               QStringLiteral("Customer %1").arg(i));
         customer.exec();
     }
     QSqlQuery insert(db.database());
     insert.prepare(QStringLiteral(
-        "INSERT INTO tasks (user_id, customer_id, name, notes, level, active, expire_at, expire_at_epoch,"
-        " uid, updated_at, completed_at) VALUES (:u, :c, :n, :notes, :l, :a, :e, :s, :uid, :up, :done)"));
+        "INSERT INTO tasks (user_id, customer_id, name, name_key, name_sort, notes, level, active,"
+        " expire_at, expire_at_epoch, uid, updated_at, completed_at) VALUES (:u, :c, :n, :n_key,"
+        " :n_sort, :notes, :l, :a, :e, :s, :uid, :up, :done)"));
     const QDateTime start(QDate(2025, 1, 1), QTime(9, 0), Qt::UTC);
     for (int i = 0; i < tasks; ++i) {
         const QDateTime due = start.addSecs(qint64(i) * 600);
         const bool done = i % 3 == 0;
         insert.bindValue(QStringLiteral(":u"), user);
         insert.bindValue(QStringLiteral(":c"), i % 5 == 0 ? 1 + i % 100 : -1);
-        insert.bindValue(QStringLiteral(":n"),
-                         QStringLiteral("Task %1: call, write; check").arg(i));
+        TextKeys::bindSortable(insert, QStringLiteral(":n"),
+                               QStringLiteral("Task %1: call, write; check").arg(i));
         insert.bindValue(QStringLiteral(":notes"),
                          QStringLiteral("Notes for task %1\nwith a second line").arg(i));
         insert.bindValue(QStringLiteral(":l"), 1 + i % 100);
