@@ -1,6 +1,7 @@
 #include "NotificationService.h"
 
 #include "SettingsService.h"
+#include "SoundFile.h"
 #include "TaskService.h"
 
 #include <QAudioOutput>
@@ -45,8 +46,8 @@ void NotificationService::checkDue()
         return;
 
     const QString sound = m_settings->soundFile();
-    if (!sound.isEmpty()) {
-        // A missing or unplayable file only makes the player report an error: silence.
+    if (SoundFile::isPlayable(sound)) {
+        // A regular file that holds no sound only makes the player report an error: silence.
         m_player->stop();
         m_player->setSource(QUrl::fromLocalFile(sound));
         m_player->play();

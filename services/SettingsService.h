@@ -11,6 +11,8 @@ class SettingsService : public QObject
     Q_PROPERTY(int notifyMinutes READ notifyMinutes WRITE setNotifyMinutes NOTIFY notifyMinutesChanged)
     Q_PROPERTY(QString soundFile READ soundFile WRITE setSoundFile NOTIFY soundFileChanged)
     Q_PROPERTY(QString dbPath READ dbPath WRITE setDbPath NOTIFY dbPathChanged)
+    // Whether the chosen sound can be played at all (see SoundFile).
+    Q_PROPERTY(bool soundPlayable READ soundPlayable NOTIFY soundFileChanged)
 public:
     static const char *const Organization;
     static const char *const Application;
@@ -20,6 +22,7 @@ public:
     int notifyMinutes() const { return m_notifyMinutes; }
     QString soundFile() const { return m_soundFile; }
     QString dbPath() const { return m_dbPath; }
+    bool soundPlayable() const;
 
 public Q_SLOTS:
     void setNotifyMinutes(int v);

@@ -3,6 +3,7 @@
 #include "CustomerTableModel.h"
 #include "DbManager.h"
 #include "TestSupport.h"
+#include "UserSettings.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -155,7 +156,7 @@ private Q_SLOTS:
     {
         TestSupport::clearSettings();
         const QString path = TestSupport::freshDbPath();
-        QVERIFY(QFile::copy(m_template, path));
+        QVERIFY(TestSupport::copyDatabase(m_accounts->database(), path));
         m_db.reset();
         m_db = std::make_unique<DbManager>();
         QVERIFY(m_db->open(path));
@@ -366,7 +367,7 @@ private Q_SLOTS:
         Recorder rec(s.get(), &m_model);
         s->setFilterName(QStringLiteral("  acme "));
         QCOMPARE(s->filterName(), QStringLiteral("acme"));
-        QCOMPARE(store().value(QStringLiteral("customerFilterName")).toString(), QStringLiteral("acme"));
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerFilterName"))).toString(), QStringLiteral("acme"));
         QCOMPARE(rec.names, QStringList({ "filterName", "counts", "totalPages", "currentPage", "reset" }));
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->totalCount(), 15);
@@ -405,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(s->pageSize(), stored);
         // The setter never reloads: the page calls loadPage(1) itself.
         QCOMPARE(rec.names, changes ? QStringList{ "pageSize" } : QStringList());
-        QCOMPARE(store().value(QStringLiteral("customerPageSize")),
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerPageSize"))),
                  changes ? QVariant(stored) : QVariant());
     }
 
@@ -446,8 +447,8 @@ private Q_SLOTS:
         QCOMPARE(pageIds(), expected);
         QCOMPARE(s->sortColumn(), column);
         QCOMPARE(s->sortOrder(), storedOrder);
-        QCOMPARE(store().value(QStringLiteral("customerSortColumn")).toInt(), column);
-        QCOMPARE(store().value(QStringLiteral("customerSortOrder")).toInt(), storedOrder);
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn"))).toInt(), column);
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortOrder"))).toInt(), storedOrder);
     }
 
     void sortSignals()
@@ -459,13 +460,13 @@ private Q_SLOTS:
         s->sort(7, 1);
         s->sort(-1, 0);
         QCOMPARE(rec.names, QStringList());
-        QVERIFY(!store().contains(QStringLiteral("customerSortColumn")));
+        QVERIFY(!store().contains(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn"))));
 
         // The current sort again: reloaded and written, but not announced.
         s->sort(4, 1);
         QCOMPARE(rec.names, kLoadSignals);
-        QCOMPARE(store().value(QStringLiteral("customerSortColumn")).toInt(), 4);
-        QCOMPARE(store().value(QStringLiteral("customerSortOrder")).toInt(), 1);
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn"))).toInt(), 4);
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortOrder"))).toInt(), 1);
 
         rec.names.clear();
         s->sort(1);

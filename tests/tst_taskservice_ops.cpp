@@ -1,5 +1,7 @@
 #include "tst_taskservice_fixture.h"
 
+#include "UserSettings.h"
+
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -184,7 +186,8 @@ private Q_SLOTS:
         const QStringList operations{"update", "done", "delete"};
         for (const QString &op : operations) {
             QTest::addRow("%s own", qPrintable(op)) << op << "own" << true << true;
-            QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << true << false;
+            // nothing written: false, so that the form does not close as if saved
+            QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << false << false;
             QTest::addRow("%s id 0", qPrintable(op)) << op << "none" << false << false;
             QTest::addRow("%s id -1", qPrintable(op)) << op << "negative" << false << false;
         }
@@ -233,7 +236,7 @@ private Q_SLOTS:
             QCOMPARE(mine.value(QStringLiteral("notes")).toString(), QStringLiteral("n"));
             QCOMPARE(mine.value(QStringLiteral("active")).toInt(), 1);
             QCOMPARE(mine.value(QStringLiteral("level")).toInt(), 77);
-            QCOMPARE(mine.value(QStringLiteral("customer_id")).toInt(), 3);
+            QCOMPARE(mine.value(QStringLiteral("customer_id")).toInt(), 0); // no customer 3 of hers
             QCOMPARE(mine.value(QStringLiteral("expire_at")).toString(), QStringLiteral("2026-05-01T12:00:00.000Z"));
             QCOMPARE(mine.value(QStringLiteral("expire_at_epoch")).toLongLong(),
                      utcTime(2026, 5, 1, 12, 0).toSecsSinceEpoch());
@@ -409,8 +412,8 @@ private Q_SLOTS:
         QCOMPARE(service.statsExpireFrom(), QString());
         QCOMPARE(service.statsExpireTo(), QString());
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
-        QVERIFY(settings.contains(QStringLiteral("statsExpireFrom")));
-        QVERIFY(settings.contains(QStringLiteral("statsExpireTo")));
+        QVERIFY(settings.contains(UserSettings::keyFor(kAnn, QStringLiteral("statsExpireFrom"))));
+        QVERIFY(settings.contains(UserSettings::keyFor(kAnn, QStringLiteral("statsExpireTo"))));
     }
 
     void failedStatisticsKeepTheLists()
@@ -530,8 +533,11 @@ private Q_SLOTS:
         else
             service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
         QCOMPARE(recorder.names, QStringList{"tasks"});
-        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), 0);
-        QVERIFY(service.tasksForDate(QStringLiteral("2026-03-05")).isEmpty());
+        // a range that names no day selects nothing; a failed read keeps the days shown
+        const bool kept = failure == QLatin1String("closed");
+        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), kept ? 1 : 0);
+        QCOMPARE(service.tasksForDate(QStringLiteral("2026-03-05")).size(), kept ? 1 : 0);
+        QCOMPARE(service.lastError().isEmpty(), !kept);
     }
 
     // --- due task ---

@@ -119,7 +119,8 @@ keys() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 12 -- "$1"; }
 sql() { sqlite3 -batch -noheader "$db" "$1" 2>/dev/null; }
 sql_is() { [ "$(sql "$1")" = "$2" ]; }
-setting_is() { grep -qx "$1=$2" "$conf" 2>/dev/null; }
+# The view state is the signed-in user's: the INI file keeps users/<id>/<key> as [users] <id>\<key>.
+setting_is() { grep -qxF "$uid\\$1=$2" "$conf" 2>/dev/null; }
 
 # The y of the middle of the highlighted (selected) table row, or nothing.
 selected_row_y() {
@@ -274,6 +275,7 @@ for kv in taskPageSize=10 taskSortColumn=1 taskSortOrder=0 \
           customerPageSize=50 customerSortColumn=1 customerSortOrder=0; do
   setting_is "${kv%%=*}" "${kv#*=}" || fail "the settings file lacks $kv: $(tr '\n' ' ' <"$conf")"
 done
+[ "$(stat -c %a "$conf")" = 600 ] || fail "the settings file is not owner-only: $(stat -c %a "$conf")"
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended during the session"
 
 echo "e2e: first session passed; screenshots in $shots"
