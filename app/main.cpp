@@ -1,6 +1,8 @@
 #include "AuthService.h"
+#include "BackupService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "Logging.h"
 #include "NotificationService.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
@@ -57,6 +60,23 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
+    context->setContextProperty(QStringLiteral("database"), &g_dbManager);
+
+    // Long work (backups among it) runs on a connection and thread of its own.
+    DatabaseWorker worker(dbPath);
+    BackupService backups(dbPath, &worker);
+    context->setContextProperty(QStringLiteral("backups"), &backups);
+    backups.backUpIfDue();
+    QObject::connect(&auth, &AuthService::loggedInChanged, &backups, [&auth, &backups] {
+        if (auth.loggedIn())
+            backups.backUpIfDue();
+    });
+    // A restored file is read afresh by a new process; this one only ends.
+    bool restart = false;
+    QObject::connect(&backups, &BackupService::restored, &app, [&restart] {
+        restart = true;
+        QCoreApplication::quit();
+    });
 
     NotificationService notifier(&taskService, &settings);
     context->setContextProperty(QStringLiteral("settings"), &settings);
@@ -71,5 +91,9 @@ int main(int argc, char *argv[])
 #endif
     if (engine.rootObjects().isEmpty())
         return -1;
-    return app.exec();
+    const int status = app.exec();
+    if (restart && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                            QCoreApplication::arguments().mid(1)))
+        qCWarning(lcApp) << "Cannot start Dayledger again after the restore";
+    return status;
 }

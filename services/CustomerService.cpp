@@ -390,7 +390,7 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
     if (!ready())
         return false;
     const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty() || !owned(id))
+    if (trimmedName.isEmpty() || id <= 0)
         return false;
     const QString couldNot = tr("Could not save the customer");
     if (!storable(name, notes, contacts, couldNot))
@@ -410,7 +410,7 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
         update->finish();
         if (!updated)
             return fail(couldNot, error);
-        // Deleted in another window since the check above.
+        // Deleted meanwhile in another window, or never the user's.
         if (affected <= 0) {
             setLastError(couldNot + QLatin1String(": ") + tr("the customer no longer exists."));
             return false;
@@ -427,7 +427,7 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
 
 bool CustomerService::deleteCustomer(int id)
 {
-    if (!ready() || id <= 0 || !owned(id))
+    if (!ready() || id <= 0)
         return false;
     const QString couldNot = tr("Could not delete the customer");
     {

@@ -64,6 +64,7 @@ static const QString kSchema[] = {
 // SQLite opens any file lazily and only notices a foreign file at the first read.
 static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
 static const QString kWalSql = QStringLiteral("PRAGMA journal_mode = WAL");
+static const QString kRollbackJournalSql = QStringLiteral("PRAGMA journal_mode = DELETE");
 
 bool isFileOnDisk(const QString &path)
 {
@@ -91,6 +92,7 @@ DbManager::~DbManager()
     // duplicate-connection warning.
     m_statements.reset();
     if (m_db.isValid()) {
+        leaveWriteAheadLog();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
@@ -160,11 +162,25 @@ void DbManager::useWriteAheadLog()
     // open in a transaction keeps the rollback journal, which works too, only with more waits.
     BusyTimeout::Writing writing(m_db);
     QSqlQuery query(m_db);
-    const bool set = query.exec(kWalSql) && query.next()
+    m_writeAheadLog = query.exec(kWalSql) && query.next()
         && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-    if (!set)
+    if (!m_writeAheadLog)
         qCWarning(lcStorage).noquote() << "The database stays in rollback-journal mode:"
                                        << query.lastError().text();
+    query.finish();
+}
+
+void DbManager::leaveWriteAheadLog()
+{
+    // A closed file is left whole in itself: it can be copied as one file, and opened later
+    // from a folder that may not be written (a log needs files beside it). While another
+    // connection still has it open, the mode stays, without waiting.
+    sqlite3 *handle = SqliteHandle::of(m_db);
+    if (!m_writeAheadLog || !handle)
+        return;
+    sqlite3_busy_timeout(handle, 0);
+    QSqlQuery query(m_db);
+    query.exec(kRollbackJournalSql);
     query.finish();
 }
 

@@ -49,10 +49,12 @@ public:
 private:
     void detectReadOnly(const QString &path, OpenMode mode);
     void useWriteAheadLog();
+    void leaveWriteAheadLog();
 
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_readOnly = false;
+    bool m_writeAheadLog = false;
     int m_readTimeout;
     int m_writeTimeout;
     std::unique_ptr<StatementCache> m_statements;

@@ -22,6 +22,8 @@ StorageFault::Kind StorageFault::kind(const QSqlError &error)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return Corrupt;
+    // A write that cannot open its journal beside the file: the folder may not be written.
+    case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
         return ReadOnly;

@@ -668,6 +668,9 @@ private Q_SLOTS:
         for (int c : { own, own, other, bobs })
             run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 't')"),
                 { { ":u", c == bobs ? kBob : kAnna }, { ":c", c } });
+        // Bob's task that names Anna's customer is not hers to detach.
+        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 'his')"),
+            { { ":u", kBob }, { ":c", own } });
         const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 },
                                       { "0", 0 }, { "-1", -1 } };
         const int id = ids.value(which);
@@ -682,16 +685,18 @@ private Q_SLOTS:
         QCOMPARE(linked(other), 1);
         QCOMPARE(linked(bobs), 1);
         QCOMPARE(storedContacts(other), QStringList{ QStringLiteral("phone=%1/").arg(other) });
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 5);
         if (!ok) {
             QCOMPARE(rec.names, QStringList());
             QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 3);
-            QCOMPARE(linked(own), 2);
+            QCOMPARE(linked(own), 3);
+            if (id > 0)
+                QCOMPARE(s->lastError(), QStringLiteral("Could not delete the customer: the customer no longer exists."));
             return;
         }
         QCOMPARE(storedCustomer(own), QStringLiteral("<none>"));
         QCOMPARE(storedContacts(own), QStringList());
-        QCOMPARE(linked(own), 0);
+        QCOMPARE(linked(own), 1); // bob's
         QCOMPARE(linked(0), 2); // detached, not NULL
         QCOMPARE(rec.names, QStringList{ "tasks" } + kLoadSignals);
         QCOMPARE(pageIds(), QList<int>{ other });
@@ -711,6 +716,37 @@ private Q_SLOTS:
         QCOMPARE(s->totalPages(), 1);
         QCOMPARE(m_model.rowCountQml(), 10);
         QCOMPARE(rec.names, QStringList({ "tasks", "counts", "totalPages", "currentPage", "reset" }));
+    }
+
+    // Cut to 1,000 characters: SQLite's LIKE would refuse the whole pattern and find nothing.
+    void longSearchIsCut()
+    {
+        const QString longName(1500, QLatin1Char('b'));
+        insertCustomer(kAnna, longName, QStringLiteral("2024-01-01 00:00:00"));
+        insertCustomer(kAnna, QStringLiteral("other"), QStringLiteral("2024-01-01 00:00:00"));
+        auto s = service();
+        s->setFilterName(QString(50000, QLatin1Char('b')));
+        QCOMPARE(s->filterName().size(), 1000);
+        QCOMPARE(s->totalCount(), 1);
+        QCOMPARE(m_model.nameAt(0), longName);
+        QVERIFY(s->lastError().isEmpty());
+    }
+
+    void loneSurrogateIsRefused()
+    {
+        auto s = service();
+        const QString lone(QChar(0xD83D));
+        const QString refused =
+            QStringLiteral("Could not save the customer: the text contains an invalid character (a lone surrogate).");
+        QVERIFY(!s->createCustomer(QStringLiteral("Acme") + lone, QString(), {}));
+        QCOMPARE(s->lastError(), refused);
+        QVERIFY(!s->createCustomer(QStringLiteral("Acme"), QString(),
+                                   { { { "type", "phone" }, { "value", lone }, { "label", "" } } }));
+        QCOMPARE(s->lastError(), refused);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 0);
+        s->setFilterName(lone);
+        QCOMPARE(s->filterName(), QString());
+        QCOMPARE(s->lastError(), QStringLiteral("Could not search: the text contains an invalid character (a lone surrogate)."));
     }
 
     void otherUserSeesNothing()

@@ -1,5 +1,6 @@
 #include "tst_taskservice_fixture.h"
 
+#include "InputText.h"
 #include "UserSettings.h"
 
 #include <algorithm>
@@ -271,6 +272,25 @@ private Q_SLOTS:
         QCOMPARE(recorder.names, (QStringList{"filterName", "sort"}));
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
         QVERIFY(settings.allKeys().isEmpty());
+    }
+
+    // SQLite's LIKE refuses a pattern past 50,000 bytes, which read as no match at all: the
+    // search is cut to 1,000 characters, never inside a surrogate pair.
+    void longSearchIsCut()
+    {
+        const QString longName(1200, QLatin1Char('a'));
+        addTask(kAnn, longName);
+        addTask(kAnn, QStringLiteral("other"));
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.setFilterName(QString(50000, QLatin1Char('a')));
+        QCOMPARE(service.filterName().size(), InputText::kMaxSearchLength);
+        QCOMPARE(names(model), QStringList{longName});
+        QVERIFY(service.lastError().isEmpty());
+
+        const QString smile = QStringLiteral("\U0001F600");
+        service.setFilterName(QString(999, QLatin1Char('a')) + smile + QStringLiteral("tail"));
+        QCOMPARE(service.filterName(), QString(999, QLatin1Char('a')));
     }
 
     void paging_data()
