@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // One month of tasks on a Monday-first grid. Counts and entries come from the task
@@ -20,16 +21,13 @@ Page {
     property string monthEndDate: ""
     property int reloadToken: 0
     property bool loadingCalendarRange: false
-    property string dialogDateKey: ""
-    property var dialogTasks: []
+    // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
-    readonly property var monthNames: [
+    readonly property list<string> monthNames: [
         qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"),
         qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"),
         qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")
     ]
-
-    readonly property bool hasSelectedTask: !!(selectedCalendarTask && selectedCalendarTask.id)
 
     function normalizeDate(d) {
         const n = new Date(d)
@@ -37,16 +35,8 @@ Page {
         return n
     }
 
-    function pad2(n) {
-        return (n < 10 ? "0" : "") + n
-    }
-
     function formatDateKey(d) {
-        const n = normalizeDate(d)
-        let y = String(n.getFullYear())
-        while (y.length < 4)
-            y = "0" + y
-        return y + "-" + pad2(n.getMonth() + 1) + "-" + pad2(n.getDate())
+        return DateText.formatDay(d)
     }
 
     function daysInMonth(y, m) {
@@ -142,50 +132,16 @@ Page {
 
     function getTaskLabel(task) {
         // Shared with the day list: the label carries task and customer names as typed.
-        return TextUtil.taskLabelHtml(task.level, task.label)
+        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label)
     }
 
     function openTasksDialog(d) {
-        dialogDateKey = formatDateKey(d)
-        dialogTasks = tasksForDate(d)
-        tasksDialog.dialogDateKey = dialogDateKey
-        tasksDialog.dialogTasks = dialogTasks
-        tasksDialog.open()
-    }
-
-    function refreshOpenTasksDialog() {
-        if (!tasksDialog.visible || dialogDateKey === "")
-            return
-        dialogTasks = taskService.tasksForDate(dialogDateKey)
-        tasksDialog.dialogTasks = dialogTasks
+        tasksDialog.showDay(formatDateKey(d))
     }
 
     function openTaskActionDialog(task) {
         selectedCalendarTask = task
-        taskActionDialog.open()
-    }
-
-    function openSelectedCalendarTask() {
-        if (!hasSelectedTask)
-            return
-        forceOpenTask(selectedCalendarTask.id)
-    }
-
-    function toggleSelectedCalendarTaskDone() {
-        if (!hasSelectedTask)
-            return
-        // The entry may predate an edit elsewhere; the stored flag decides.
-        const task = taskService.taskById(selectedCalendarTask.id)
-        if (task.taskId === undefined)
-            return
-        taskService.updateTaskDone(task.taskId, !task.active)
-    }
-
-    function deleteSelectedCalendarTask() {
-        if (!hasSelectedTask)
-            return
-        taskService.deleteTask(selectedCalendarTask.id)
-        selectedCalendarTask = null
+        taskActionDialog.openFor(task.id, !!task.active)
     }
 
     function openMonthDialog() {
@@ -203,9 +159,11 @@ Page {
     }
 
     function openNewTaskOn(d) {
+        const now = new Date()
+        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes())
         // forceOpenTask belongs to the home page hosting this one, reached by name.
         // qmllint disable unqualified
-        forceOpenTask(0, formatDateKey(d) + " " + Qt.formatTime(new Date(), "HH:mm"))
+        forceOpenTask(0, DateText.format(at))
         // qmllint enable unqualified
     }
 
@@ -245,7 +203,7 @@ Page {
             // The range load announces itself with tasksChanged too.
             if (!calendarPage.loadingCalendarRange)
                 calendarPage.reloadMonthTasks()
-            calendarPage.refreshOpenTasksDialog()
+            tasksDialog.refresh()
             calendarPage.reloadToken = calendarPage.reloadToken + 1
         }
     }
@@ -324,7 +282,7 @@ Page {
                 Rectangle {
                     id: cell
                     required property int index
-                    readonly property var cellDay: calendarPage.cellDate(index)
+                    readonly property date cellDay: calendarPage.cellDate(index)
                     readonly property string dateKey: calendarPage.formatDateKey(cellDay)
                     readonly property bool inMonth: calendarPage.isCurrentMonthCell(index)
                     readonly property bool selected:
@@ -499,47 +457,9 @@ Page {
         }
     }
 
-    Dialog {
+    TaskActionMenu {
         id: taskActionDialog
-        objectName: "taskActionDialog"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: 150
-        title: ""
-
-        contentItem: ColumnLayout {
-            spacing: 8
-            Button {
-                objectName: "actionOpen"
-                Layout.fillWidth: true
-                text: qsTr("Open")
-                enabled: calendarPage.hasSelectedTask
-                onClicked: {
-                    taskActionDialog.close()
-                    calendarPage.openSelectedCalendarTask()
-                }
-            }
-            Button {
-                objectName: "actionToggle"
-                Layout.fillWidth: true
-                text: calendarPage.selectedCalendarTask && calendarPage.selectedCalendarTask.active
-                      ? qsTr("Set Pending") : qsTr("Set Done")
-                enabled: calendarPage.hasSelectedTask
-                onClicked: {
-                    calendarPage.toggleSelectedCalendarTaskDone()
-                    taskActionDialog.close()
-                }
-            }
-            Button {
-                objectName: "actionDelete"
-                Layout.fillWidth: true
-                text: qsTr("Delete")
-                enabled: calendarPage.hasSelectedTask
-                onClicked: {
-                    taskActionDialog.close()
-                    calendarPage.deleteSelectedCalendarTask()
-                }
-            }
-        }
+        onOpenRequested: (taskId) => forceOpenTask(taskId)
+        onDeleted: calendarPage.selectedCalendarTask = null
     }
 }

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 
 // Due and completed tasks per day over a chosen range; a bar opens that day's list.
 Item {
@@ -9,10 +12,9 @@ Item {
     property string expireFromText: taskService.statsExpireFrom()
     property string expireToText: taskService.statsExpireTo()
     property int chartMax: computeChartMax(taskService.dailyTotals)
-    property string dialogDateKey: ""
+    property alias dialogDateKey: tasksDialog.dialogDateKey
+    // The day-list entry the action menu was opened for.
     property var selectedChartTask: null
-
-    readonly property bool hasSelectedTask: !!(selectedChartTask && selectedChartTask.id)
 
     function applyChartFilter() {
         taskService.loadStatistics(expireFromText, expireToText)
@@ -49,61 +51,12 @@ Item {
         const key = String(labels[index])
         if (key.trim() === "")
             return
-        dialogDateKey = key
-        tasksDialog.dialogDateKey = key
-        tasksDialog.dialogTasks = taskService.tasksForDate(key)
-        tasksDialog.open()
-    }
-
-    function refreshOpenTasksDialog() {
-        if (!tasksDialog.visible || dialogDateKey === "")
-            return
-        tasksDialog.dialogTasks = taskService.tasksForDate(dialogDateKey)
+        tasksDialog.showDay(key)
     }
 
     function openTaskActionDialog(task) {
         selectedChartTask = task
-        taskActionDialog.open()
-    }
-
-    function openSelectedChartTask() {
-        if (!hasSelectedTask)
-            return
-        forceOpenTask(selectedChartTask.id)
-    }
-
-    function toggleSelectedChartTaskDone() {
-        if (!hasSelectedTask)
-            return
-        // The entry may predate an edit elsewhere; the stored flag decides.
-        const task = taskService.taskById(selectedChartTask.id)
-        if (task.taskId === undefined)
-            return
-        taskService.updateTaskDone(task.taskId, !task.active)
-    }
-
-    function deleteSelectedChartTask() {
-        if (!hasSelectedTask)
-            return
-        taskService.deleteTask(selectedChartTask.id)
-        selectedChartTask = null
-    }
-
-    function parseDateTimeString(text) {
-        if (text === undefined || text === null)
-            return null
-        const s = String(text).trim()
-        const m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(s)
-        if (!m)
-            return null
-        const y = parseInt(m[1], 10), mo = parseInt(m[2], 10) - 1, d = parseInt(m[3], 10)
-        const h = parseInt(m[4], 10), mi = parseInt(m[5], 10)
-        const dt = new Date(y, mo, d, h, mi, 0, 0)
-        // No rolling over: 2026-02-30 or 25:00 name no minute.
-        if (dt.getFullYear() !== y || dt.getMonth() !== mo || dt.getDate() !== d
-                || dt.getHours() !== h || dt.getMinutes() !== mi)
-            return null
-        return dt
+        taskActionDialog.openFor(task.id, !!task.active)
     }
 
     function openExpirePicker(openerField, mode) {
@@ -111,7 +64,7 @@ Item {
         expirePicker.mode = mode
         // Without a usable text a range starts at the beginning of today and ends
         // at its last minute.
-        let start = parseDateTimeString(openerField ? openerField.text : null)
+        let start = openerField ? DateText.parse(openerField.text) : null
         if (!start) {
             start = new Date()
             if (mode === "to")
@@ -136,7 +89,7 @@ Item {
         target: taskService
         function onTasksChanged() {
             chartPage.applyChartFilter()
-            chartPage.refreshOpenTasksDialog()
+            tasksDialog.refresh()
         }
     }
 
@@ -213,48 +166,10 @@ Item {
         onTaskActionsRequested: (task) => chartPage.openTaskActionDialog(task)
     }
 
-    Dialog {
+    TaskActionMenu {
         id: taskActionDialog
-        objectName: "taskActionDialog"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: 150
-        title: ""
-
-        contentItem: ColumnLayout {
-            spacing: 8
-            Button {
-                objectName: "actionOpen"
-                Layout.fillWidth: true
-                text: qsTr("Open")
-                enabled: chartPage.hasSelectedTask
-                onClicked: {
-                    taskActionDialog.close()
-                    chartPage.openSelectedChartTask()
-                }
-            }
-            Button {
-                objectName: "actionToggle"
-                Layout.fillWidth: true
-                text: chartPage.selectedChartTask && chartPage.selectedChartTask.active
-                      ? qsTr("Set Pending") : qsTr("Set Done")
-                enabled: chartPage.hasSelectedTask
-                onClicked: {
-                    chartPage.toggleSelectedChartTaskDone()
-                    taskActionDialog.close()
-                }
-            }
-            Button {
-                objectName: "actionDelete"
-                Layout.fillWidth: true
-                text: qsTr("Delete")
-                enabled: chartPage.hasSelectedTask
-                onClicked: {
-                    taskActionDialog.close()
-                    chartPage.deleteSelectedChartTask()
-                }
-            }
-        }
+        onOpenRequested: (taskId) => forceOpenTask(taskId)
+        onDeleted: chartPage.selectedChartTask = null
     }
 
     DateTimePopup {
@@ -268,7 +183,7 @@ Item {
         shortcutsEnabled: false
 
         onConfirmed: (dateTime) => {
-            const text = format(dateTime)
+            const text = DateText.format(dateTime)
             if (mode === "to")
                 chartPage.expireToText = text
             else

@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -10,16 +11,18 @@ import QtQuick.Layouts
 Dialog {
     id: root
 
+    // Null for a new customer.
     property var id: null
     property alias name: nameField.text
     property alias notes: notesArea.text
     property alias contactsModel: contactList
     property var customerTasks: []
+    // The home page, untyped: the HomePage type holds this one, so it cannot be named here.
     property var homePageRef: null
 
     signal customerSaved(var id, string name)
 
-    readonly property var contactTypes: ["phone", "email", "address", "website", "other"]
+    readonly property list<string> contactTypes: ["phone", "email", "address", "website", "other"]
 
     function resetAndShow(idVal, nameVal, notesVal, contactsArray) {
         root.id = idVal
@@ -297,7 +300,7 @@ Dialog {
                             color: "white"
                             text: {
                                 var d = taskEntry.modelData.expireAt
-                                return d && !isNaN(d.getTime()) ? Qt.formatDateTime(d, "yyyy-MM-dd HH:mm") : ""
+                                return d && !isNaN(d.getTime()) ? DateText.format(d) : ""
                             }
                         }
                         Label {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtCharts
 
@@ -6,6 +8,7 @@ import QtCharts
 ChartView {
     id: chart
 
+    // Handed on as they come, to axis and bar sets whose lists Qt 6.4 takes only untyped.
     property var labels: []
     property var totals: []
     property var completed: []

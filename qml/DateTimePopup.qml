@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 
 // Modal date-time picker: a MyDatePicker with hour and minute spin boxes.
 // Documents instantiate it as their `expirePicker` and keep their own variant:
@@ -16,8 +19,8 @@ import QtQuick.Layouts
 // openAt(dt) starts from dt and opens; confirmed(dateTime) carries the working
 // date-time (seconds 0) when the user presses OK (or Return); Cancel changes
 // nothing. format(dt) gives "yyyy-MM-dd HH:mm" and parseText(text, fallback)
-// reads that form back. The parts are reachable as `picker`, `hourBox` and
-// `minuteBox` (object names "datePicker", "hh", "mm").
+// reads that form back, both by DateText.js. The parts are reachable as
+// `picker`, `hourBox` and `minuteBox` (object names "datePicker", "hh", "mm").
 Popup {
     id: popup
 
@@ -72,21 +75,13 @@ Popup {
     }
 
     function format(dt) {
-        return Qt.formatDateTime(dt, "yyyy-MM-dd HH:mm")
+        return DateText.format(dt)
     }
 
-    // "yyyy-MM-dd HH:mm" (or "yyyy-MM-ddTHH:mm") as local time; fallback when
-    // the text is not such a date-time.
+    // The local minute a text names, or fallback.
     function parseText(text, fallback) {
-        const m = /^\s*(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})\s*$/.exec(String(text))
-        if (!m)
-            return fallback
-        const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), 0, 0)
-        if (d.getFullYear() !== Number(m[1]) || d.getMonth() !== Number(m[2]) - 1
-                || d.getDate() !== Number(m[3]) || d.getHours() !== Number(m[4])
-                || d.getMinutes() !== Number(m[5]))
-            return fallback
-        return d
+        const d = DateText.parse(text)
+        return d ? d : fallback
     }
 
     function stepHours(delta) {

@@ -1,4 +1,7 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls
 
 // Keyboard commands of a list page: Up/Down row, Left/Right page, Home/End
 // first/last page, Ctrl+F search, Ctrl+N new, Ctrl+E edit, Delete delete.
@@ -12,12 +15,14 @@ Item {
     visible: false
 
     property bool condition: true
+    // Taken by what they offer (the list service's paging, the model's rowCountQml(), the
+    // view's positionViewAtRow()): the services and models are no QML types.
     property var tService: null
     property var tModel: null
     property var tableView: null
-    property var searchField: null
+    property TextField searchField: null
     property int currentRow: -1
-    property var host: null
+    property Item host: null
     readonly property bool parentVisible: !parent || parent.visible
     readonly property bool active: condition && parentVisible
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -120,45 +122,10 @@ ColumnLayout {
         value: datePicker.locale
     }
 
-    MonthGrid {
+    MonthDays {
         id: grid
-        objectName: "monthGrid"
         Layout.fillWidth: true
-
-        // Not a bound component: the grid hands its delegates context properties, which
-        // Qt 6.4 refuses (with a warning per cell) on a bound component's context. The
-        // outer ids below are therefore reached unqualified.
-        // qmllint disable unqualified
-        delegate: Item {
-            id: cell
-            required property int day
-            required property int month
-            required property int year
-            // Built from the parts so the cell names its local day in every time zone.
-            readonly property date cellDate: new Date(year, month, day)
-            readonly property bool selected: datePicker.selectedDate.getFullYear() === year
-                                             && datePicker.selectedDate.getMonth() === month
-                                             && datePicker.selectedDate.getDate() === day
-            implicitWidth: 40
-            implicitHeight: 34
-
-            Rectangle {
-                anchors.fill: parent
-                radius: 6
-                color: "#2a6df4"
-                opacity: 0.35
-                visible: cell.selected
-            }
-            Label {
-                anchors.centerIn: parent
-                text: cell.day
-                color: "white"
-                opacity: cell.month === grid.month ? 1.0 : 0.35
-            }
-            TapHandler {
-                onTapped: datePicker.selectDate(cell.cellDate)
-            }
-        }
-        // qmllint enable unqualified
+        selectedDate: datePicker.selectedDate
+        onDayTapped: (day) => datePicker.selectDate(day)
     }
 }

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -9,6 +12,7 @@ Dialog {
 
     property string editMode: "create"
     property int editingId: -1
+    // Null while unset, as neither a date nor an id property can be.
     property var expireAtLocal: null
     property var selectedCustomerId: null
     property bool showCustomerButton: true
@@ -23,7 +27,7 @@ Dialog {
         var d = parseDateTimeString(expireDateTime)
         if (d) {
             expireAtLocal = d
-            expireField.text = formatDateTimeString(d)
+            expireField.text = DateText.format(d)
         }
         open()
         nameField.forceActiveFocus()
@@ -47,7 +51,7 @@ Dialog {
         customerField.text = t.customerName || ""
         var d = t.expireAt
         expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null
-        expireField.text = expireAtLocal ? formatDateTimeString(expireAtLocal) : ""
+        expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : ""
         dlgErr.text = ""
         open()
         nameField.forceActiveFocus()
@@ -101,27 +105,18 @@ Dialog {
         if (!base)
             return
         var d = new Date(base.getTime() + Number(minutesText) * 60000)
-        expireField.text = formatDateTimeString(d)
+        expireField.text = DateText.format(d)
         expireAtLocal = d
     }
 
-    function parseDateTimeString(s) {
-        if (s === undefined || s === null || String(s).trim() === "")
-            return null
-        var m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(String(s))
-        if (!m)
-            return null
-        var d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), 0, 0)
-        return isNaN(d.getTime()) ? null : d
-    }
-
-    function formatDateTimeString(d) {
-        return Qt.formatDateTime(d, "yyyy-MM-dd HH:mm")
+    // The form of the expiry field, and of the expiry other pages hand to openForCreate.
+    function parseDateTimeString(text) {
+        return DateText.parse(text)
     }
 
     function confirmExpireDate() {
         expireAtLocal = new Date(expirePicker.tmpDate.getTime())
-        expireField.text = formatDateTimeString(expireAtLocal)
+        expireField.text = DateText.format(expireAtLocal)
         expirePicker.close()
     }
 

@@ -3,9 +3,11 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
-// The tasks due on one day; the hosting page fills and refreshes the entries.
+// The tasks due on one day, as the task service's day cache holds them. The hosting
+// page refreshes the list after a change, once the cache has been loaded again.
 Dialog {
     id: tasksDialog
 
@@ -15,14 +17,23 @@ Dialog {
     signal taskOpenRequested(var task)
     signal taskActionsRequested(var task)
 
-    readonly property var weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
+    readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
         qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
 
+    function showDay(key) {
+        dialogDateKey = key
+        dialogTasks = taskService.tasksForDate(key)
+        open()
+    }
+
+    function refresh() {
+        if (visible && dialogDateKey !== "")
+            dialogTasks = taskService.tasksForDate(dialogDateKey)
+    }
+
     function weekdayOf(key) {
-        var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(key || "")
-        if (!m)
-            return ""
-        return weekdayNames[new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getDay()]
+        const day = DateText.parseDay(key)
+        return day ? weekdayNames[day.getDay()] : ""
     }
 
     modal: true
@@ -78,7 +89,8 @@ Dialog {
                         color: "white"
                         wrapMode: Text.Wrap
                         textFormat: Text.RichText
-                        text: TextUtil.taskLabelHtml(entry.modelData.level, entry.modelData.label)
+                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level),
+                                                    entry.modelData.label)
                     }
 
                     MouseArea {

@@ -3,6 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "DateText.js" as DateText
+import "TextUtil.js" as TextUtil
 
 // One page of the user's tasks with search, filters, sorting and paging; hosts
 // the application's one task dialog. All data lives in taskService/taskModel.
@@ -16,7 +18,9 @@ Page {
 
     readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
                                          || taskActionDialog.visible
-    readonly property var pageSizes: [10, 25, 50, 100]
+    readonly property list<int> pageSizes: [10, 25, 50, 100]
+    // The filter box lists All, Done, Pending, then the level bands low to high.
+    readonly property int firstBandIndex: 3
 
     background: Item {}
 
@@ -56,15 +60,9 @@ Page {
         selectedTaskActive = row >= 0 ? taskModel.activeAt(row) : false
     }
 
-    function setSelectedTaskDone() {
-        if (selectedRow < 0)
-            return
-        var id = taskModel.taskIdAt(selectedRow)
-        if (id <= 0)
-            return
-        var done = !selectedTaskActive
-        taskService.updateTaskDone(id, done)
-        selectedTaskActive = done
+    function openTaskActionMenu() {
+        if (selectedRow >= 0)
+            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive)
     }
 
     function filterIndex() {
@@ -72,25 +70,22 @@ Page {
             return 1
         if (taskService.filterActive === 0)
             return 2
-        if (taskService.filterLevel === 20)
-            return 3
-        if (taskService.filterLevel === 50)
-            return 4
-        if (taskService.filterLevel === 51)
-            return 5
+        for (let band = 0; band < 3; ++band) {
+            if (taskService.filterLevel === taskService.levelFilterValue(band))
+                return firstBandIndex + band
+        }
         return 0
     }
 
     function applyFilterIndex(index) {
         taskService.filterActive = -1
         taskService.filterLevel = -1
-        switch (index) {
-        case 1: taskService.filterActive = 1; break
-        case 2: taskService.filterActive = 0; break
-        case 3: taskService.filterLevel = 20; break
-        case 4: taskService.filterLevel = 50; break
-        case 5: taskService.filterLevel = 51; break
-        }
+        if (index === 1)
+            taskService.filterActive = 1
+        else if (index === 2)
+            taskService.filterActive = 0
+        else if (index >= firstBandIndex)
+            taskService.filterLevel = taskService.levelFilterValue(index - firstBandIndex)
     }
 
     function pageSizeIndex() {
@@ -135,21 +130,9 @@ Page {
         expirePicker.openAt(start ? start : new Date())
     }
 
-    function parseDateTimeString(s) {
-        if (s === undefined || s === null || String(s).trim() === "")
-            return null
-        var m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})$/.exec(String(s))
-        if (!m)
-            return null
-        var d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), Number(m[4]), Number(m[5]), 0, 0)
-        return isNaN(d.getTime()) ? null : d
-    }
-
-    // Overdue rows are drawn grey; read once when the cell is built.
-    function rowTextColor(row) {
-        var text = String(taskModel.data(taskModel.index(row, 4)) || "")
-        var due = parseDateTimeString(text.substring(0, 16))
-        return due && due.getTime() < Date.now() ? "#808080" : "white"
+    // The form of the expiry filter fields.
+    function parseDateTimeString(text) {
+        return DateText.parse(text)
     }
 
     Component.onCompleted: {
@@ -317,8 +300,6 @@ Page {
                     model: taskModel
                     columnSpacing: 1
                     rowSpacing: 1
-                    // Fresh cells on every reload, so the overdue colour is read anew.
-                    reuseItems: false
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     ScrollBar.horizontal: ScrollBar {}
@@ -341,7 +322,11 @@ Page {
                         required property int row
                         required property int column
                         required property var display
-                        readonly property color textColor: tasksPage.rowTextColor(row)
+                        required property int levelBand
+                        required property bool done
+                        // Overdue rows are drawn grey.
+                        required property bool overdue
+                        readonly property color textColor: overdue ? "#808080" : "white"
                         readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
                         implicitHeight: 36
                         color: row === tasksPage.selectedRow ? "#721675" : baseColor
@@ -374,8 +359,7 @@ Page {
                                 width: 10
                                 height: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: Number(cell.display) <= 20 ? "#ffffff"
-                                       : Number(cell.display) <= 50 ? "#4da6ff" : "#b266ff"
+                                color: TextUtil.levelColor(cell.levelBand)
                             }
                             Text {
                                 color: cell.textColor
@@ -390,7 +374,7 @@ Page {
                             width: 16
                             height: 16
                             radius: 8
-                            color: cell.column === 3 && cell.display === true ? "#8bc34a" : cell.color
+                            color: cell.column === 3 && cell.done ? "#8bc34a" : cell.color
                             border.color: "#bbbbbb"
                             border.width: 1
                         }
@@ -403,7 +387,7 @@ Page {
                                     return
                                 tasksPage.selectTaskRow(cell.row)
                                 if (mouse.button === Qt.RightButton)
-                                    taskActionDialog.open()
+                                    tasksPage.openTaskActionMenu()
                             }
                             onDoubleClicked: function(mouse) {
                                 if (tasksPage.overlayOpen || mouse.button !== Qt.LeftButton)
@@ -443,9 +427,9 @@ Page {
 
                 RowLayout {
                     spacing: 12
-                    Label { font.pixelSize: 14; color: "#ffffff"; text: qsTr("Low: ") + taskService.lowLevelCount }
-                    Label { font.pixelSize: 14; color: "#4da6ff"; text: qsTr("Medium: ") + taskService.midLevelCount }
-                    Label { font.pixelSize: 14; color: "#b266ff"; text: qsTr("High: ") + taskService.highLevelCount }
+                    Label { font.pixelSize: 14; color: TextUtil.levelColor(0); text: qsTr("Low: ") + taskService.lowLevelCount }
+                    Label { font.pixelSize: 14; color: TextUtil.levelColor(1); text: qsTr("Medium: ") + taskService.midLevelCount }
+                    Label { font.pixelSize: 14; color: TextUtil.levelColor(2); text: qsTr("High: ") + taskService.highLevelCount }
                     Label { font.pixelSize: 14; color: "#8bc34a"; text: qsTr("Done: ") + taskService.activeCount }
                     Label { font.pixelSize: 14; color: "#f44336"; text: qsTr("Pending: ") + taskService.inactiveCount }
                     Label { font.pixelSize: 14; color: "#bbbbbb"; text: qsTr("Total: ") + taskService.totalCount }
@@ -491,62 +475,24 @@ Page {
         }
     }
 
-    Dialog {
+    TaskActionMenu {
         id: taskActionDialog
-        objectName: "taskActionDialog"
-        modal: true
         anchors.centerIn: parent
-        width: 150
-
-        ColumnLayout {
-            width: parent.width
-            spacing: 8
-
-            Button {
-                objectName: "actionOpen"
-                Layout.fillWidth: true
-                text: qsTr("Open")
-                Accessible.name: text
-                enabled: tasksPage.selectedRow >= 0
-                onClicked: {
-                    taskActionDialog.close()
-                    tasksPage.editSelectedTask()
-                }
-            }
-            Button {
-                objectName: "actionToggle"
-                Layout.fillWidth: true
-                text: tasksPage.selectedTaskActive ? qsTr("Set Pending") : qsTr("Set Done")
-                Accessible.name: text
-                enabled: tasksPage.selectedRow >= 0
-                onClicked: {
-                    tasksPage.setSelectedTaskDone()
-                    taskActionDialog.close()
-                }
-            }
-            Button {
-                objectName: "actionDelete"
-                Layout.fillWidth: true
-                text: qsTr("Delete")
-                Accessible.name: text
-                enabled: tasksPage.selectedRow >= 0
-                onClicked: {
-                    taskActionDialog.close()
-                    tasksPage.deleteSelectedTask()
-                }
-            }
-        }
+        onOpenRequested: (taskId) => tasksPage.openTask(taskId)
+        // The row's flag as the reload left it.
+        onDoneToggled: tasksPage.selectTaskRow(tasksPage.selectedRow)
+        onDeleted: tasksPage.selectTaskRow(-1)
     }
 
     DateTimePopup {
         id: expirePicker
         objectName: "expirePicker"
-        property var opener: null
+        property TextField opener: null
         shortcutsEnabled: true
         width: Math.min(tasksPage.width - 24, 460)
         onConfirmed: function(dateTime) {
             if (opener)
-                opener.text = format(dateTime)
+                opener.text = DateText.format(dateTime)
             opener = null
             tasksPage.followServiceFilters()
             close()

@@ -9,18 +9,17 @@ function escapeHtml(text) {
         .replace(/"/g, "&quot;")
 }
 
-// Colour of a level mark: low up to 20, medium up to 50, high above.
-function levelColor(level) {
-    var n = Number(level)
-    if (n <= 20)
-        return "#ffffff"
-    if (n <= 50)
-        return "#4da6ff"
-    return "#b266ff"
+// Colour of a level mark by its band (taskService.levelBand: 0 low, 1 medium, 2 high).
+function levelColor(band) {
+    switch (band) {
+    case 0: return "#ffffff"
+    case 1: return "#4da6ff"
+    default: return "#b266ff"
+    }
 }
 
 // Rich text of a day-list entry or calendar chip: the level square, then the
 // entry's label, which carries task and customer names and is escaped here.
-function taskLabelHtml(level, label) {
-    return "<font color='" + levelColor(level) + "'>&#9632;</font> " + escapeHtml(label)
+function taskLabelHtml(band, label) {
+    return "<font color='" + levelColor(band) + "'>&#9632;</font> " + escapeHtml(label)
 }

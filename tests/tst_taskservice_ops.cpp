@@ -73,6 +73,7 @@ private Q_SLOTS:
         QVERIFY(!service.createTask(QStringLiteral("new"), due, false, 5, customer, QString()));
         QVERIFY(!service.updateTask(own, QStringLiteral("x"), false, due, 5));
         QVERIFY(!service.updateTaskDone(own, false));
+        QVERIFY(!service.toggleDone(own));
         QVERIFY(!service.deleteTask(own));
         QVERIFY(!service.deleteAllInactive());
         QVERIFY(service.taskById(own).isEmpty());
@@ -257,7 +258,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whose"); // own, other, none (id 0), negative
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("changes");
-        const QStringList operations{"update", "done", "delete"};
+        const QStringList operations{"update", "done", "toggle", "delete"};
         for (const QString &op : operations) {
             QTest::addRow("%s own", qPrintable(op)) << op << "own" << true << true;
             // nothing written: false, so that the form does not close as if saved
@@ -289,6 +290,8 @@ private Q_SLOTS:
             done = service.updateTask(id, QStringLiteral(" renamed "), true, utcTime(2026, 5, 1, 12, 0), 77, 3, QStringLiteral(" n "));
         else if (operation == QLatin1String("done"))
             done = service.updateTaskDone(id, true);
+        else if (operation == QLatin1String("toggle"))
+            done = service.toggleDone(id);
         else
             done = service.deleteTask(id);
         QCOMPARE(done, result);
@@ -313,6 +316,10 @@ private Q_SLOTS:
         } else if (operation == QLatin1String("done")) {
             QCOMPARE(mine.value(QStringLiteral("active")).toInt(), 1);
             QCOMPARE(mine.value(QStringLiteral("name")).toString(), QStringLiteral("mine"));
+        } else if (operation == QLatin1String("toggle")) {
+            QCOMPARE(mine.value(QStringLiteral("active")).toInt(), 1);
+            QVERIFY(service.toggleDone(id)); // and back, from what is stored
+            QCOMPARE(row(own).value(QStringLiteral("active")).toInt(), 0);
         } else {
             QCOMPARE(mine.value(QStringLiteral("name")).toString(), QStringLiteral("renamed"));
             QCOMPARE(mine.value(QStringLiteral("notes")).toString(), QStringLiteral("n"));

@@ -315,6 +315,27 @@ Item {
             verify(!edit.enabled)
         }
 
+        // Marked done elsewhere while the menu is open: the menu and the selection still
+        // read pending, the toggle flips the stored flag and so sets the task pending.
+        function test_action_menu_toggles_the_stored_flag() {
+            seed([{ name: "only" }])
+            openPage()
+            const id = taskModel.taskIdAt(0)
+            mouseClick(cell(1, 0), 5, 5, Qt.RightButton)
+            const menu = part("taskActionDialog")
+            tryCompare(menu, "opened", true)
+            const toggle = TestUtil.findByName(menu, "actionToggle")
+            compare(toggle.text, "Set Done")
+            verify(taskService.updateTaskDone(id, true))
+            compare(page.selectedTaskActive, false)
+
+            mouseClick(toggle)
+            tryCompare(menu, "visible", false)
+            compare(taskService.taskById(id).active, false)
+            compare(taskModel.activeAt(0), false)
+            compare(page.selectedTaskActive, false)
+        }
+
         function test_delete_selected_and_keys() {
             seed([{ name: "first" }, { name: "second" }, { name: "third" }])
             openPage()
