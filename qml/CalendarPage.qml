@@ -23,6 +23,8 @@ Page {
     property bool loadingCalendarRange: false
     // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
+    // Dates carry four-digit years: December 9999 is the last month.
+    readonly property int lastYear: 9999
     readonly property list<string> monthNames: [
         qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"),
         qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"),
@@ -86,6 +88,8 @@ Page {
     }
 
     function nextMonth() {
+        if (year >= lastYear && month === 11)
+            return
         if (month === 11) {
             month = 0
             year = year + 1
@@ -100,6 +104,8 @@ Page {
         // change cannot land the selection on the evening before.
         const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(),
                            selectedDate.getDate() + delta)
+        if (d.getFullYear() > lastYear)
+            return
         selectDate(d)
         if (d.getMonth() !== month || d.getFullYear() !== year) {
             month = d.getMonth()
@@ -110,7 +116,9 @@ Page {
 
     function updateMonthRange() {
         monthStartDate = formatDateKey(cellDate(0))
-        monthEndDate = formatDateKey(cellDate(rowsCount() * 7 - 1))
+        // The grid of December 9999 ends in a year that dates are never stored in.
+        const end = cellDate(rowsCount() * 7 - 1)
+        monthEndDate = formatDateKey(end.getFullYear() > lastYear ? new Date(lastYear, 11, 31) : end)
         reloadMonthTasks()
     }
 
@@ -242,6 +250,12 @@ Page {
                 Accessible.name: qsTr("Next month")
                 onClicked: calendarPage.nextMonth()
             }
+        }
+
+        MessageLine {
+            objectName: "messageLine"
+            Layout.fillWidth: true
+            text: taskService.lastError
         }
 
         RowLayout {

@@ -115,6 +115,12 @@ Page {
                 Label { text: "   " }
             }
 
+            MessageLine {
+                objectName: "messageLine"
+                Layout.fillWidth: true
+                text: customerService.lastError
+            }
+
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -74,6 +74,8 @@ Dialog {
 
     function submit() {
         dlgErr.text = ""
+        if (database.readOnly)
+            return
         if (nameField.text.trim() === "" || !expireAtLocal) {
             dlgErr.text = qsTr("task name and expire date are required")
             return
@@ -89,7 +91,16 @@ Dialog {
                                         expireIso, level.value, customerId, notesArea.text)
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            dlgErr.text = qsTr("Could not save the task.")
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task.")
+            return
+        }
+        taskSaved()
+        close()
+    }
+
+    function deleteEditedTask() {
+        if (!taskService.deleteTask(editingId)) {
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task.")
             return
         }
         taskSaved()
@@ -260,10 +271,12 @@ Dialog {
         // dialog is closed, where a layout kept a stale place for it.
         Row {
             spacing: 6
+            // Nothing can be saved in a read-only database: said once at start.
             Button {
                 objectName: "saveButton"
                 text: qsTr("Save")
                 Accessible.name: text
+                enabled: !database.readOnly
                 onClicked: root.submit()
             }
             Button {
@@ -277,11 +290,8 @@ Dialog {
                 text: qsTr("Delete")
                 Accessible.name: text
                 visible: root.editMode === "edit"
-                onClicked: {
-                    taskService.deleteTask(root.editingId)
-                    root.taskSaved()
-                    root.close()
-                }
+                enabled: !database.readOnly
+                onClicked: root.deleteEditedTask()
             }
         }
     }

@@ -245,6 +245,12 @@ Page {
                 Item { Layout.fillWidth: true }
             }
 
+            MessageLine {
+                objectName: "messageLine"
+                Layout.fillWidth: true
+                text: taskService.lastError
+            }
+
             // Table
             ColumnLayout {
                 Layout.fillWidth: true

@@ -9,6 +9,8 @@ Popup {
     id: toast
 
     property int taskId: -1
+    // The user the reminder was raised for: only he can be taken to the task.
+    property int userId: -1
     property string message: ""
     property string subMessage: ""
 
@@ -17,6 +19,7 @@ Popup {
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
         toast.taskId = taskId
+        toast.userId = auth.userId
         toast.message = msg
         toast.subMessage = sub
         open()
@@ -71,7 +74,8 @@ Popup {
                 onClicked: {
                     notifier.stopSound()
                     toast.close()
-                    toast.activated(toast.taskId)
+                    if (auth.loggedIn && auth.userId === toast.userId)
+                        toast.activated(toast.taskId)
                 }
             }
 

@@ -5,6 +5,7 @@
 #include "SchemaUpgrade.h"
 #include "SqliteHandle.h"
 #include "StatementCache.h"
+#include "StorageFault.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,6 +197,11 @@ void DbManager::createSchema()
     for (const QString &statement : kSchema)
         run(statement);
     SchemaUpgrade::application().apply(m_db);
+}
+
+QString DbManager::readOnlyMessage() const
+{
+    return m_readOnly ? StorageFault::readOnlyDatabase() : QString();
 }
 
 bool DbManager::upgradeNeeded() const

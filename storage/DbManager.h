@@ -14,6 +14,8 @@ class DbManager : public QObject
     Q_OBJECT
     // Found at open: the file or its folder cannot be written, so no change can be saved.
     Q_PROPERTY(bool readOnly READ isReadOnly CONSTANT)
+    // What the window says once at start about a read-only database; empty otherwise.
+    Q_PROPERTY(QString readOnlyMessage READ readOnlyMessage CONSTANT)
 public:
     enum OpenMode {
         ReadWrite, // creates a missing file
@@ -36,6 +38,7 @@ public:
     // The busy timeouts of the connection (see BusyTimeout); before or after open.
     void setBusyTimeouts(int readMsecs, int writeMsecs);
     bool isReadOnly() const { return m_readOnly; }
+    QString readOnlyMessage() const;
     // The four tables, then the additive upgrade steps of later versions (see SchemaUpgrade).
     void createSchema();
     // Whether createSchema would still have upgrade work to do on this file: a caller can run

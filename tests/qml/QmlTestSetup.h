@@ -1,8 +1,10 @@
 #pragma once
 
 #include "AuthService.h"
+#include "BackupService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
@@ -21,6 +23,9 @@
 // directories, handed to each QML engine under the application's names. The
 // reminder timer is not started, so that no toast turns up in the middle of a
 // test; a test that needs a reminder emits notifier.taskDueSoon itself.
+// With DAYLEDGER_TEST_READ_ONLY_DATABASE set, the database holds the account
+// "reader" (password "password1") with one task and one customer, and is opened
+// as one that cannot be written.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -28,9 +33,13 @@ public:
     QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
         : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
     {
-        if (!m_db.open(m_dbPath))
+        const bool readOnly = qEnvironmentVariableIsSet("DAYLEDGER_TEST_READ_ONLY_DATABASE");
+        if (readOnly)
+            writeReadOnlyFixture();
+        if (!m_db.open(m_dbPath, readOnly ? DbManager::ReadOnly : DbManager::ReadWrite))
             qFatal("Cannot open SQLite database");
-        m_db.createSchema();
+        if (!readOnly)
+            m_db.createSchema();
         m_settings = std::make_unique<SettingsService>();
         m_taskModel = std::make_unique<TaskTableModel>();
         m_customerModel = std::make_unique<CustomerTableModel>();
@@ -43,11 +52,15 @@ public:
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
+        m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
+        m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_backups.reset();
+        m_worker.reset();
         m_notifier.reset();
         m_customerService.reset();
         m_taskService.reset();
@@ -70,9 +83,27 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
+        context->setContextProperty(QStringLiteral("database"), &m_db);
+        context->setContextProperty(QStringLiteral("backups"), m_backups.get());
     }
 
 private:
+    void writeReadOnlyFixture() const
+    {
+        DbManager writer(QStringLiteral("fixture"));
+        if (!writer.open(m_dbPath))
+            qFatal("Cannot write the read-only fixture");
+        writer.createSchema();
+        AuthService auth(&writer);
+        const QString password = QStringLiteral("password1");
+        auth.registerUser(QStringLiteral("reader"), password, QStringLiteral("Reader"));
+        auth.login(QStringLiteral("reader"), password);
+        TaskService tasks(&writer, &auth, nullptr);
+        tasks.createTask(QStringLiteral("Kept as it is"), QDateTime::currentDateTime().addDays(1));
+        CustomerService customers(&writer, &auth, nullptr);
+        customers.createCustomer(QStringLiteral("Kept Ltd"), QString(), {});
+    }
+
     DbManager m_db;
     QString m_dbPath;
     QString m_defaultDbPath;
@@ -83,4 +114,6 @@ private:
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
     std::unique_ptr<NotificationService> m_notifier;
+    std::unique_ptr<DatabaseWorker> m_worker;
+    std::unique_ptr<BackupService> m_backups;
 };

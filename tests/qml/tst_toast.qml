@@ -67,6 +67,29 @@ Item {
             compare(toast.y, win.height - toast.height - 20)
         }
 
+        // A reminder is its user's: it closes with his sign-out, and its Show leads nobody else,
+        // nor nobody at all, to his task.
+        function test_reminder_belongs_to_its_user() {
+            const activated = createTemporaryObject(signalSpy, testCase,
+                                                    { target: toast, signalName: "activated" })
+            notifier.taskDueSoon(5, "Call Bob", "2026-03-22 18:50")
+            tryCompare(toast, "opened", true)
+            compare(toast.userId, auth.userId)
+            auth.logout()
+            tryCompare(toast, "visible", false)
+
+            for (const signIn of [false, true]) {
+                if (signIn)
+                    verify(TestUtil.signIn(auth, TestUtil.uniqueName("someone_else"), "password1"))
+                toast.open()
+                tryCompare(toast, "opened", true)
+                mouseClick(button("toastShow"))
+                tryCompare(toast, "visible", false)
+                compare(activated.count, 0)
+                compare(findChild(win, "stack").currentItem.objectName, "loginPage")
+            }
+        }
+
         // Either button silences the sound and closes the toast; only Show opens the task.
         function test_buttons_data() {
             return [
