@@ -7,6 +7,7 @@
 #include "Logging.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -25,15 +26,13 @@ Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 // The one connection of the process: it outlives every object that queries it.
 static DbManager g_dbManager;
 
-int main(int argc, char *argv[])
-{
-    // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
-    QApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Universal"));
+namespace {
 
+// The whole application; `restart` tells whether it asked to be started again.
+int run(QApplication &app, bool &restart)
+{
     SettingsService settings;
-    const QString defaultDbPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+    const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     const QString dbPath = settings.dbPath().isEmpty() ? defaultDbPath : settings.dbPath();
     qCDebug(lcApp) << "DBPATH:" << dbPath;
@@ -48,8 +47,11 @@ int main(int argc, char *argv[])
     AuthService auth(&g_dbManager);
     TaskService taskService(&g_dbManager, &auth, &taskModel);
     CustomerService customerService(&g_dbManager, &auth, &customerModel);
-    QObject::connect(&customerService, &CustomerService::tasksChanged,
-                     &taskService, &TaskService::onTasksChanged);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    // Long jobs (imports, exports, backups) on a thread and connection of their own.
+    DatabaseWorker worker(dbPath);
+    TaskExchange taskExchange(&worker, &auth, &taskService);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -58,12 +60,11 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("taskService"), &taskService);
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
+    context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
     context->setContextProperty(QStringLiteral("database"), &g_dbManager);
 
-    // Long work (backups among it) runs on a connection and thread of its own.
-    DatabaseWorker worker(dbPath);
     BackupService backups(dbPath, &worker);
     context->setContextProperty(QStringLiteral("backups"), &backups);
     backups.backUpIfDue();
@@ -72,7 +73,6 @@ int main(int argc, char *argv[])
             backups.backUpIfDue();
     });
     // A restored file is read afresh by a new process; this one only ends.
-    bool restart = false;
     QObject::connect(&backups, &BackupService::restored, &app, [&restart] {
         restart = true;
         QCoreApplication::quit();
@@ -82,7 +82,8 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("settings"), &settings);
     context->setContextProperty(QStringLiteral("notifier"), &notifier);
     notifier.start();
-    QObject::connect(&auth, &AuthService::loggedOut, &notifier, &NotificationService::clearNotified);
+    QObject::connect(&auth, &AuthService::loggedOut, &notifier,
+                     &NotificationService::clearNotified);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));
@@ -91,9 +92,23 @@ int main(int argc, char *argv[])
 #endif
     if (engine.rootObjects().isEmpty())
         return -1;
-    const int status = app.exec();
-    if (restart && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                                            QCoreApplication::arguments().mid(1)))
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+    bool restart = false;
+    const int status = run(app, restart);
+    // Only once the window, the worker and every service are gone, so that the new process
+    // finds nothing of this one in its way.
+    if (restart
+        && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                    QCoreApplication::arguments().mid(1)))
         qCWarning(lcApp) << "Cannot start Dayledger again after the restore";
     return status;
 }

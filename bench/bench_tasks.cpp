@@ -40,7 +40,7 @@ using namespace BenchSupport;
 namespace {
 
 const char *const kPassword = "bench-password";
-const char *const kUsers[] = {"alice", "bruno", "chloe"};
+const char *const kUsers[] = { "alice", "bruno", "chloe" };
 const char *const kSearchText = "offer";
 constexpr int kPageSize = 25;
 
@@ -52,7 +52,8 @@ const std::string kBaseFromWhere =
 const std::string kBaseListHead =
     "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
     "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n"
-    "        tasks.customer_id,\n        customers.name AS customer_name\n" + kBaseFromWhere;
+    "        tasks.customer_id,\n        customers.name AS customer_name\n"
+    + kBaseFromWhere;
 const std::string kBaseCounters =
     "\n    SELECT\n        COUNT(*) AS total,\n        SUM(active = 1) AS active,\n"
     "        SUM(active = 0) AS inactive\n    FROM tasks\n    WHERE user_id = :uid\n";
@@ -91,8 +92,8 @@ const std::string kBaseUpdate =
 const std::string kBaseDelete = "DELETE FROM tasks WHERE id = :id AND user_id = :uid";
 
 const char *const kSortExpressions[] = {
-    "tasks.id", "tasks.name COLLATE NOCASE", "tasks.level",
-    "tasks.active", "tasks.expire_at_epoch", "tasks.create_at",
+    "tasks.id",     "tasks.name COLLATE NOCASE", "tasks.level",
+    "tasks.active", "tasks.expire_at_epoch",     "tasks.create_at",
 };
 
 // The four statements of one page load in their first form.
@@ -106,7 +107,7 @@ std::vector<std::string> baselinePage(int sortColumn, int sortOrder, bool byName
     const std::string list = kBaseListHead + where + "\n    ORDER BY "
         + kSortExpressions[sortColumn] + (sortOrder ? " DESC" : " ASC") + ", tasks.id ASC\n"
         + "    LIMIT :lim OFFSET :off\n    ";
-    return {"SELECT COUNT(*)\n" + kBaseFromWhere + where, kBaseCounters, kBaseLevels, list};
+    return { "SELECT COUNT(*)\n" + kBaseFromWhere + where, kBaseCounters, kBaseLevels, list };
 }
 
 // ---------------------------------------------------------------- data
@@ -114,7 +115,7 @@ std::vector<std::string> baselinePage(int sortColumn, int sortOrder, bool byName
 std::string utcText(sqlite3_int64 epoch, bool isoForm)
 {
     const time_t t = time_t(epoch);
-    tm parts {};
+    tm parts{};
     gmtime_r(&t, &parts);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer,
@@ -124,13 +125,15 @@ std::string utcText(sqlite3_int64 epoch, bool isoForm)
     return buffer;
 }
 
-const char *const kVerbs[] = {"Call", "Email", "Visit", "Invoice", "Review", "Prepare",
-                              "Send", "Check", "Plan", "Fix", "Order", "Update"};
-const char *const kObjects[] = {"contract", "offer", "report", "meeting", "budget", "website",
-                                "delivery", "payment", "slides", "backup", "inventory", "proposal"};
-const char *const kFirms[] = {"Acme", "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
-                              "Galloway", "Harrow", "Ivel", "Juniper", "Kestrel", "Lowther"};
-const char *const kForms[] = {"Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group"};
+const char *const kVerbs[] = { "Call", "Email", "Visit", "Invoice", "Review", "Prepare",
+                               "Send", "Check", "Plan",  "Fix",     "Order",  "Update" };
+const char *const kObjects[] = {
+    "contract", "offer",   "report", "meeting", "budget",    "website",
+    "delivery", "payment", "slides", "backup",  "inventory", "proposal"
+};
+const char *const kFirms[] = { "Acme",     "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
+                               "Galloway", "Harrow",   "Ivel",   "Juniper", "Kestrel", "Lowther" };
+const char *const kForms[] = { "Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group" };
 
 // Fills the three users' tasks and customers in one transaction through one prepared
 // statement each. Task ids run 1..n with the user ((id - 1) % 3) + 1.
@@ -139,7 +142,7 @@ struct Generator
     int n;
     int customersPerUser;
     sqlite3_int64 now;
-    std::mt19937_64 rng {20240611};
+    std::mt19937_64 rng{ 20240611 };
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return uniform(0, 99) < percent; }
@@ -147,9 +150,10 @@ struct Generator
     void bindTask(sqlite3_stmt *stmt, int id)
     {
         const int user = (id - 1) % 3 + 1;
-        const std::string name = std::string(kVerbs[uniform(0, 11)]) + ' ' + kObjects[uniform(0, 11)]
-            + ' ' + std::to_string(uniform(1, 999));
-        const std::string notes = chance(50) ? std::string() : "Note " + std::to_string(uniform(1, 99999));
+        const std::string name = std::string(kVerbs[uniform(0, 11)]) + ' '
+            + kObjects[uniform(0, 11)] + ' ' + std::to_string(uniform(1, 999));
+        const std::string notes = chance(50) ? std::string()
+                                             : "Note " + std::to_string(uniform(1, 99999));
         // Due on a minute within a year around now; a few tasks have no due time.
         const sqlite3_int64 due = now - 182LL * 86400 + sqlite3_int64(uniform(0, 365 * 1440)) * 60;
         const bool hasDue = !chance(3);
@@ -162,18 +166,22 @@ struct Generator
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":id"), id);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":uid"), user);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":customerId"), customer);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":name"), name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":notes"), notes.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":name"), name.c_str(), -1,
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":notes"), notes.c_str(), -1,
+                          SQLITE_TRANSIENT);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":level"), uniform(1, 100));
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":active"), done ? 1 : 0);
         if (hasDue) {
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":expire"), dueText.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":expire"), dueText.c_str(),
+                              -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"), due);
         } else {
             sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":expire"));
             sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"));
         }
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":created"), createdText.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":created"), createdText.c_str(),
+                          -1, SQLITE_TRANSIENT);
     }
 
     static constexpr const char *kInsertTask =
@@ -189,8 +197,8 @@ struct Generator
             "INSERT INTO customers (id, user_id, name, notes) VALUES (:id, :uid, :name, :notes)";
         check(db, sqlite3_prepare_v2(db, customerSql, -1, &stmt, nullptr), customerSql);
         for (int id = 1; id <= customersPerUser * 3; ++id) {
-            const std::string name = std::string(kFirms[uniform(0, 11)]) + ' ' + kForms[uniform(0, 5)]
-                + ' ' + std::to_string(id);
+            const std::string name = std::string(kFirms[uniform(0, 11)]) + ' '
+                + kForms[uniform(0, 5)] + ' ' + std::to_string(id);
             sqlite3_bind_int(stmt, 1, id);
             sqlite3_bind_int(stmt, 2, (id - 1) % 3 + 1);
             sqlite3_bind_text(stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -226,14 +234,14 @@ struct Generator
 struct Operation
 {
     std::string name;
-    std::function<void()> setup;                  // untimed: brings the service to the state
-    std::function<void(int)> run;                 // one service call; the argument varies per call
-    std::function<Bindings(int)> bindings;        // the values the service bound
-    std::vector<std::string> baseline;            // first-form statements
+    std::function<void()> setup;           // untimed: brings the service to the state
+    std::function<void(int)> run;          // one service call; the argument varies per call
+    std::function<Bindings(int)> bindings; // the values the service bound
+    std::vector<std::string> baseline;     // first-form statements
     std::function<Bindings(int)> baselineBindings;
-    std::function<void(sqlite3 *, int)> restore;  // untimed, after each call
-    std::function<long()> rows;                   // what the last call delivered
-    std::function<void()> release;                // untimed, after the service runs
+    std::function<void(sqlite3 *, int)> restore; // untimed, after each call
+    std::function<long()> rows;                  // what the last call delivered
+    std::function<void()> release;               // untimed, after the service runs
 };
 
 struct Bench
@@ -250,7 +258,6 @@ struct Bench
     std::vector<Operation> ops;
     std::map<std::string, double> extras; // "<size>/<operation>/rows" and ".../peak_kib"
 
-
     void resetView()
     {
         service->setFilterName(QString());
@@ -264,9 +271,11 @@ struct Bench
 
     Bindings pageBindings() const
     {
-        return {{":uid", 1}, {":lim", kPageSize},
-                {":off", sqlite3_int64(service->currentPage() - 1) * kPageSize},
-                {":name", std::string("%") + kSearchText + "%"}, {":active", 0}};
+        return { { ":uid", 1 },
+                 { ":lim", kPageSize },
+                 { ":off", sqlite3_int64(service->currentPage() - 1) * kPageSize },
+                 { ":name", std::string("%") + kSearchText + "%" },
+                 { ":active", 0 } };
     }
 
     void addPage(const std::string &name, int column, int order, bool byName, bool byActive,
@@ -294,12 +303,13 @@ struct Bench
     {
         ops.clear();
         addPage("loadPage:default", 5, 1, false, false, false);
-        const char *columnNames[] = {"id", "name", "level", "done", "expire", "created"};
+        const char *columnNames[] = { "id", "name", "level", "done", "expire", "created" };
         for (int column = 0; column <= 5; ++column) {
             for (int order = 0; order <= 1; ++order) {
                 if (column == 5 && order == 1)
                     continue; // the default
-                addPage(std::string("loadPage:sort_") + columnNames[column] + (order ? "_desc" : "_asc"),
+                addPage(std::string("loadPage:sort_") + columnNames[column]
+                            + (order ? "_desc" : "_asc"),
                         column, order, false, false, false);
             }
         }
@@ -313,8 +323,8 @@ struct Bench
             op.setup = [=] { resetView(); };
             op.run = [=](int) { service->loadStatistics(); };
             op.rows = [=] { return long(service->dailyLabels().size()); };
-            op.bindings = [](int) { return Bindings {{":uid", 1}}; };
-            op.baseline = {kBaseStats};
+            op.bindings = [](int) { return Bindings{ { ":uid", 1 } }; };
+            op.baseline = { kBaseStats };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -337,13 +347,13 @@ struct Bench
             };
             op.release = [=] { service->loadTasksForRange(QString(), QString()); };
             op.bindings = [=](int) {
-                return Bindings {{":uid", 1},
-                                 {":fromUtc", StoredTime::text(from.startOfDay())},
-                                 {":toUtc", StoredTime::text(to.addDays(1).startOfDay())}};
+                return Bindings{ { ":uid", 1 },
+                                 { ":fromUtc", StoredTime::text(from.startOfDay()) },
+                                 { ":toUtc", StoredTime::text(to.addDays(1).startOfDay()) } };
             };
-            op.baseline = {kBaseRange};
+            op.baseline = { kBaseRange };
             op.baselineBindings = [=](int) {
-                return Bindings {{":uid", 1}, {":fromDate", fromText}, {":toDate", toText}};
+                return Bindings{ { ":uid", 1 }, { ":fromDate", fromText }, { ":toDate", toText } };
             };
             ops.push_back(op);
         }
@@ -354,9 +364,9 @@ struct Bench
             op.run = [=](int) { benchmark::DoNotOptimize(service->nextDueTask(10)); };
             op.bindings = [](int) {
                 const sqlite3_int64 now = QDateTime::currentSecsSinceEpoch();
-                return Bindings {{":uid", 1}, {":now", now}, {":lim", now + 600}};
+                return Bindings{ { ":uid", 1 }, { ":now", now }, { ":lim", now + 600 } };
             };
-            op.baseline = {kBaseNextDue};
+            op.baseline = { kBaseNextDue };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -366,8 +376,8 @@ struct Bench
             op.name = "taskById";
             op.setup = [=] { resetView(); };
             op.run = [=](int) { benchmark::DoNotOptimize(service->taskById(someId)); };
-            op.bindings = [=](int) { return Bindings {{":uid", 1}, {":taskId", someId}}; };
-            op.baseline = {kBaseTaskById};
+            op.bindings = [=](int) { return Bindings{ { ":uid", 1 }, { ":taskId", someId } }; };
+            op.baseline = { kBaseTaskById };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -423,70 +433,84 @@ struct Bench
         const std::string prefix = std::to_string(size) + "/";
         for (const Operation &op : ops) {
             const Operation *o = &op;
-            benchmark::RegisterBenchmark((prefix + o->name + "/service").c_str(), [=](benchmark::State &state) {
-                o->setup();
-                malloc_trim(0);
-                resetPeakRss();
-                int call = 0;
-                for (auto _ : state) {
-                    o->run(call);
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(indexed, call);
-                        state.ResumeTiming();
-                    }
-                    ++call;
-                }
-                const std::string key = prefix + o->name;
-                extras[key + "/peak_kib"] = std::max<double>(extras[key + "/peak_kib"], peakRssKiB());
-                if (o->rows)
-                    extras[key + "/rows"] = o->rows();
-                if (o->release)
-                    o->release();
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark((prefix + o->name + "/service").c_str(),
+                                         [=](benchmark::State &state) {
+                                             o->setup();
+                                             malloc_trim(0);
+                                             resetPeakRss();
+                                             int call = 0;
+                                             for (auto _ : state) {
+                                                 o->run(call);
+                                                 if (o->restore) {
+                                                     state.PauseTiming();
+                                                     o->restore(indexed, call);
+                                                     state.ResumeTiming();
+                                                 }
+                                                 ++call;
+                                             }
+                                             const std::string key = prefix + o->name;
+                                             extras[key + "/peak_kib"] = std::max<double>(
+                                                 extras[key + "/peak_kib"], peakRssKiB());
+                                             if (o->rows)
+                                                 extras[key + "/rows"] = o->rows();
+                                             if (o->release)
+                                                 o->release();
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 
-            benchmark::RegisterBenchmark((prefix + o->name + "/capi").c_str(), [=](benchmark::State &state) {
-                o->setup();
-                constexpr int kRecorded = 1 << 20; // a call of its own, away from the timed ones
-                std::vector<std::string> statements;
-                {
-                    StatementRecorder recorder(handleOf(db->database()));
-                    o->run(kRecorded);
-                    statements = recorder.statements();
-                }
-                if (o->restore)
-                    o->restore(indexed, kRecorded);
-                if (o->release)
-                    o->release();
-                if (statements.empty())
-                    fail(o->name + ": the service ran no statement");
-                state.SetLabel(std::to_string(statements.size()) + " statements");
-                PreparedStatements prepared(indexed, statements);
-                int call = 0;
-                for (auto _ : state) {
-                    benchmark::DoNotOptimize(prepared.run(o->bindings(call)));
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(indexed, call);
-                        state.ResumeTiming();
+            benchmark::RegisterBenchmark(
+                (prefix + o->name + "/capi").c_str(),
+                [=](benchmark::State &state) {
+                    o->setup();
+                    constexpr int kRecorded = 1
+                        << 20; // a call of its own, away from the timed ones
+                    std::vector<std::string> statements;
+                    {
+                        StatementRecorder recorder(handleOf(db->database()));
+                        o->run(kRecorded);
+                        statements = recorder.statements();
                     }
-                    ++call;
-                }
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+                    if (o->restore)
+                        o->restore(indexed, kRecorded);
+                    if (o->release)
+                        o->release();
+                    if (statements.empty())
+                        fail(o->name + ": the service ran no statement");
+                    state.SetLabel(std::to_string(statements.size()) + " statements");
+                    PreparedStatements prepared(indexed, statements);
+                    int call = 0;
+                    for (auto _ : state) {
+                        benchmark::DoNotOptimize(prepared.run(o->bindings(call)));
+                        if (o->restore) {
+                            state.PauseTiming();
+                            o->restore(indexed, call);
+                            state.ResumeTiming();
+                        }
+                        ++call;
+                    }
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 
-            benchmark::RegisterBenchmark((prefix + o->name + "/baseline").c_str(), [=](benchmark::State &state) {
-                o->setup(); // the page offset of the last page comes from the service
-                int call = 0;
-                for (auto _ : state) {
-                    benchmark::DoNotOptimize(runStatements(plain, o->baseline, o->baselineBindings(call)));
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(plain, call);
-                        state.ResumeTiming();
+            benchmark::RegisterBenchmark(
+                (prefix + o->name + "/baseline").c_str(),
+                [=](benchmark::State &state) {
+                    o->setup(); // the page offset of the last page comes from the service
+                    int call = 0;
+                    for (auto _ : state) {
+                        benchmark::DoNotOptimize(
+                            runStatements(plain, o->baseline, o->baselineBindings(call)));
+                        if (o->restore) {
+                            state.PauseTiming();
+                            o->restore(plain, call);
+                            state.ResumeTiming();
+                        }
+                        ++call;
                     }
-                    ++call;
-                }
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 };
@@ -495,8 +519,11 @@ void dropIndexes(sqlite3 *db)
 {
     std::vector<std::string> names;
     sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
-                                 -1, &stmt, nullptr), "list indexes");
+    check(db,
+          sqlite3_prepare_v2(
+              db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
+              &stmt, nullptr),
+          "list indexes");
     while (sqlite3_step(stmt) == SQLITE_ROW)
         names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
@@ -529,7 +556,7 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
         }
     }
 
-    Generator generator {size, std::max(20, size / 300), QDateTime::currentSecsSinceEpoch()};
+    Generator generator{ size, std::max(20, size / 300), QDateTime::currentSecsSinceEpoch() };
     QElapsedTimer timer;
     timer.start();
     {
@@ -575,8 +602,8 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
     bench.define();
     bench.registerAll();
 
-    std::cout << "== " << size << " tasks: generated in " << insertSeconds << " s, indexes built in "
-              << indexSeconds << " s" << std::endl;
+    std::cout << "== " << size << " tasks: generated in " << insertSeconds
+              << " s, indexes built in " << indexSeconds << " s" << std::endl;
 
     const long generationPeak = peakRssKiB();
     benchmark::Initialize(&argc, argv);
@@ -623,8 +650,9 @@ struct Summary : ResultTable
 
     void print() const
     {
-        std::cout << "\n## Times (ms per call)\n\nservice = TaskService; (a) = same statements and values"
-                     " through the C API; (b) = first-form statements without indexes.\n\n| operation |";
+        std::cout
+            << "\n## Times (ms per call)\n\nservice = TaskService; (a) = same statements and values"
+               " through the C API; (b) = first-form statements without indexes.\n\n| operation |";
         for (int size : sizes)
             std::cout << ' ' << size << " service | (a) | (b) |";
         std::cout << "\n|---|";
@@ -634,15 +662,17 @@ struct Summary : ResultTable
         for (const std::string &op : order) {
             std::cout << "| " << op << " |";
             for (int size : sizes)
-                std::cout << ' ' << ms(get(size, op, "service")) << " | " << ms(get(size, op, "capi"))
-                          << " | " << ms(get(size, op, "baseline")) << " |";
+                std::cout << ' ' << ms(get(size, op, "service")) << " | "
+                          << ms(get(size, op, "capi")) << " | " << ms(get(size, op, "baseline"))
+                          << " |";
             std::cout << '\n';
         }
 
         const int mid = 100000;
         const int big = 1000000;
-        std::cout << "\n## Ratios\n\n| operation | service/(a) at 100k (target <= 1.3x) | (b)/service at 100k"
-                     " | service 1M/100k (target <= 10x) | service/(a) at 1M |\n|---|---:|---:|---:|---:|\n";
+        std::cout
+            << "\n## Ratios\n\n| operation | service/(a) at 100k (target <= 1.3x) | (b)/service at 100k"
+               " | service 1M/100k (target <= 10x) | service/(a) at 1M |\n|---|---:|---:|---:|---:|\n";
         for (const std::string &op : order) {
             std::cout << "| " << op << " | " << ratio(get(mid, op, "service"), get(mid, op, "capi"))
                       << " | " << ratio(get(mid, op, "baseline"), get(mid, op, "service")) << " | "
@@ -650,10 +680,11 @@ struct Summary : ResultTable
                       << ratio(get(big, op, "service"), get(big, op, "capi")) << " |\n";
         }
 
-        std::cout << "\n## Rows delivered and peak memory\n\nRows: what one service call delivered"
-                     " (page rows, statistics days, calendar tasks). Peak: the process's peak resident"
-                     " memory (MiB) while the service benchmark ran, SQLite's page caches of three"
-                     " connections included.\n\n| operation |";
+        std::cout
+            << "\n## Rows delivered and peak memory\n\nRows: what one service call delivered"
+               " (page rows, statistics days, calendar tasks). Peak: the process's peak resident"
+               " memory (MiB) while the service benchmark ran, SQLite's page caches of three"
+               " connections included.\n\n| operation |";
         for (int size : sizes)
             std::cout << " rows " << size << " |";
         for (int size : sizes)
@@ -666,7 +697,8 @@ struct Summary : ResultTable
             std::cout << "| " << op << " |";
             for (int size : sizes) {
                 const double rows = get(size, op, "rows");
-                std::cout << ' ' << (rows < 0 ? std::string("-") : std::to_string(long(rows))) << " |";
+                std::cout << ' ' << (rows < 0 ? std::string("-") : std::to_string(long(rows)))
+                          << " |";
             }
             for (int size : sizes) {
                 const double kib = get(size, op, "peak_kib");
@@ -675,14 +707,19 @@ struct Summary : ResultTable
             std::cout << '\n';
         }
 
-        std::cout << "\n## Data\n\n| size | file with indexes (MiB) | generate (s) | build indexes (s)"
-                     " | peak memory while generating (MiB) |\n"
-                     "|---:|---:|---:|---:|---:|\n";
+        std::cout
+            << "\n## Data\n\n| size | file with indexes (MiB) | generate (s) | build indexes (s)"
+               " | peak memory while generating (MiB) |\n"
+               "|---:|---:|---:|---:|---:|\n";
         for (int size : sizes) {
             const auto &v = values.at(size);
-            auto val = [&v](const char *key) { auto it = v.find(key); return it == v.end() ? -1.0 : it->second; };
-            std::cout << "| " << size << " | " << ms(val("gen:file_mib")) << " | " << ms(val("gen:insert_s"))
-                      << " | " << ms(val("gen:index_s")) << " | " << ms(val("memory:generation_peak_kib") / 1024) << " |\n";
+            auto val = [&v](const char *key) {
+                auto it = v.find(key);
+                return it == v.end() ? -1.0 : it->second;
+            };
+            std::cout << "| " << size << " | " << ms(val("gen:file_mib")) << " | "
+                      << ms(val("gen:insert_s")) << " | " << ms(val("gen:index_s")) << " | "
+                      << ms(val("memory:generation_peak_kib") / 1024) << " |\n";
         }
         std::cout << std::flush;
     }
@@ -692,7 +729,7 @@ struct Summary : ResultTable
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    std::vector<int> sizes = { 10000, 100000, 1000000 };
     std::vector<char *> args;
     std::string savePath;
     for (int i = 0; i < argc; ++i) {

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,184 +24,179 @@ Page {
     property var selectedCalendarTask: null
     // Dates carry four-digit years: December 9999 is the last month.
     readonly property int lastYear: 9999
-    readonly property list<string> monthNames: [
-        qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"),
-        qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"),
-        qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")
-    ]
+    readonly property list<string> monthNames: [qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"), qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"), qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")]
 
     function normalizeDate(d) {
-        const n = new Date(d)
-        n.setHours(0, 0, 0, 0)
-        return n
+        const n = new Date(d);
+        n.setHours(0, 0, 0, 0);
+        return n;
     }
 
     function formatDateKey(d) {
-        return DateText.formatDay(d)
+        return DateText.formatDay(d);
     }
 
     function daysInMonth(y, m) {
-        return new Date(y, m + 1, 0).getDate()
+        return new Date(y, m + 1, 0).getDate();
     }
 
     function firstDayOffset(y, m) {
         // getDay() counts from Sunday; the grid starts on Monday.
-        return (new Date(y, m, 1).getDay() + 6) % 7
+        return (new Date(y, m, 1).getDay() + 6) % 7;
     }
 
     function rowsCount() {
-        return Math.ceil((firstDayOffset(year, month) + daysInMonth(year, month)) / 7)
+        return Math.ceil((firstDayOffset(year, month) + daysInMonth(year, month)) / 7);
     }
 
     function cellDate(index) {
         // The Date constructor carries day numbers outside the month into its neighbours.
-        return new Date(year, month, index - firstDayOffset(year, month) + 1)
+        return new Date(year, month, index - firstDayOffset(year, month) + 1);
     }
 
     function isCurrentMonthCell(index) {
-        const day = index - firstDayOffset(year, month) + 1
-        return day >= 1 && day <= daysInMonth(year, month)
+        const day = index - firstDayOffset(year, month) + 1;
+        return day >= 1 && day <= daysInMonth(year, month);
     }
 
     function displayDay(index) {
-        return cellDate(index).getDate()
+        return cellDate(index).getDate();
     }
 
     function selectDate(d) {
-        const n = normalizeDate(d)
-        selectedTime = n.getTime()
-        selectedDate = n
+        const n = normalizeDate(d);
+        selectedTime = n.getTime();
+        selectedDate = n;
         // An invisible tab must not take the keyboard from the page on show.
         if (visible)
-            forceActiveFocus()
+            forceActiveFocus();
     }
 
     function prevMonth() {
         if (month === 0) {
-            month = 11
-            year = year - 1
+            month = 11;
+            year = year - 1;
         } else {
-            month = month - 1
+            month = month - 1;
         }
-        updateMonthRange()
+        updateMonthRange();
     }
 
     function nextMonth() {
         if (year >= lastYear && month === 11)
-            return
+            return;
         if (month === 11) {
-            month = 0
-            year = year + 1
+            month = 0;
+            year = year + 1;
         } else {
-            month = month + 1
+            month = month + 1;
         }
-        updateMonthRange()
+        updateMonthRange();
     }
 
     function shiftDay(delta) {
         // Calendar arithmetic rather than milliseconds, so that a daylight saving
         // change cannot land the selection on the evening before.
-        const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(),
-                           selectedDate.getDate() + delta)
+        const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(), selectedDate.getDate() + delta);
         if (d.getFullYear() > lastYear)
-            return
-        selectDate(d)
+            return;
+        selectDate(d);
         if (d.getMonth() !== month || d.getFullYear() !== year) {
-            month = d.getMonth()
-            year = d.getFullYear()
-            updateMonthRange()
+            month = d.getMonth();
+            year = d.getFullYear();
+            updateMonthRange();
         }
     }
 
     function updateMonthRange() {
-        monthStartDate = formatDateKey(cellDate(0))
+        monthStartDate = formatDateKey(cellDate(0));
         // The grid of December 9999 ends in a year that dates are never stored in.
-        const end = cellDate(rowsCount() * 7 - 1)
-        monthEndDate = formatDateKey(end.getFullYear() > lastYear ? new Date(lastYear, 11, 31) : end)
-        reloadMonthTasks()
+        const end = cellDate(rowsCount() * 7 - 1);
+        monthEndDate = formatDateKey(end.getFullYear() > lastYear ? new Date(lastYear, 11, 31) : end);
+        reloadMonthTasks();
     }
 
     function reloadMonthTasks() {
         if (monthStartDate === "" || monthEndDate === "")
-            return
-        loadingCalendarRange = true
-        taskService.loadTasksForRange(monthStartDate, monthEndDate)
-        loadingCalendarRange = false
+            return;
+        loadingCalendarRange = true;
+        taskService.loadTasksForRange(monthStartDate, monthEndDate);
+        loadingCalendarRange = false;
     }
 
     function taskCount(d) {
-        return taskService.taskCountForDate(formatDateKey(d))
+        return taskService.taskCountForDate(formatDateKey(d));
     }
 
     function tasksForDate(d) {
-        return taskService.tasksForDate(formatDateKey(d))
+        return taskService.tasksForDate(formatDateKey(d));
     }
 
     function getTaskLabel(task) {
         // Shared with the day list: the label carries task and customer names as typed.
-        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label)
+        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label);
     }
 
     function openTasksDialog(d) {
-        tasksDialog.showDay(formatDateKey(d))
+        tasksDialog.showDay(formatDateKey(d));
     }
 
     function openTaskActionDialog(task) {
-        selectedCalendarTask = task
-        taskActionDialog.openFor(task.id, !!task.active)
+        selectedCalendarTask = task;
+        taskActionDialog.openFor(task.id, !!task.active);
     }
 
     function openMonthDialog() {
-        monthCombo.currentIndex = month
-        yearSpin.value = year
-        monthDialog.open()
+        monthCombo.currentIndex = month;
+        yearSpin.value = year;
+        monthDialog.open();
     }
 
     function applyMonthDialog() {
-        month = monthCombo.currentIndex
-        year = Math.max(yearSpin.from, Math.min(yearSpin.to, yearSpin.value))
-        updateMonthRange()
-        monthDialog.close()
-        forceActiveFocus()
+        month = monthCombo.currentIndex;
+        year = Math.max(yearSpin.from, Math.min(yearSpin.to, yearSpin.value));
+        updateMonthRange();
+        monthDialog.close();
+        forceActiveFocus();
     }
 
     function openNewTaskOn(d) {
-        const now = new Date()
-        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes())
+        const now = new Date();
+        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes());
         // forceOpenTask belongs to the home page hosting this one, reached by name.
         // qmllint disable unqualified
-        forceOpenTask(0, DateText.format(at))
-        // qmllint enable unqualified
+        forceOpenTask(0, DateText.format(at));
+    // qmllint enable unqualified
     }
 
     Component.onCompleted: {
-        selectDate(new Date())
-        updateMonthRange()
+        selectDate(new Date());
+        updateMonthRange();
     }
 
     onVisibleChanged: {
         if (visible)
-            forceActiveFocus()
+            forceActiveFocus();
     }
 
-    Keys.onPressed: (event) => {
+    Keys.onPressed: event => {
         switch (event.key) {
         case Qt.Key_Left:
-            shiftDay(-1)
-            break
+            shiftDay(-1);
+            break;
         case Qt.Key_Right:
-            shiftDay(1)
-            break
+            shiftDay(1);
+            break;
         case Qt.Key_Up:
-            shiftDay(-7)
-            break
+            shiftDay(-7);
+            break;
         case Qt.Key_Down:
-            shiftDay(7)
-            break
+            shiftDay(7);
+            break;
         default:
-            return
+            return;
         }
-        event.accepted = true
+        event.accepted = true;
     }
 
     Connections {
@@ -210,9 +204,9 @@ Page {
         function onTasksChanged() {
             // The range load announces itself with tasksChanged too.
             if (!calendarPage.loadingCalendarRange)
-                calendarPage.reloadMonthTasks()
-            tasksDialog.refresh()
-            calendarPage.reloadToken = calendarPage.reloadToken + 1
+                calendarPage.reloadMonthTasks();
+            tasksDialog.refresh();
+            calendarPage.reloadToken = calendarPage.reloadToken + 1;
         }
     }
 
@@ -262,8 +256,7 @@ Page {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
-                model: [qsTr("Mon"), qsTr("Tue"), qsTr("Wed"), qsTr("Thu"),
-                        qsTr("Fri"), qsTr("Sat"), qsTr("Sun")]
+                model: [qsTr("Mon"), qsTr("Tue"), qsTr("Wed"), qsTr("Thu"), qsTr("Fri"), qsTr("Sat"), qsTr("Sun")]
                 Label {
                     required property string modelData
                     Layout.fillWidth: true
@@ -299,15 +292,14 @@ Page {
                     readonly property date cellDay: calendarPage.cellDate(index)
                     readonly property string dateKey: calendarPage.formatDateKey(cellDay)
                     readonly property bool inMonth: calendarPage.isCurrentMonthCell(index)
-                    readonly property bool selected:
-                        dateKey === calendarPage.formatDateKey(calendarPage.selectedDate)
+                    readonly property bool selected: dateKey === calendarPage.formatDateKey(calendarPage.selectedDate)
                     readonly property int count: {
-                        calendarPage.reloadToken
-                        return calendarPage.taskCount(cellDay)
+                        calendarPage.reloadToken;
+                        return calendarPage.taskCount(cellDay);
                     }
                     readonly property var entries: {
-                        calendarPage.reloadToken
-                        return calendarPage.tasksForDate(cellDay)
+                        calendarPage.reloadToken;
+                        return calendarPage.tasksForDate(cellDay);
                     }
                     readonly property var chipEntries: entries.slice(0, 2)
 
@@ -403,11 +395,11 @@ Page {
                                         anchors.fill: parent
                                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                                         cursorShape: Qt.PointingHandCursor
-                                        onClicked: (mouse) => {
+                                        onClicked: mouse => {
                                             if (mouse.button === Qt.RightButton)
-                                                calendarPage.openTaskActionDialog(chip.modelData)
+                                                calendarPage.openTaskActionDialog(chip.modelData);
                                             else
-                                                forceOpenTask(chip.modelData.id)
+                                                forceOpenTask(chip.modelData.id);
                                         }
                                     }
                                 }
@@ -426,8 +418,8 @@ Page {
     TasksDialog {
         id: tasksDialog
         objectName: "tasksDialog"
-        onTaskOpenRequested: (task) => forceOpenTask(task.id)
-        onTaskActionsRequested: (task) => calendarPage.openTaskActionDialog(task)
+        onTaskOpenRequested: task => forceOpenTask(task.id)
+        onTaskActionsRequested: task => calendarPage.openTaskActionDialog(task)
     }
 
     Dialog {
@@ -461,10 +453,10 @@ Page {
                 to: 2100
                 editable: true
                 // Years read without a group separator.
-                textFromValue: (value) => String(value)
-                valueFromText: (text) => {
-                    const v = parseInt(text, 10)
-                    return isNaN(v) ? yearSpin.value : v
+                textFromValue: value => String(value)
+                valueFromText: text => {
+                    const v = parseInt(text, 10);
+                    return isNaN(v) ? yearSpin.value : v;
                 }
                 Accessible.name: qsTr("Year")
             }
@@ -473,7 +465,7 @@ Page {
 
     TaskActionMenu {
         id: taskActionDialog
-        onOpenRequested: (taskId) => forceOpenTask(taskId)
+        onOpenRequested: taskId => forceOpenTask(taskId)
         onDeleted: calendarPage.selectedCalendarTask = null
     }
 }

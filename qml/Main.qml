@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
@@ -18,7 +17,9 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), { stackView: stack }, StackView.Immediate)
+        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), {
+                "stackView": stack
+            }, StackView.Immediate)
     }
 
     // Above the page stack and above dialogs, and across page changes.
@@ -32,14 +33,16 @@ ApplicationWindow {
     Connections {
         target: notifier
         function onTaskDueSoon(taskId, name, expireAtText) {
-            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText)
+            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText);
         }
     }
 
     // A reminder is its user's: it goes with him.
     Connections {
         target: auth
-        function onLoggedOut() { toast.close() }
+        function onLoggedOut() {
+            toast.close();
+        }
     }
 
     // Said once, at start; the forms' Save stays disabled.
@@ -60,16 +63,19 @@ ApplicationWindow {
 
     Component.onCompleted: {
         if (database.readOnly)
-            readOnlyNotice.open()
+            readOnlyNotice.open();
     }
 
     Connections {
         target: toast
         function onActivated(taskId) {
-            win.showNormal()
-            win.raise()
-            win.requestActivate()
-            stack.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: stack, focusTaskId: taskId })
+            win.showNormal();
+            win.raise();
+            win.requestActivate();
+            stack.replace(Qt.resolvedUrl("HomePage.qml"), {
+                    "stackView": stack,
+                    "focusTaskId": taskId
+                });
         }
     }
 }

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,133 +16,131 @@ Dialog {
     property var selectedCustomerId: null
     property bool showCustomerButton: true
 
-    signal taskSaved()
+    signal taskSaved
 
     readonly property bool subDialogOpen: customerSelectionDialog.visible || customerDialog.visible
 
     function openForCreate(expireDateTime) {
-        editMode = "create"
-        resetForm()
-        var d = parseDateTimeString(expireDateTime)
+        editMode = "create";
+        resetForm();
+        var d = parseDateTimeString(expireDateTime);
         if (d) {
-            expireAtLocal = d
-            expireField.text = DateText.format(d)
+            expireAtLocal = d;
+            expireField.text = DateText.format(d);
         }
-        open()
-        nameField.forceActiveFocus()
+        open();
+        nameField.forceActiveFocus();
     }
 
     function openForEdit(taskId, showCustomer) {
-        var t = taskService.taskById(taskId)
+        var t = taskService.taskById(taskId);
         if (!t || t.taskId === undefined) {
-            console.log("Task with id " + taskId + " not found")
-            return
+            console.log("Task with id " + taskId + " not found");
+            return;
         }
-        editMode = "edit"
-        editingId = t.taskId
-        nameField.text = t.name || ""
-        notesArea.text = t.notes || ""
-        txtAddMinutes.text = ""
-        level.value = t.level ? t.level : 1
-        activeCheck.checked = !!t.active
-        selectedCustomerId = t.customerId > 0 ? t.customerId : null
-        showCustomerButton = showCustomer === undefined ? true : !!showCustomer
-        customerField.text = t.customerName || ""
-        var d = t.expireAt
-        expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null
-        expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : ""
-        dlgErr.text = ""
-        open()
-        nameField.forceActiveFocus()
+        editMode = "edit";
+        editingId = t.taskId;
+        nameField.text = t.name || "";
+        notesArea.text = t.notes || "";
+        txtAddMinutes.text = "";
+        level.value = t.level ? t.level : 1;
+        activeCheck.checked = !!t.active;
+        selectedCustomerId = t.customerId > 0 ? t.customerId : null;
+        showCustomerButton = showCustomer === undefined ? true : !!showCustomer;
+        customerField.text = t.customerName || "";
+        var d = t.expireAt;
+        expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null;
+        expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : "";
+        dlgErr.text = "";
+        open();
+        nameField.forceActiveFocus();
     }
 
     function resetForm() {
-        editingId = -1
-        nameField.text = ""
-        notesArea.text = ""
-        txtAddMinutes.text = ""
-        level.value = 1
-        activeCheck.checked = false
-        expireField.text = ""
-        expireAtLocal = null
-        selectedCustomerId = null
-        showCustomerButton = true
-        customerField.text = ""
-        dlgErr.text = ""
+        editingId = -1;
+        nameField.text = "";
+        notesArea.text = "";
+        txtAddMinutes.text = "";
+        level.value = 1;
+        activeCheck.checked = false;
+        expireField.text = "";
+        expireAtLocal = null;
+        selectedCustomerId = null;
+        showCustomerButton = true;
+        customerField.text = "";
+        dlgErr.text = "";
     }
 
     function submit() {
-        dlgErr.text = ""
+        dlgErr.text = "";
         if (database.readOnly)
-            return
+            return;
         if (nameField.text.trim() === "" || !expireAtLocal) {
-            dlgErr.text = qsTr("task name and expire date are required")
-            return
+            dlgErr.text = qsTr("task name and expire date are required");
+            return;
         }
-        var expireIso = expireAtLocal.toISOString()
-        var customerId = selectedCustomerId === null ? 0 : selectedCustomerId
-        var ok
+        var expireIso = expireAtLocal.toISOString();
+        var customerId = selectedCustomerId === null ? 0 : selectedCustomerId;
+        var ok;
         if (editMode === "create")
-            ok = taskService.createTask(nameField.text, expireIso, activeCheck.checked,
-                                        level.value, customerId, notesArea.text)
+            ok = taskService.createTask(nameField.text, expireIso, activeCheck.checked, level.value, customerId, notesArea.text);
         else
-            ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked,
-                                        expireIso, level.value, customerId, notesArea.text)
+            ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked, expireIso, level.value, customerId, notesArea.text);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task.")
-            return
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task.");
+            return;
         }
-        taskSaved()
-        close()
+        taskSaved();
+        close();
     }
 
     function deleteEditedTask() {
         if (!taskService.deleteTask(editingId)) {
-            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task.")
-            return
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task.");
+            return;
         }
-        taskSaved()
-        close()
+        taskSaved();
+        close();
     }
 
     function computeExpireAt() {
-        var minutesText = txtAddMinutes.text.trim()
-        var expireText = expireField.text.trim()
+        var minutesText = txtAddMinutes.text.trim();
+        var expireText = expireField.text.trim();
         if (minutesText === "" || !/^\d+$/.test(minutesText))
-            return
-        var base = expireText === "" ? new Date() : parseDateTimeString(expireText)
+            return;
+        var base = expireText === "" ? new Date() : parseDateTimeString(expireText);
         if (!base)
-            return
-        var d = new Date(base.getTime() + Number(minutesText) * 60000)
-        expireField.text = DateText.format(d)
-        expireAtLocal = d
+            return;
+        var d = new Date(base.getTime() + Number(minutesText) * 60000);
+        expireField.text = DateText.format(d);
+        expireAtLocal = d;
     }
 
     // The form of the expiry field, and of the expiry other pages hand to openForCreate.
     function parseDateTimeString(text) {
-        return DateText.parse(text)
+        return DateText.parse(text);
     }
 
     function confirmExpireDate() {
-        expireAtLocal = new Date(expirePicker.tmpDate.getTime())
-        expireField.text = DateText.format(expireAtLocal)
-        expirePicker.close()
+        expireAtLocal = new Date(expirePicker.tmpDate.getTime());
+        expireField.text = DateText.format(expireAtLocal);
+        expirePicker.close();
     }
 
     function openSelectedCustomerDialog() {
         if (selectedCustomerId === null)
-            return
-        var c = customerService.customerById(selectedCustomerId)
+            return;
+        var c = customerService.customerById(selectedCustomerId);
         if (!c || c.id === undefined) {
-            dlgErr.text = qsTr("Selected customer not found")
-            return
+            dlgErr.text = qsTr("Selected customer not found");
+            return;
         }
-        customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || [])
+        customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || []);
     }
 
     function openExpirePicker() {
-        expirePicker.openAt(expireAtLocal ? expireAtLocal : new Date())
+        expirePicker.openAt(expireAtLocal ? expireAtLocal : new Date());
     }
 
     modal: true
@@ -166,7 +163,9 @@ Dialog {
                 readOnly: true
                 placeholderText: qsTr("Select Customer...")
                 Accessible.name: placeholderText
-                TapHandler { onTapped: customerSelectionDialog.open() }
+                TapHandler {
+                    onTapped: customerSelectionDialog.open()
+                }
             }
             Button {
                 id: unlinkButton
@@ -183,8 +182,8 @@ Dialog {
                     verticalAlignment: Text.AlignVCenter
                 }
                 onClicked: {
-                    root.selectedCustomerId = null
-                    customerField.text = ""
+                    root.selectedCustomerId = null;
+                    customerField.text = "";
                 }
             }
             Button {
@@ -212,7 +211,9 @@ Dialog {
             readOnly: true
             placeholderText: qsTr("Expire at (pick date & time)")
             Accessible.name: placeholderText
-            TapHandler { onTapped: root.openExpirePicker() }
+            TapHandler {
+                onTapped: root.openExpirePicker()
+            }
         }
 
         RowLayout {
@@ -223,10 +224,14 @@ Dialog {
                 Layout.preferredWidth: 120
                 placeholderText: qsTr("Add minutes")
                 Accessible.name: placeholderText
-                validator: IntValidator { bottom: 0 }
+                validator: IntValidator {
+                    bottom: 0
+                }
                 onEditingFinished: root.computeExpireAt()
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             SpinBox {
                 id: level
                 objectName: "level"
@@ -235,7 +240,9 @@ Dialog {
                 editable: true
                 Accessible.name: qsTr("Level")
             }
-            Label { text: qsTr("Level") }
+            Label {
+                text: qsTr("Level")
+            }
             CheckBox {
                 id: activeCheck
                 objectName: "activeCheck"
@@ -299,9 +306,9 @@ Dialog {
     CustomerSelectionDialog {
         id: customerSelectionDialog
         objectName: "customerSelectionDialog"
-        onCustomerSelected: function(id, name) {
-            root.selectedCustomerId = id
-            customerField.text = name
+        onCustomerSelected: function (id, name) {
+            root.selectedCustomerId = id;
+            customerField.text = name;
         }
     }
 
@@ -309,9 +316,9 @@ Dialog {
         id: customerDialog
         objectName: "customerDialog"
         homePageRef: null
-        onCustomerSaved: function(id, name) {
+        onCustomerSaved: function (id, name) {
             if (id !== null && id === root.selectedCustomerId)
-                customerField.text = name
+                customerField.text = name;
         }
     }
 

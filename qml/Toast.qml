@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,11 +17,11 @@ Popup {
 
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
-        toast.taskId = taskId
-        toast.userId = auth.userId
-        toast.message = msg
-        toast.subMessage = sub
-        open()
+        toast.taskId = taskId;
+        toast.userId = auth.userId;
+        toast.message = msg;
+        toast.subMessage = sub;
+        open();
     }
 
     modal: false
@@ -65,17 +64,19 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
 
             Button {
                 objectName: "toastShow"
                 text: qsTr("Show")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
+                    notifier.stopSound();
+                    toast.close();
                     if (auth.loggedIn && auth.userId === toast.userId)
-                        toast.activated(toast.taskId)
+                        toast.activated(toast.taskId);
                 }
             }
 
@@ -84,8 +85,8 @@ Popup {
                 text: qsTr("Dismiss")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
+                    notifier.stopSound();
+                    toast.close();
                 }
             }
         }

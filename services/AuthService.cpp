@@ -88,7 +88,7 @@ bool AuthService::login(const QString &username, const QString &password)
     QByteArray hash;
     QByteArray salt = dummySalt();
     // A text that UTF-8 cannot hold would be stored as another one: it names no account.
-    if (InputText::storable(QStringList{username, password})) {
+    if (InputText::storable(QStringList{ username, password })) {
         const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kLoginSql);
         query->bindValue(QStringLiteral(":u"), username);
         if (query->exec() && query->next()) {
@@ -137,7 +137,7 @@ bool AuthService::registerUser(const QString &username, const QString &password,
         return false;
     }
     const QString couldNot = tr("Could not create the account");
-    if (!InputText::storable(QStringList{username, password, fullName})) {
+    if (!InputText::storable(QStringList{ username, password, fullName })) {
         setLastError(InputText::refusedMessage(couldNot));
         return false;
     }

@@ -37,9 +37,9 @@ QVariantList BackupService::backups() const
     const QStringList files = m_folder.files();
     for (const QString &file : files) {
         list.append(QVariantMap{
-            {QStringLiteral("path"), file},
-            {QStringLiteral("label"),
-             QFileInfo(file).lastModified().toString(StoredTime::minuteFormat())},
+            { QStringLiteral("path"), file },
+            { QStringLiteral("label"),
+              QFileInfo(file).lastModified().toString(StoredTime::minuteFormat()) },
         });
     }
     return list;

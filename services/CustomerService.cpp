@@ -18,8 +18,8 @@ namespace {
 
 const QString kFilterNameKey = QStringLiteral("FilterName");
 
-static const QString kOwnedSql = QStringLiteral(
-    "SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
+static const QString kOwnedSql =
+    QStringLiteral("SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
 
 // The owner condition stands outside the parentheses, so it holds for every alternative.
 // The contact test is one uncorrelated list, built in a single pass over the contacts, not a
@@ -28,8 +28,8 @@ static const QString kFilterSql = QStringLiteral(R"( AND (name LIKE :name
      OR CAST(id AS TEXT) LIKE :name
      OR id IN (SELECT customer_id FROM customer_contacts WHERE value LIKE :name)))");
 
-static const QString kCountSql = QStringLiteral(
-    "SELECT COUNT(*) FROM customers WHERE user_id = :uid");
+static const QString kCountSql =
+    QStringLiteral("SELECT COUNT(*) FROM customers WHERE user_id = :uid");
 
 // The latest contact of a type wins: contact ids grow with every insert. Assembled with a
 // filter and the default sort:
@@ -67,21 +67,21 @@ static const QString kByIdSql = QStringLiteral(R"(
         WHERE id = :id
     )");
 
-static const QString kInsertCustomerSql = QStringLiteral(
-    "INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
+static const QString kInsertCustomerSql =
+    QStringLiteral("INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
 
 static const QString kUpdateCustomerSql = QStringLiteral(
     "UPDATE customers SET name = :name, notes = :notes WHERE id = :id AND user_id = :uid");
 
-static const QString kDeleteContactsSql = QStringLiteral(
-    "DELETE FROM customer_contacts WHERE customer_id = :customer_id");
+static const QString kDeleteContactsSql =
+    QStringLiteral("DELETE FROM customer_contacts WHERE customer_id = :customer_id");
 
 static const QString kInsertContactSql = QStringLiteral(
     "INSERT INTO customer_contacts (customer_id, type, value, label) "
     "VALUES (:customer_id, :type, :value, :label)");
 
-static const QString kDeleteCustomerSql = QStringLiteral(
-    "DELETE FROM customers WHERE id = :id AND user_id = :uid");
+static const QString kDeleteCustomerSql =
+    QStringLiteral("DELETE FROM customers WHERE id = :id AND user_id = :uid");
 
 // Only the owner's tasks: another user's task that names the id is not this customer's.
 static const QString kDetachTasksSql = QStringLiteral(
@@ -106,11 +106,12 @@ CustomerService::CustomerService(DbManager *db, AuthService *auth, CustomerTable
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("customer"), {10, 4, 1, 5})
+    , m_list(QStringLiteral("customer"), { 10, 4, 1, 5 })
 {
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &CustomerService::pageSizeChanged);
-    connect(&m_list, &PagedListState::currentPageChanged, this, &CustomerService::currentPageChanged);
+    connect(&m_list, &PagedListState::currentPageChanged, this,
+            &CustomerService::currentPageChanged);
     connect(&m_list, &PagedListState::totalPagesChanged, this, &CustomerService::totalPagesChanged);
     connect(&m_list, &PagedListState::sortChanged, this, &CustomerService::sortChanged);
     // Built before anyone signs in: each sign-in and sign-out brings its own view state.
@@ -169,7 +170,7 @@ bool CustomerService::fail(const QString &couldNot, const QSqlError &error)
 bool CustomerService::storable(const QString &name, const QString &notes,
                                const QList<QVariantMap> &contacts, const QString &couldNot)
 {
-    QStringList texts{name, notes};
+    QStringList texts{ name, notes };
     for (const QVariantMap &contact : contacts) {
         for (auto it = contact.constBegin(); it != contact.constEnd(); ++it)
             texts << it.value().toString();
@@ -196,7 +197,9 @@ bool CustomerService::countCustomers(int *count, QSqlError *error) const
         statement(m_filterName.isEmpty() ? kCountSql : kCountSql + kFilterSql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
+        query->bindValue(
+            QStringLiteral(":name"),
+            QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
     const bool read = query->exec() && query->next();
     *count = read ? query->value(0).toInt() : 0;
     *error = query->lastError();
@@ -207,10 +210,8 @@ bool CustomerService::countCustomers(int *count, QSqlError *error) const
 QString CustomerService::sortExpression() const
 {
     switch (m_list.sortColumn()) {
-    case 0:
-        return QStringLiteral("id");
-    case 1:
-        return QStringLiteral("name");
+    case 0: return QStringLiteral("id");
+    case 1: return QStringLiteral("name");
     default:
         // Phone and email have no order of their own and fall back to creation time.
         return QStringLiteral("create_at");
@@ -228,9 +229,9 @@ QList<QVariantMap> CustomerService::loadContacts(int customerId, QSqlError *erro
     if (query->exec()) {
         while (query->next()) {
             contacts.append(QVariantMap{
-                {QStringLiteral("type"), query->value(0).toString()},
-                {QStringLiteral("value"), query->value(1).toString()},
-                {QStringLiteral("label"), query->value(2).toString()},
+                { QStringLiteral("type"), query->value(0).toString() },
+                { QStringLiteral("value"), query->value(1).toString() },
+                { QStringLiteral("label"), query->value(2).toString() },
             });
         }
     }
@@ -285,13 +286,16 @@ void CustomerService::loadPage(int page)
     QString sql = kPageSql;
     if (!m_filterName.isEmpty())
         sql += kFilterSql;
-    sql += kOrderSql + sortExpression() + (m_list.sortOrder() == 1 ? kDescSql : kAscSql) + kLimitSql;
+    sql += kOrderSql + sortExpression() + (m_list.sortOrder() == 1 ? kDescSql : kAscSql)
+        + kLimitSql;
 
     QList<CustomerRow> rows;
     const std::shared_ptr<QSqlQuery> query = statement(sql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
+        query->bindValue(
+            QStringLiteral(":name"),
+            QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
     query->bindValue(QStringLiteral(":lim"), m_list.pageSize());
     query->bindValue(QStringLiteral(":off"), m_list.offsetFor(count, page));
     if (query->exec()) {
@@ -336,9 +340,9 @@ QVariantMap CustomerService::customerById(int id)
         return {};
     }
     QVariantMap customer{
-        {QStringLiteral("id"), query->value(0).toInt()},
-        {QStringLiteral("name"), query->value(1).toString()},
-        {QStringLiteral("notes"), query->value(2).toString()},
+        { QStringLiteral("id"), query->value(0).toInt() },
+        { QStringLiteral("name"), query->value(1).toString() },
+        { QStringLiteral("notes"), query->value(2).toString() },
     };
     query->finish();
     QSqlError error;
@@ -456,7 +460,8 @@ bool CustomerService::deleteCustomer(int id)
             setLastError(couldNot + QLatin1String(": ") + tr("the customer no longer exists."));
             return false;
         }
-        if (!run(kDeleteContactsSql, customerId, nullptr) || !run(kDetachTasksSql, customerId, nullptr))
+        if (!run(kDeleteContactsSql, customerId, nullptr)
+            || !run(kDetachTasksSql, customerId, nullptr))
             return fail(couldNot, error);
         if (!transaction.commit())
             return fail(couldNot, transaction.error());

@@ -26,9 +26,9 @@ void SettingsStore::makePrivate()
     const QString path = fileName();
     if (QFile::exists(path)) {
         const QFileDevice::Permissions now = QFile::permissions(path);
-        const QFileDevice::Permissions wanted =
-            now & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                   | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        const QFileDevice::Permissions wanted = now
+            & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+               | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         if (now != wanted && !QFile::setPermissions(path, wanted))
             qCWarning(lcSettings).noquote() << "Cannot make the settings file private:" << path;
         return;

@@ -13,6 +13,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -31,11 +32,13 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 // A customer the user does not own is stored as none (0), in the same statement as the write,
 // so that no other window can hand the task a stranger's customer in between.
 static const QString kInsertSql = QStringLiteral(R"(
-        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id)
+        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id,
+                           uid, updated_at, completed_at)
         VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level,
                 CASE WHEN :customerId > 0 AND NOT EXISTS (
                          SELECT 1 FROM customers WHERE id = :customerId AND user_id = :uid)
-                     THEN 0 ELSE :customerId END)
+                     THEN 0 ELSE :customerId END,
+                :taskUid, :now, CASE WHEN :active = 1 THEN :now END)
     )");
 static const QString kUpdateSql = QStringLiteral(R"(
         UPDATE tasks
@@ -43,21 +46,25 @@ static const QString kUpdateSql = QStringLiteral(R"(
             expire_at_epoch = :expire_at_epoch, level = :level,
             customer_id = CASE WHEN :customerId > 0 AND NOT EXISTS (
                                    SELECT 1 FROM customers WHERE id = :customerId AND user_id = :uid)
-                               THEN 0 ELSE :customerId END
+                               THEN 0 ELSE :customerId END,
+            updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kUpdateDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = :active
+        SET active = :active, updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kToggleDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END
+        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END, updated_at = :now,
+            completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
-static const QString kDeleteSql = QStringLiteral(
-    "DELETE FROM tasks WHERE id = :id AND user_id = :uid");
+static const QString kDeleteSql =
+    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :uid");
 static const QString kDeleteDoneSql = QStringLiteral(R"(
         DELETE FROM tasks
         WHERE user_id = :uid AND active = 1
@@ -113,8 +120,8 @@ static const QString kStatsHeadSql = QStringLiteral(R"(
           AND expire_at IS NOT NULL
     )");
 static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
-static const QString kStatsWindowFragment = QStringLiteral(
-    " AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
+static const QString kStatsWindowFragment =
+    QStringLiteral(" AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
 static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
 static const QString kStatsTailSql = QStringLiteral(R"(
         GROUP BY day
@@ -142,6 +149,12 @@ void bindDue(QSqlQuery &query, const QDateTime &expireAt)
                                   : StoredTime::nullInteger());
 }
 
+// Every write stamps the task's last change (done turning on stamps its completion too).
+void bindWriteTime(QSqlQuery &query)
+{
+    query.bindValue(QStringLiteral(":now"), StoredTime::text(QDateTime::currentDateTimeUtc()));
+}
+
 int normalizedActive(int active)
 {
     return active == 0 || active == 1 ? active : -1;
@@ -159,7 +172,7 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("task"), {25, 5, 1, 6})
+    , m_list(QStringLiteral("task"), { 25, 5, 1, 6 })
     , m_query(db)
     , m_calendar(db)
 {
@@ -318,14 +331,15 @@ void TaskService::loadPage(int page)
         fail(couldNot, m_query.lastError());
         return;
     }
-    const qint64 matching =
-        counts.matchingKnown ? counts.matching : m_query.countMatching(userId, m_filter);
+    const qint64 matching = counts.matchingKnown ? counts.matching
+                                                 : m_query.countMatching(userId, m_filter);
     if (m_query.lastError().isValid()) {
         fail(couldNot, m_query.lastError());
         return;
     }
     QList<TaskRow> rows = m_query.page(userId, m_filter, m_list.sortColumn(), m_list.sortOrder(),
-                                       m_list.offsetFor(matching, page), m_list.pageSize(), matching);
+                                       m_list.offsetFor(matching, page), m_list.pageSize(),
+                                       matching);
     if (m_query.lastError().isValid()) {
         fail(couldNot, m_query.lastError());
         return;
@@ -370,8 +384,8 @@ bool TaskService::execWrite(QSqlQuery &query, const QString &couldNot)
     return true;
 }
 
-bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active,
-                             int level, int customerId, const QString &notes)
+bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active, int level,
+                             int customerId, const QString &notes)
 {
     if (!ready())
         return false;
@@ -379,7 +393,7 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     if (trimmedName.isEmpty())
         return false;
     const QString couldNot = tr("Could not save the task");
-    if (!InputText::storable(QStringList{name, notes})) {
+    if (!InputText::storable(QStringList{ name, notes })) {
         setLastError(InputText::refusedMessage(couldNot));
         return false;
     }
@@ -392,6 +406,8 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     bindDue(query, expireAt);
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    query.bindValue(QStringLiteral(":taskUid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    bindWriteTime(query);
     return execWrite(query, couldNot);
 }
 
@@ -401,7 +417,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
     if (!ready() || id <= 0)
         return false;
     const QString couldNot = tr("Could not save the task");
-    if (!InputText::storable(QStringList{name, notes})) {
+    if (!InputText::storable(QStringList{ name, notes })) {
         setLastError(InputText::refusedMessage(couldNot));
         return false;
     }
@@ -415,6 +431,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    bindWriteTime(query);
     return execWrite(query, couldNot);
 }
 
@@ -427,6 +444,7 @@ bool TaskService::updateTaskDone(int id, bool active)
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query, tr("Could not save the task"));
 }
 
@@ -438,6 +456,7 @@ bool TaskService::toggleDone(int id)
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query, tr("Could not save the task"));
 }
 

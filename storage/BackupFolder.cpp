@@ -55,8 +55,8 @@ bool BackupFolder::make(QString *error) const
         *error = QStringLiteral("cannot create %1").arg(m_path);
         return false;
     }
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(m_path).isWritable()) {
         *error = QStringLiteral("cannot write to %1").arg(m_path);
         return false;

@@ -37,8 +37,8 @@ void BusyTimeout::apply(const QSqlDatabase &db)
     if (!handle)
         return;
     const bool writing = property(db, kDepth, 0) > 0;
-    sqlite3_busy_timeout(handle, writing ? property(db, kWrite, kWriteMsecs)
-                                         : property(db, kRead, kReadMsecs));
+    sqlite3_busy_timeout(
+        handle, writing ? property(db, kWrite, kWriteMsecs) : property(db, kRead, kReadMsecs));
 }
 
 BusyTimeout::Writing::Writing(const QSqlDatabase &db)

@@ -62,7 +62,8 @@ bool DatabaseBackup::copy(const QSqlDatabase &db, const QString &target, QString
     query.finish();
     // Renamed only once on disk, so that a crash leaves the older copy rather than half a new one.
     if (!copied || !syncFile(part)
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData())
+            != 0) {
         if (copied)
             *error = QStringLiteral("cannot move the copy into place");
         QFile::remove(part);
@@ -78,7 +79,8 @@ bool DatabaseBackup::check(const QString &file, QString *error)
         *error = QStringLiteral("no such file");
         return false;
     }
-    DbManager candidate(QStringLiteral("dayledger-backup-check-%1").arg(g_checks.fetchAndAddRelaxed(1)));
+    DbManager candidate(
+        QStringLiteral("dayledger-backup-check-%1").arg(g_checks.fetchAndAddRelaxed(1)));
     if (!candidate.open(file, DbManager::ReadOnly)) {
         *error = QStringLiteral("not a database");
         return false;
@@ -86,8 +88,9 @@ bool DatabaseBackup::check(const QString &file, QString *error)
     QSqlQuery query(candidate.database());
     if (!query.exec(kIntegritySql) || !query.next()
         || query.value(0).toString() != QLatin1String("ok")) {
-        *error = query.lastError().isValid() ? query.lastError().text()
-                                             : QStringLiteral("damaged: ") + query.value(0).toString();
+        *error = query.lastError().isValid()
+            ? query.lastError().text()
+            : QStringLiteral("damaged: ") + query.value(0).toString();
         return false;
     }
     query.finish();
@@ -107,8 +110,8 @@ bool DatabaseBackup::restore(const QSqlDatabase &db, const QString &source, QStr
         return false;
     }
     sqlite3 *from = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
         *error = QString::fromUtf8(sqlite3_errmsg(from));
         sqlite3_close(from);
         return false;

@@ -166,8 +166,8 @@ void DbManager::useWriteAheadLog()
     m_writeAheadLog = query.exec(kWalSql) && query.next()
         && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
     if (!m_writeAheadLog)
-        qCWarning(lcStorage).noquote() << "The database stays in rollback-journal mode:"
-                                       << query.lastError().text();
+        qCWarning(lcStorage).noquote()
+            << "The database stays in rollback-journal mode:" << query.lastError().text();
     query.finish();
 }
 

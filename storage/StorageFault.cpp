@@ -15,22 +15,16 @@ StorageFault::Kind StorageFault::kind(const QSqlError &error)
         return Failed;
     switch (code) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Busy;
-    case SQLITE_IOERR:
-        return Damaged;
+    case SQLITE_LOCKED: return Busy;
+    case SQLITE_IOERR: return Damaged;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return Corrupt;
+    case SQLITE_NOTADB: return Corrupt;
     // A write that cannot open its journal beside the file: the folder may not be written.
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return ReadOnly;
-    case SQLITE_FULL:
-        return Full;
-    default:
-        return Failed;
+    case SQLITE_PERM: return ReadOnly;
+    case SQLITE_FULL: return Full;
+    default: return Failed;
     }
 }
 
@@ -41,24 +35,17 @@ QString StorageFault::message(const QString &couldNot, const QSqlError &error)
 
 QString StorageFault::message(const QString &couldNot, Kind kind)
 {
-    const auto reason = [&couldNot](const char *text) {
+    const auto reason = [&couldNot](const char *text) -> QString {
         return couldNot + QLatin1String(": ") + QCoreApplication::translate("StorageFault", text);
     };
     switch (kind) {
-    case None:
-        return QString();
-    case Busy:
-        return reason("the database is busy.");
-    case Damaged:
-        return reason("the database is damaged.");
-    case Corrupt:
-        return damagedFile();
-    case ReadOnly:
-        return reason("the database is read-only.");
-    case Full:
-        return reason("the disk is full.");
-    case Failed:
-        break;
+    case None: return QString();
+    case Busy: return reason("the database is busy.");
+    case Damaged: return reason("the database is damaged.");
+    case Corrupt: return damagedFile();
+    case ReadOnly: return reason("the database is read-only.");
+    case Full: return reason("the disk is full.");
+    case Failed: break;
     }
     return reason("the database reported an error.");
 }

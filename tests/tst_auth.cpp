@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+using namespace Qt::StringLiterals;
 
 #include <time.h>
 
@@ -53,11 +54,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("ok") << "anna" << "12345678" << "Anna Berg" << true;
-        QTest::newRow("7 characters") << "anna" << "1234567" << "Anna Berg" << false;
-        QTest::newRow("8 spaces") << "anna" << "        " << "Anna Berg" << true;
-        QTest::newRow("blank user") << "   " << "12345678" << "Anna Berg" << false;
-        QTest::newRow("blank full name") << "anna" << "12345678" << "  \t " << false;
+        QTest::newRow("ok") << "anna"
+                            << "12345678"
+                            << "Anna Berg" << true;
+        QTest::newRow("7 characters") << "anna"
+                                      << "1234567"
+                                      << "Anna Berg" << false;
+        QTest::newRow("8 spaces") << "anna"
+                                  << "        "
+                                  << "Anna Berg" << true;
+        QTest::newRow("blank user") << "   "
+                                    << "12345678"
+                                    << "Anna Berg" << false;
+        QTest::newRow("blank full name") << "anna"
+                                         << "12345678"
+                                         << "  \t " << false;
     }
 
     void registerRules()
@@ -92,9 +103,12 @@ private Q_SLOTS:
     void duplicatesAndCase()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("carl"), QStringLiteral("password1"), QStringLiteral("Carl")));
-        QVERIFY(!auth.registerUser(QStringLiteral(" carl"), QStringLiteral("password2"), QStringLiteral("Other")));
-        QVERIFY(auth.registerUser(QStringLiteral("Carl"), QStringLiteral("password3"), QStringLiteral("Big Carl")));
+        QVERIFY(auth.registerUser(QStringLiteral("carl"), QStringLiteral("password1"),
+                                  QStringLiteral("Carl")));
+        QVERIFY(!auth.registerUser(QStringLiteral(" carl"), QStringLiteral("password2"),
+                                   QStringLiteral("Other")));
+        QVERIFY(auth.registerUser(QStringLiteral("Carl"), QStringLiteral("password3"),
+                                  QStringLiteral("Big Carl")));
         QVERIFY(auth.login(QStringLiteral("carl"), QStringLiteral("password1")));
         QCOMPARE(auth.userName(), QStringLiteral("Carl"));
     }
@@ -102,12 +116,18 @@ private Q_SLOTS:
     void samePasswordGetsTwoSalts()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("u1"), QStringLiteral("same pass"), QStringLiteral("One")));
-        QVERIFY(auth.registerUser(QStringLiteral("u2"), QStringLiteral("same pass"), QStringLiteral("Two")));
-        const QByteArray salt1 = userColumn(QStringLiteral("u1"), QStringLiteral("salt")).toByteArray();
-        const QByteArray salt2 = userColumn(QStringLiteral("u2"), QStringLiteral("salt")).toByteArray();
-        const QByteArray hash1 = userColumn(QStringLiteral("u1"), QStringLiteral("password_hash")).toByteArray();
-        const QByteArray hash2 = userColumn(QStringLiteral("u2"), QStringLiteral("password_hash")).toByteArray();
+        QVERIFY(auth.registerUser(QStringLiteral("u1"), QStringLiteral("same pass"),
+                                  QStringLiteral("One")));
+        QVERIFY(auth.registerUser(QStringLiteral("u2"), QStringLiteral("same pass"),
+                                  QStringLiteral("Two")));
+        const QByteArray salt1 =
+            userColumn(QStringLiteral("u1"), QStringLiteral("salt")).toByteArray();
+        const QByteArray salt2 =
+            userColumn(QStringLiteral("u2"), QStringLiteral("salt")).toByteArray();
+        const QByteArray hash1 =
+            userColumn(QStringLiteral("u1"), QStringLiteral("password_hash")).toByteArray();
+        const QByteArray hash2 =
+            userColumn(QStringLiteral("u2"), QStringLiteral("password_hash")).toByteArray();
         QCOMPARE(salt1.size(), 32);
         QCOMPARE(hash1.size(), 32);
         QVERIFY(salt1 != salt2);
@@ -118,7 +138,8 @@ private Q_SLOTS:
     void inactiveAccountCannotSignIn()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("dora"), QStringLiteral("password"), QStringLiteral("Dora")));
+        QVERIFY(auth.registerUser(QStringLiteral("dora"), QStringLiteral("password"),
+                                  QStringLiteral("Dora")));
         QSqlQuery q(m_db->database());
         QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0")));
         QVERIFY(!auth.login(QStringLiteral("dora"), QStringLiteral("password")));
@@ -128,17 +149,18 @@ private Q_SLOTS:
     void signalOrder()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"), QStringLiteral("Eve")));
+        QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"),
+                                  QStringLiteral("Eve")));
         QStringList order;
-        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << "loggedIn"; });
-        connect(&auth, &AuthService::userIdChanged, this, [&] { order << "userId"; });
-        connect(&auth, &AuthService::userNameChanged, this, [&] { order << "userName"; });
-        connect(&auth, &AuthService::loggedOut, this, [&] { order << "loggedOut"; });
+        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << u"loggedIn"_s; });
+        connect(&auth, &AuthService::userIdChanged, this, [&] { order << u"userId"_s; });
+        connect(&auth, &AuthService::userNameChanged, this, [&] { order << u"userName"_s; });
+        connect(&auth, &AuthService::loggedOut, this, [&] { order << u"loggedOut"_s; });
 
         QVERIFY(!auth.login(QStringLiteral("eve"), QStringLiteral("wrong pass")));
         QVERIFY(order.isEmpty());
         QVERIFY(auth.login(QStringLiteral("eve"), QStringLiteral("password")));
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName" }));
+        QCOMPARE(order, (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s }));
         QVERIFY(auth.loggedIn());
         QVERIFY(auth.userId() > 0);
 
@@ -149,8 +171,9 @@ private Q_SLOTS:
         order.clear();
         auth.logout();
         auth.logout();
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName", "loggedOut",
-                                      "loggedIn", "userId", "userName", "loggedOut" }));
+        QCOMPARE(order,
+                 (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s,
+                               u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s }));
         QVERIFY(!auth.loggedIn());
         QCOMPARE(auth.userId(), -1);
         QCOMPARE(auth.userName(), QString());
@@ -163,12 +186,14 @@ private Q_SLOTS:
     void unknownNamesTakeAsLongAsWrongPasswords()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("gina"), QStringLiteral("password"), QStringLiteral("Gina")));
-        QVERIFY(auth.registerUser(QStringLiteral("hank"), QStringLiteral("password"), QStringLiteral("Hank")));
+        QVERIFY(auth.registerUser(QStringLiteral("gina"), QStringLiteral("password"),
+                                  QStringLiteral("Gina")));
+        QVERIFY(auth.registerUser(QStringLiteral("hank"), QStringLiteral("password"),
+                                  QStringLiteral("Hank")));
         QSqlQuery q(m_db->database());
         QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'hank'")));
-        const QStringList names{QStringLiteral("gina"), QStringLiteral("nobody-by-this-name"),
-                                QStringLiteral("hank")};
+        const QStringList names{ QStringLiteral("gina"), QStringLiteral("nobody-by-this-name"),
+                                 QStringLiteral("hank") };
         QList<qint64> fastest(names.size(), std::numeric_limits<qint64>::max());
         for (int round = 0; round < 7; ++round) {
             for (int kind = 0; kind < names.size(); ++kind) {
@@ -177,14 +202,17 @@ private Q_SLOTS:
                 fastest[kind] = std::min(fastest[kind], threadNsecs() - start);
             }
         }
-        qInfo("sign-in work, fastest of 7: wrong password %lld us, unknown name %lld us, inactive %lld us",
-              fastest.at(0) / 1000, fastest.at(1) / 1000, fastest.at(2) / 1000);
+        qInfo(
+            "sign-in work, fastest of 7: wrong password %lld us, unknown name %lld us, inactive %lld us",
+            fastest.at(0) / 1000, fastest.at(1) / 1000, fastest.at(2) / 1000);
         const double wrongPassword = double(fastest.at(0));
         for (int kind = 1; kind < names.size(); ++kind) {
             const double ratio = double(fastest.at(kind)) / wrongPassword;
             QVERIFY2(ratio > 0.8 && ratio < 1.2,
                      qPrintable(QStringLiteral("%1: %2 ns against %3 ns for a wrong password")
-                                    .arg(names.at(kind)).arg(fastest.at(kind)).arg(fastest.at(0))));
+                                    .arg(names.at(kind))
+                                    .arg(fastest.at(kind))
+                                    .arg(fastest.at(0))));
         }
     }
 
@@ -195,9 +223,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fullName");
         const QString lone = QString(QChar(0xD800));
-        QTest::newRow("in the user name") << QString(QStringLiteral("ivy") + lone) << "password" << "Ivy";
-        QTest::newRow("in the password") << "ivy" << QString(QStringLiteral("password") + lone) << "Ivy";
-        QTest::newRow("in the full name") << "ivy" << "password" << QString(lone + QStringLiteral("Ivy"));
+        QTest::newRow("in the user name") << QString(QStringLiteral("ivy") + lone) << "password"
+                                          << "Ivy";
+        QTest::newRow("in the password")
+            << "ivy" << QString(QStringLiteral("password") + lone) << "Ivy";
+        QTest::newRow("in the full name") << "ivy"
+                                          << "password" << QString(lone + QStringLiteral("Ivy"));
     }
 
     void loneSurrogateIsRefused()
@@ -209,10 +240,13 @@ private Q_SLOTS:
         QSignalSpy said(&auth, &AuthService::lastErrorChanged);
         QVERIFY(!auth.registerUser(user, password, fullName));
         QCOMPARE(said.count(), 1);
-        QCOMPARE(auth.lastError(), QStringLiteral(
-            "Could not create the account: the text contains an invalid character (a lone surrogate)."));
+        QCOMPARE(
+            auth.lastError(),
+            QStringLiteral(
+                "Could not create the account: the text contains an invalid character (a lone surrogate)."));
         QCOMPARE(userColumn(QStringLiteral("ivy"), QStringLiteral("COUNT(*)")).toInt(), 0);
-        QVERIFY(auth.registerUser(QStringLiteral("ivy"), QStringLiteral("password"), QStringLiteral("Ivy")));
+        QVERIFY(auth.registerUser(QStringLiteral("ivy"), QStringLiteral("password"),
+                                  QStringLiteral("Ivy")));
         QVERIFY(auth.lastError().isEmpty());
         // Two passwords that differ in their lone surrogate would derive the same key.
         QVERIFY(!auth.login(QStringLiteral("ivy"), QStringLiteral("password") + QChar(0xDC00)));
@@ -222,14 +256,17 @@ private Q_SLOTS:
     {
         const QString path = m_db->database().databaseName();
         AuthService writer(m_db.get());
-        QVERIFY(writer.registerUser(QStringLiteral("jack"), QStringLiteral("password"), QStringLiteral("Jack")));
+        QVERIFY(writer.registerUser(QStringLiteral("jack"), QStringLiteral("password"),
+                                    QStringLiteral("Jack")));
         DbManager readOnly(QStringLiteral("read-only"));
         QVERIFY(readOnly.open(path, DbManager::ReadOnly));
         QVERIFY(readOnly.isReadOnly());
         AuthService auth(&readOnly);
-        QVERIFY(!auth.registerUser(QStringLiteral("kate"), QStringLiteral("password"), QStringLiteral("Kate")));
+        QVERIFY(!auth.registerUser(QStringLiteral("kate"), QStringLiteral("password"),
+                                   QStringLiteral("Kate")));
         QCOMPARE(auth.lastError(), StorageFault::readOnlyDatabase());
-        QCOMPARE(auth.lastError(), QStringLiteral("This database is read-only: changes cannot be saved."));
+        QCOMPARE(auth.lastError(),
+                 QStringLiteral("This database is read-only: changes cannot be saved."));
         QVERIFY(auth.login(QStringLiteral("jack"), QStringLiteral("password")));
     }
 
@@ -237,7 +274,8 @@ private Q_SLOTS:
     {
         DbManager closed;
         AuthService auth(&closed);
-        QVERIFY(!auth.registerUser(QStringLiteral("fred"), QStringLiteral("password"), QStringLiteral("Fred")));
+        QVERIFY(!auth.registerUser(QStringLiteral("fred"), QStringLiteral("password"),
+                                   QStringLiteral("Fred")));
         QVERIFY(!auth.login(QStringLiteral("fred"), QStringLiteral("password")));
         AuthService none(nullptr);
         QVERIFY(!none.login(QStringLiteral("fred"), QStringLiteral("password")));

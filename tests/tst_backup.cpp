@@ -16,7 +16,8 @@
 namespace {
 
 constexpr QFileDevice::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+    | QFileDevice::ExeOther;
 
 // id -> name of every task in the file.
 QMap<int, QString> tasksIn(const QSqlDatabase &db)
@@ -34,7 +35,7 @@ QMap<int, QString> tasksInFile(const QString &path)
 {
     DbManager file(QStringLiteral("inspect"));
     if (!file.open(path, DbManager::ReadOnly))
-        return {{-1, QStringLiteral("cannot open")}};
+        return { { -1, QStringLiteral("cannot open") } };
     return tasksIn(file.database());
 }
 
@@ -52,7 +53,8 @@ class TestBackup : public QObject
     bool insertTask(const QString &name)
     {
         QSqlQuery insert(m_db->database());
-        insert.prepare(QStringLiteral("INSERT INTO tasks (user_id, name, notes) VALUES (1, :name, :notes)"));
+        insert.prepare(
+            QStringLiteral("INSERT INTO tasks (user_id, name, notes) VALUES (1, :name, :notes)"));
         insert.bindValue(QStringLiteral(":name"), name);
         insert.bindValue(QStringLiteral(":notes"), QString(300, QLatin1Char('n')));
         return insert.exec();
@@ -66,17 +68,15 @@ class TestBackup : public QObject
         QVERIFY(m_db->database().commit());
     }
 
-    void waitForBackups()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_backups->busy(), 30000);
-    }
+    void waitForBackups() { QTRY_VERIFY_WITH_TIMEOUT(!m_backups->busy(), 30000); }
 
     QString todaysCopy() const { return BackupFolder(m_path).fileFor(QDate::currentDate()); }
 
 private Q_SLOTS:
     void init()
     {
-        QDir dir(TestSupport::isolate().path() + QStringLiteral("/backup-") + QUuid::createUuid().toString(QUuid::Id128));
+        QDir dir(TestSupport::isolate().path() + QStringLiteral("/backup-")
+                 + QUuid::createUuid().toString(QUuid::Id128));
         QVERIFY(dir.mkpath(dir.path()));
         m_path = dir.path() + QStringLiteral("/dayledger2.db");
         m_db = std::make_unique<DbManager>();
@@ -121,7 +121,8 @@ private Q_SLOTS:
             QCOMPARE(it.value(), now.value(it.key()));
 
         QCOMPARE(QFile::permissions(todaysCopy()) & kGroupOrOther, QFileDevice::Permissions());
-        QCOMPARE(QFile::permissions(BackupFolder(m_path).path()) & kGroupOrOther, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(BackupFolder(m_path).path()) & kGroupOrOther,
+                 QFileDevice::Permissions());
         QCOMPARE(m_backups->backups().size(), 1);
         QVERIFY(!m_backups->newest().isEmpty());
         QCOMPARE(m_backups->message(), QStringLiteral("Backed up at %1.").arg(m_backups->newest()));
@@ -185,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(tasksIn(m_db->database()), backedUp);
         QCOMPARE(m_backups->keptBeforeRestore(), m_path + QStringLiteral(".before-restore"));
         QCOMPARE(tasksInFile(m_backups->keptBeforeRestore()), replaced);
-        QCOMPARE(QFile::permissions(m_backups->keptBeforeRestore()) & kGroupOrOther, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(m_backups->keptBeforeRestore()) & kGroupOrOther,
+                 QFileDevice::Permissions());
         QString error;
         QVERIFY2(DatabaseBackup::check(m_path, &error), qPrintable(error));
     }
@@ -195,10 +197,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("backups folder is a file") << "folder" << "Could not back up the database: cannot create";
-        QTest::newRow("damaged copy") << "damaged" << "Could not restore: the copy is not usable";
-        QTest::newRow("foreign database") << "foreign" << "Could not restore: the copy is not usable (not a Dayledger database)";
-        QTest::newRow("missing copy") << "missing" << "Could not restore: ";
+        QTest::newRow("backups folder is a file")
+            << "folder"
+            << "Could not back up the database: cannot create";
+        QTest::newRow("damaged copy") << "damaged"
+                                      << "Could not restore: the copy is not usable";
+        QTest::newRow("foreign database")
+            << "foreign"
+            << "Could not restore: the copy is not usable (not a Dayledger database)";
+        QTest::newRow("missing copy") << "missing"
+                                      << "Could not restore: ";
     }
 
     void failuresAreMessages()
@@ -207,7 +215,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         insertTasks(2, QStringLiteral("mine "));
         const QMap<int, QString> mine = tasksIn(m_db->database());
-        const QString candidate = QFileInfo(m_path).absolutePath() + QStringLiteral("/candidate.db");
+        const QString candidate = QFileInfo(m_path).absolutePath()
+            + QStringLiteral("/candidate.db");
         if (failure == QLatin1String("folder")) {
             QVERIFY(QFile(BackupFolder(m_path).path()).open(QIODevice::WriteOnly));
             m_backups->backUpNow();

@@ -241,12 +241,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("playable");
         QTest::newRow("no sound") << QByteArray() << QString() << false << false;
         QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true << true;
-        QTest::newRow("not audio") << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3")
-                                   << true << false;
+        QTest::newRow("not audio")
+            << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3") << true << false;
         // Never handed over: a FIFO would block the media back end, and the window, for good.
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("gone.wav") << false << false;
+        QTest::newRow("missing file")
+            << QByteArray() << QStringLiteral("gone.wav") << false << false;
         QTest::newRow("fifo") << QByteArray() << QStringLiteral("fifo:chime.wav") << false << false;
-        QTest::newRow("directory") << QByteArray() << QStringLiteral("dir:sounds.wav") << false << false;
+        QTest::newRow("directory")
+            << QByteArray() << QStringLiteral("dir:sounds.wav") << false << false;
         QTest::newRow("device") << QByteArray() << QStringLiteral("/dev/zero") << false << false;
     }
 

@@ -14,7 +14,10 @@ class TestPagedListState : public QObject
 
     static constexpr int kUser = 7;
 
-    static QSettings store() { return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3")); }
+    static QSettings store()
+    {
+        return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
+    }
     static QString key(const char *name, int user = kUser)
     {
         return UserSettings::keyFor(user, QString::fromLatin1(name));
@@ -33,10 +36,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedOrder");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << 10 << 4 << 1;
         QTest::newRow("valid") << QVariant(30) << QVariant(2) << QVariant(0) << 30 << 2 << 0;
-        QTest::newRow("page size below 1") << QVariant(-3) << QVariant() << QVariant() << 1 << 4 << 1;
-        QTest::newRow("column past the last") << QVariant() << QVariant(5) << QVariant() << 10 << 4 << 1;
-        QTest::newRow("column no number") << QVariant() << QVariant(QStringLiteral("x")) << QVariant() << 10 << 4 << 1;
-        QTest::newRow("order other than 0") << QVariant() << QVariant() << QVariant(7) << 10 << 4 << 1;
+        QTest::newRow("page size below 1")
+            << QVariant(-3) << QVariant() << QVariant() << 1 << 4 << 1;
+        QTest::newRow("column past the last")
+            << QVariant() << QVariant(5) << QVariant() << 10 << 4 << 1;
+        QTest::newRow("column no number")
+            << QVariant() << QVariant(QStringLiteral("x")) << QVariant() << 10 << 4 << 1;
+        QTest::newRow("order other than 0")
+            << QVariant() << QVariant() << QVariant(7) << 10 << 4 << 1;
     }
 
     void restoresUnderItsPrefix()
@@ -56,7 +63,7 @@ private Q_SLOTS:
             settings.setValue(key("otherPageSize"), 99);
             settings.setValue(key("listSortColumn", kUser + 1), 3);
         }
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         state.setUser(kUser);
         QTEST(state.pageSize(), "expectedPageSize");
         QTEST(state.sortColumn(), "expectedColumn");
@@ -68,7 +75,7 @@ private Q_SLOTS:
     void eachUserHasHisOwn()
     {
         store().setValue(QStringLiteral("listPageSize"), 30);
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QSignalSpy sized(&state, &PagedListState::pageSizeChanged);
         QSignalSpy sorted(&state, &PagedListState::sortChanged);
         QCOMPARE(state.pageSize(), 10); // nobody yet
@@ -92,14 +99,15 @@ private Q_SLOTS:
         state.setUser(kUser);
         QCOMPARE(state.pageSize(), 30);
         QCOMPARE(state.sortColumn(), 2);
-        QCOMPARE(state.stored(QStringLiteral("FilterName"), QString()).toString(), QStringLiteral("acme"));
+        QCOMPARE(state.stored(QStringLiteral("FilterName"), QString()).toString(),
+                 QStringLiteral("acme"));
         QCOMPARE(sorted.count(), 3); // own sort, the defaults, own again (nobody changes nothing)
         QVERIFY(!store().contains(QStringLiteral("listPageSize")));
     }
 
     void filterSetterComparesStoresAnnouncesAndReloadsPageOne()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         state.setUser(kUser);
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
@@ -110,13 +118,13 @@ private Q_SLOTS:
         state.setFilter(filter, QStringLiteral("acme"), QStringLiteral("FilterName"), notify);
         QCOMPARE(filter, QStringLiteral("acme"));
         QCOMPARE(notified, 1);
-        QCOMPARE(reloads, QList<int>{1});
+        QCOMPARE(reloads, QList<int>{ 1 });
         QCOMPARE(store().value(key("listFilterName")).toString(), QStringLiteral("acme"));
     }
 
     void sortAndPageSize()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         state.setUser(kUser);
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
@@ -129,7 +137,7 @@ private Q_SLOTS:
         state.sort(1, 0);
         state.sort(1, 0); // same sort: reloads, announces nothing
         QCOMPARE(sorted.count(), 1);
-        QCOMPARE(reloads, (QList<int>{1, 1}));
+        QCOMPARE(reloads, (QList<int>{ 1, 1 }));
         QCOMPARE(store().value(key("listSortColumn")).toInt(), 1);
 
         state.setPageSize(0);
@@ -145,8 +153,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("current");
         QTest::addColumn<QStringList>("signals_");
-        const QStringList pagesOnly{QStringLiteral("totalPages")};
-        const QStringList both{QStringLiteral("totalPages"), QStringLiteral("currentPage")};
+        const QStringList pagesOnly{ QStringLiteral("totalPages") };
+        const QStringList both{ QStringLiteral("totalPages"), QStringLiteral("currentPage") };
         QTest::newRow("empty") << qint64(0) << 1 << 1 << 1 << pagesOnly;
         QTest::newRow("exactly full") << qint64(30) << 3 << 3 << 3 << both;
         QTest::newRow("past the end") << qint64(31) << 9 << 4 << 4 << both;
@@ -157,10 +165,12 @@ private Q_SLOTS:
     {
         QFETCH(qint64, count);
         QFETCH(int, page);
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QStringList seen;
-        connect(&state, &PagedListState::totalPagesChanged, this, [&seen] { seen << QStringLiteral("totalPages"); });
-        connect(&state, &PagedListState::currentPageChanged, this, [&seen] { seen << QStringLiteral("currentPage"); });
+        connect(&state, &PagedListState::totalPagesChanged, this,
+                [&seen] { seen << QStringLiteral("totalPages"); });
+        connect(&state, &PagedListState::currentPageChanged, this,
+                [&seen] { seen << QStringLiteral("currentPage"); });
         state.paginate(count, page);
         QTEST(state.totalPages(), "pages");
         QTEST(state.currentPage(), "current");
@@ -170,7 +180,7 @@ private Q_SLOTS:
 
     void hugePageSizeDoesNotOverflow()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         state.setPageSize(std::numeric_limits<int>::max());
         state.paginate(qint64(5), 3);
         QCOMPARE(state.totalPages(), 1);

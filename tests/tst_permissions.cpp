@@ -29,10 +29,7 @@ class TestPermissions : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void runsUnprivileged()
-    {
-        QVERIFY2(getuid() != 0, "run through run-unprivileged.sh");
-    }
+    void runsUnprivileged() { QVERIFY2(getuid() != 0, "run through run-unprivileged.sh"); }
 
     // Detected at open, not at the first lost change: registration says so, a write says
     // why, and signing in and reading go on.
@@ -46,7 +43,8 @@ private Q_SLOTS:
     void readOnlyDatabaseAtStart()
     {
         QFETCH(bool, folder);
-        const QString dir = TestSupport::isolate().path() + QStringLiteral("/ro-%1").arg(int(folder));
+        const QString dir = TestSupport::isolate().path()
+            + QStringLiteral("/ro-%1").arg(int(folder));
         QVERIFY(QDir().mkpath(dir));
         const QString path = dir + QStringLiteral("/dayledger2.db");
         {
@@ -56,7 +54,8 @@ private Q_SLOTS:
             AuthService auth(&setup);
             QVERIFY(auth.registerUser(QStringLiteral("ann"), kPassword, QStringLiteral("Ann")));
         }
-        QVERIFY(QFile::setPermissions(folder ? dir : path, folder ? kReadOnlyFolder : kReadOnlyFile));
+        QVERIFY(
+            QFile::setPermissions(folder ? dir : path, folder ? kReadOnlyFolder : kReadOnlyFile));
 
         {
             DbManager db;
@@ -65,17 +64,19 @@ private Q_SLOTS:
             QVERIFY(db.property("readOnly").toBool());
             AuthService auth(&db);
             QVERIFY(!auth.registerUser(QStringLiteral("ben"), kPassword, QStringLiteral("Ben")));
-            QCOMPARE(auth.lastError(), QStringLiteral("This database is read-only: changes cannot be saved."));
+            QCOMPARE(auth.lastError(),
+                     QStringLiteral("This database is read-only: changes cannot be saved."));
             QVERIFY(auth.login(QStringLiteral("ann"), kPassword));
             TaskService tasks(&db, &auth, nullptr);
             QVERIFY(!tasks.createTask(QStringLiteral("lost"), QDateTime()));
-            QCOMPARE(tasks.lastError(), QStringLiteral("Could not save the task: the database is read-only."));
+            QCOMPARE(tasks.lastError(),
+                     QStringLiteral("Could not save the task: the database is read-only."));
             tasks.loadPage(1);
             QCOMPARE(tasks.totalCount(), 0);
             QVERIFY(tasks.lastError().isEmpty());
         }
         // Nothing was written beside it: no log, no journal.
-        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("dayledger2.db")});
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ QStringLiteral("dayledger2.db") });
         QVERIFY(QFile::setPermissions(dir, kOpenFolder));
     }
 

@@ -37,7 +37,8 @@ class TestSignOut : public QObject
         m_tasks->setPageSize(7);
         m_tasks->sort(1, 1);
         m_tasks->loadPage(1);
-        m_tasks->loadStatistics(QStringLiteral("2000-01-01 00:00"), QStringLiteral("2100-01-01 00:00"));
+        m_tasks->loadStatistics(QStringLiteral("2000-01-01 00:00"),
+                                QStringLiteral("2100-01-01 00:00"));
         m_tasks->loadTasksForRange(m_dayKey, m_dayKey);
         // The customer picker searches through the customer list.
         m_customers->setFilterName(QStringLiteral("cust"));
@@ -61,7 +62,8 @@ class TestSignOut : public QObject
         QCOMPARE(m_taskModel.rowCountQml(), 0);
         QCOMPARE(m_customerModel.rowCountQml(), 0);
         QCOMPARE(m_tasks->totalCount() + m_tasks->activeCount() + m_tasks->inactiveCount(), 0);
-        QCOMPARE(m_tasks->highLevelCount() + m_tasks->midLevelCount() + m_tasks->lowLevelCount(), 0);
+        QCOMPARE(m_tasks->highLevelCount() + m_tasks->midLevelCount() + m_tasks->lowLevelCount(),
+                 0);
         QCOMPARE(m_customers->totalCount(), 0);
         QVERIFY(m_tasks->dailyLabels().isEmpty());
         QVERIFY(m_tasks->dailyTotals().isEmpty());
@@ -101,7 +103,8 @@ private Q_SLOTS:
         QVERIFY(m_auth->login(QStringLiteral("ann"), kPassword));
         for (int i = 0; i < 5; ++i) {
             QVERIFY(m_tasks->createTask(QStringLiteral("task %1").arg(i), due, i % 2 == 0, 70));
-            QVERIFY(m_customers->createCustomer(QStringLiteral("customer %1").arg(i), QString(), {}));
+            QVERIFY(
+                m_customers->createCustomer(QStringLiteral("customer %1").arg(i), QString(), {}));
         }
         m_auth->logout();
     }

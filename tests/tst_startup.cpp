@@ -1,5 +1,6 @@
 // Starts the real executable, as a user would, on temporary HOME and XDG directories.
 #include "TestSupport.h"
+#include "XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,7 +38,8 @@ struct Home
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         QDir().mkpath(path(QStringLiteral("runtime")));
         QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         return env;
     }
 };
@@ -44,7 +48,8 @@ QStringList tables(const QString &file)
 {
     QStringList names;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
@@ -58,7 +63,7 @@ QStringList tables(const QString &file)
     return names;
 }
 
-const QStringList kTables{ "customer_contacts", "customers", "tasks", "users" };
+const QStringList kTables{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s };
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
@@ -149,44 +154,44 @@ private Q_SLOTS:
 
     void showsItsWindow()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool.isEmpty())
-            QSKIP("Xvfb and xdotool are needed (scripts/setup.sh installs them)");
-        int display = 90;
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-               || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-            ++display;
-        const QString name = QStringLiteral(":%1").arg(display);
-        QProcess server;
-        server.start(xvfb, { name, QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1400x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp") });
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 10000);
+        if (xdotool.isEmpty())
+            QFAIL("xdotool is missing (scripts/setup.sh installs it)");
+        XvfbServer server;
+        const QString error = server.start();
+        if (!error.isEmpty())
+            QFAIL(qPrintable(error));
 
         Home home;
         QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("DISPLAY"), name);
+        env.insert(QStringLiteral("DISPLAY"), server.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Once seen, the window counts as shown: Qt may unmap and map it again while it
+        // settles, and a second look must not undo the first.
+        bool seen = false;
         const auto windowShown = [&] {
+            if (seen)
+                return true;
             QProcess search;
             search.setProcessEnvironment(env);
-            search.start(xdotool, { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
+            search.start(xdotool,
+                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
             search.waitForFinished();
-            return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+            seen = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+            return seen;
         };
         QProcess app;
         app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(DAYLEDGER_EXECUTABLE), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 20000);
+        // On failure, what the app said tells a crash at start from a slow window.
+        QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(QString::fromLocal8Bit(app.readAll())),
+                                  20000);
         QCOMPARE(tables(home.defaultDb()), kTables);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
-        server.terminate();
-        server.waitForFinished(5000);
     }
 };
 

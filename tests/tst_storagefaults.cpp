@@ -51,8 +51,8 @@ public:
     bool holdRead()
     {
         m_reader = std::make_unique<QSqlQuery>(m_db);
-        return exec(QStringLiteral("BEGIN")) && m_reader->exec(QStringLiteral("SELECT * FROM users"))
-            && m_reader->next();
+        return exec(QStringLiteral("BEGIN"))
+            && m_reader->exec(QStringLiteral("SELECT * FROM users")) && m_reader->next();
     }
     void releaseRead()
     {
@@ -105,7 +105,8 @@ class TestStorageFaults : public QObject
         for (int i = 0; i < count; ++i) {
             QVERIFY(m_tasks->createTask(QStringLiteral("task %1").arg(i),
                                         QDateTime::currentDateTime().addDays(1)));
-            QVERIFY(m_customers->createCustomer(QStringLiteral("customer %1").arg(i), QString(), {}));
+            QVERIFY(
+                m_customers->createCustomer(QStringLiteral("customer %1").arg(i), QString(), {}));
         }
     }
 
@@ -119,7 +120,8 @@ class TestStorageFaults : public QObject
 
     int rows(const QString &list) const
     {
-        return list == QLatin1String("tasks") ? m_taskModel.rowCountQml() : m_customerModel.rowCountQml();
+        return list == QLatin1String("tasks") ? m_taskModel.rowCountQml()
+                                              : m_customerModel.rowCountQml();
     }
 
     QString lastError(const QString &list) const
@@ -161,8 +163,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("busy");
-        QTest::newRow("tasks") << "tasks" << "Could not read the tasks: the database is busy.";
-        QTest::newRow("customers") << "customers" << "Could not read the customers: the database is busy.";
+        QTest::newRow("tasks") << "tasks"
+                               << "Could not read the tasks: the database is busy.";
+        QTest::newRow("customers") << "customers"
+                                   << "Could not read the customers: the database is busy.";
     }
 
     void lockedFileKeepsThePageAndSaysSo()
@@ -201,7 +205,8 @@ private Q_SLOTS:
         seed(2);
         OtherConnection other(m_path);
         QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        QVERIFY(other.exec(QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'uncommitted')")));
+        QVERIFY(other.exec(
+            QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'uncommitted')")));
 
         QElapsedTimer timer;
         timer.start();
@@ -213,9 +218,11 @@ private Q_SLOTS:
         timer.restart();
         QVERIFY(!m_tasks->createTask(QStringLiteral("mine"), QDateTime()));
         QVERIFY(timer.elapsed() >= kWriteMsecs - 20);
-        QCOMPARE(m_tasks->lastError(), QStringLiteral("Could not save the task: the database is busy."));
+        QCOMPARE(m_tasks->lastError(),
+                 QStringLiteral("Could not save the task: the database is busy."));
         QVERIFY(!m_customers->createCustomer(QStringLiteral("mine"), QString(), {}));
-        QCOMPARE(m_customers->lastError(), QStringLiteral("Could not save the customer: the database is busy."));
+        QCOMPARE(m_customers->lastError(),
+                 QStringLiteral("Could not save the customer: the database is busy."));
 
         QVERIFY(other.exec(QStringLiteral("COMMIT")));
         QVERIFY(m_tasks->createTask(QStringLiteral("mine"), QDateTime()));
@@ -241,8 +248,9 @@ private Q_SLOTS:
             QSqlDatabase db = filler.database();
             QVERIFY(db.transaction());
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT INTO tasks (user_id, name, notes, expire_at, expire_at_epoch)"
-                                          " VALUES (1, :name, :notes, :due, :epoch)"));
+            insert.prepare(QStringLiteral(
+                "INSERT INTO tasks (user_id, name, notes, expire_at, expire_at_epoch)"
+                " VALUES (1, :name, :notes, :due, :epoch)"));
             const QDateTime due = day.startOfDay().addSecs(12 * 3600);
             for (int i = 0; i < 3000; ++i) {
                 insert.bindValue(QStringLiteral(":name"), QStringLiteral("task %1").arg(i));
@@ -259,8 +267,9 @@ private Q_SLOTS:
             DbManager reader(QStringLiteral("reader"));
             QVERIFY(reader.open(m_path, DbManager::ReadOnly));
             QSqlQuery query(reader.database());
-            QVERIFY(query.exec(QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'tasks' AND pagetype = 'leaf'"
-                                              " ORDER BY pageno")));
+            QVERIFY(query.exec(QStringLiteral(
+                "SELECT pageno FROM dbstat WHERE name = 'tasks' AND pagetype = 'leaf'"
+                " ORDER BY pageno")));
             QList<int> leaves;
             while (query.next())
                 leaves << query.value(0).toInt();

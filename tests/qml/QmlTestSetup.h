@@ -8,6 +8,7 @@
 #include "DbManager.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -31,7 +32,8 @@ class QmlTestSetup : public QObject
     Q_OBJECT
 public:
     QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
-        : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
+        : m_dbPath(dbPath)
+        , m_defaultDbPath(defaultDbPath)
     {
         const bool readOnly = qEnvironmentVariableIsSet("DAYLEDGER_TEST_READ_ONLY_DATABASE");
         if (readOnly)
@@ -45,14 +47,16 @@ public:
         m_customerModel = std::make_unique<CustomerTableModel>();
         m_auth = std::make_unique<AuthService>(&m_db);
         m_taskService = std::make_unique<TaskService>(&m_db, m_auth.get(), m_taskModel.get());
-        m_customerService =
-            std::make_unique<CustomerService>(&m_db, m_auth.get(), m_customerModel.get());
+        m_customerService = std::make_unique<CustomerService>(&m_db, m_auth.get(),
+                                                              m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
+        m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
+        m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
+                                                        m_taskService.get());
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
-        m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
         m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get());
     }
 
@@ -60,8 +64,9 @@ public:
     {
         // Reverse order of construction, as at the end of the application.
         m_backups.reset();
-        m_worker.reset();
         m_notifier.reset();
+        m_taskExchange.reset();
+        m_worker.reset();
         m_customerService.reset();
         m_taskService.reset();
         m_auth.reset();
@@ -79,6 +84,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("taskService"), m_taskService.get());
         context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
+        context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -113,7 +119,8 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
-    std::unique_ptr<NotificationService> m_notifier;
     std::unique_ptr<DatabaseWorker> m_worker;
+    std::unique_ptr<TaskExchange> m_taskExchange;
+    std::unique_ptr<NotificationService> m_notifier;
     std::unique_ptr<BackupService> m_backups;
 };
