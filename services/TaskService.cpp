@@ -608,6 +608,7 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
     m_dailyTotals = totals;
     m_dailyCompleted = completed;
     Q_EMIT statisticsChanged();
+    setLastError(QString());
 }
 
 QString TaskService::statsExpireFrom() const
@@ -635,6 +636,8 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
     const bool signedIn = m_auth && m_auth->loggedIn();
     if (!m_calendar.load(signedIn ? m_auth->userId() : -1, first, last))
         fail(tr("Could not read the tasks"), m_calendar.lastError());
+    else if (signedIn)
+        setLastError(QString());
     Q_EMIT tasksChanged();
 }
 
