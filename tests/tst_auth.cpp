@@ -180,9 +180,8 @@ private Q_SLOTS:
     }
 
     // No name can be found by timing: a name without an account, or without an active one,
-    // costs a sign-in as much as a wrong password. Each kind is timed several times, in turns,
-    // by the work it makes this thread do, and its cheapest try compared: other processes on a
-    // busy machine then change little.
+    // costs a sign-in as much as a wrong password. Each is timed by the work it makes this
+    // thread do, so that other processes on a busy machine change little.
     void unknownNamesTakeAsLongAsWrongPasswords()
     {
         AuthService auth(m_db.get());
@@ -194,25 +193,28 @@ private Q_SLOTS:
         QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'hank'")));
         const QStringList names{ QStringLiteral("gina"), QStringLiteral("nobody-by-this-name"),
                                  QStringLiteral("hank") };
-        QList<qint64> fastest(names.size(), std::numeric_limits<qint64>::max());
-        for (int round = 0; round < 7; ++round) {
-            for (int kind = 0; kind < names.size(); ++kind) {
+        // Each round times the three kinds back to back, in turns that start elsewhere each
+        // time; a kind's ratio to the wrong password is taken per round, and its median kept.
+        constexpr int kRounds = 11;
+        QList<QList<double>> ratios(names.size());
+        QList<qint64> took(names.size());
+        for (int round = 0; round < kRounds; ++round) {
+            for (int step = 0; step < names.size(); ++step) {
+                const int kind = (round + step) % int(names.size());
                 const qint64 start = threadNsecs();
                 QVERIFY(!auth.login(names.at(kind), QStringLiteral("not the password")));
-                fastest[kind] = std::min(fastest[kind], threadNsecs() - start);
+                took[kind] = threadNsecs() - start;
             }
+            for (int kind = 1; kind < names.size(); ++kind)
+                ratios[kind].append(double(took.at(kind)) / double(took.at(0)));
         }
-        qInfo(
-            "sign-in work, fastest of 7: wrong password %lld us, unknown name %lld us, inactive %lld us",
-            fastest.at(0) / 1000, fastest.at(1) / 1000, fastest.at(2) / 1000);
-        const double wrongPassword = double(fastest.at(0));
         for (int kind = 1; kind < names.size(); ++kind) {
-            const double ratio = double(fastest.at(kind)) / wrongPassword;
-            QVERIFY2(ratio > 0.8 && ratio < 1.2,
-                     qPrintable(QStringLiteral("%1: %2 ns against %3 ns for a wrong password")
-                                    .arg(names.at(kind))
-                                    .arg(fastest.at(kind))
-                                    .arg(fastest.at(0))));
+            QList<double> &kindRatios = ratios[kind];
+            std::sort(kindRatios.begin(), kindRatios.end());
+            const double median = kindRatios.at(kRounds / 2);
+            qInfo("sign-in work of %s against a wrong password: median ratio %.3f over %d rounds",
+                  qPrintable(names.at(kind)), median, kRounds);
+            QVERIFY2(median > 0.8 && median < 1.2, qPrintable(QString::number(median)));
         }
     }
 
