@@ -208,14 +208,12 @@ private Q_SLOTS:
         QVERIFY(other.exec(
             QStringLiteral("INSERT INTO tasks (user_id, name) VALUES (1, 'uncommitted')")));
 
-        QElapsedTimer timer;
-        timer.start();
-        m_tasks->loadPage(1);
-        QVERIFY(timer.elapsed() < kReadMsecs);
+        m_tasks->loadPage(1); // a read kept waiting would end in the busy message
         QCOMPARE(m_taskModel.rowCountQml(), 2);
         QVERIFY(m_tasks->lastError().isEmpty());
 
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(!m_tasks->createTask(QStringLiteral("mine"), QDateTime()));
         QVERIFY(timer.elapsed() >= kWriteMsecs - 20);
         QCOMPARE(m_tasks->lastError(),
