@@ -7,6 +7,9 @@
 #include "Logging.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
@@ -23,9 +26,6 @@
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
-// The one connection of the process: it outlives every object that queries it.
-static DbManager g_dbManager;
-
 namespace {
 
 // The whole application; `restart` tells whether it asked to be started again.
@@ -38,20 +38,38 @@ int run(QApplication &app, bool &restart)
     qCDebug(lcApp) << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    if (!g_dbManager.open(dbPath))
+    // The one connection of the process: made before every object that queries it, so it
+    // goes after them and still before the application object, while Qt SQL's registry of
+    // connections and drivers exists (a static one would be released after it is gone).
+    DbManager dbManager;
+    if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    g_dbManager.createSchema();
+    dbManager.createSchema();
 
     TaskTableModel taskModel;
     CustomerTableModel customerModel;
-    AuthService auth(&g_dbManager);
-    TaskService taskService(&g_dbManager, &auth, &taskModel);
-    CustomerService customerService(&g_dbManager, &auth, &customerModel);
+    AuthService auth(&dbManager);
+    TaskService taskService(&dbManager, &auth, &taskModel);
+    CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
                      &TaskService::onTasksChanged);
     // Long jobs (imports, exports, backups) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
+    // CalDAV sync on a thread, connection and network access of its own.
+    SyncWorker syncWorker(dbPath);
+    SyncPasswordStore syncPasswords;
+    SyncService syncService(&dbManager, &auth, &syncWorker, &syncPasswords);
+    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
+                     &SyncService::noteLocalChange);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::onTasksChanged);
+    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                     &TaskService::tasksChanged);
 
     QQmlApplicationEngine engine;
     QQmlContext *context = engine.rootContext();
@@ -61,9 +79,10 @@ int run(QApplication &app, bool &restart)
     context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
+    context->setContextProperty(QStringLiteral("syncService"), &syncService);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
-    context->setContextProperty(QStringLiteral("database"), &g_dbManager);
+    context->setContextProperty(QStringLiteral("database"), &dbManager);
 
     BackupService backups(dbPath, &worker);
     context->setContextProperty(QStringLiteral("backups"), &backups);
@@ -104,8 +123,8 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     bool restart = false;
     const int status = run(app, restart);
-    // Only once the window, the worker and every service are gone, so that the new process
-    // finds nothing of this one in its way.
+    // Only once the window, the workers, every service and the connection are gone, so that
+    // the new process finds nothing of this one in its way.
     if (restart
         && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
                                     QCoreApplication::arguments().mid(1)))

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // One month of tasks on a Monday-first grid. Counts and entries come from the task
@@ -224,6 +223,7 @@ Page {
                 onClicked: calendarPage.prevMonth()
             }
             Label {
+                id: monthTitle
                 objectName: "monthTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -231,11 +231,15 @@ Page {
                 font.bold: true
                 color: "white"
                 text: calendarPage.monthNames[calendarPage.month] + " " + calendarPage.year
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Choose month")
+                // A label always reports itself as text; the button below speaks for it.
+                Accessible.ignored: true
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Button
+                    Accessible.name: monthTitle.text
+                    Accessible.description: qsTr("Choose month")
+                    Accessible.onPressAction: calendarPage.openMonthDialog()
                     onClicked: calendarPage.openMonthDialog()
                 }
             }

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 
 // Due and completed tasks per day over a chosen range; a bar opens that day's list.
 Item {

@@ -151,11 +151,14 @@ Page {
                         objectName: "header" + column
                         implicitHeight: 40
                         color: sorted ? "#666" : "#444"
+                        Accessible.role: Accessible.ColumnHeader
+                        Accessible.name: headerText.text
 
                         Row {
                             anchors.centerIn: parent
                             spacing: 5
                             Text {
+                                id: headerText
                                 text: headerCell.model.display
                                 color: "white"
                             }
@@ -222,8 +225,11 @@ Page {
                         border.width: 1
                         border.color: "#2a2a2a"
                         color: row === customersPage.selectedRow ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        Accessible.role: Accessible.Cell
+                        Accessible.name: cellText.text
 
                         Text {
+                            id: cellText
                             anchors.fill: parent
                             anchors.margins: 10
                             verticalAlignment: Text.AlignVCenter
@@ -271,10 +277,10 @@ Page {
                 Item {
                     Layout.fillWidth: true
                 }
-                ComboBox {
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
-                    readonly property var sizes: [10, 25, 50, 100]
+                    readonly property list<int> sizes: [10, 25, 50, 100]
                     model: sizes
                     Accessible.name: qsTr("Rows per page")
                     currentIndex: {

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
+import "TypedInput.js" as TypedInput
 
 // Modal date-time picker: a MyDatePicker with hour and minute spin boxes.
 // Documents instantiate it as their `expirePicker` and keep their own variant:
@@ -16,7 +16,7 @@ import "DateText.js" as DateText
 // openAt(dt) starts from dt and opens; confirmed(dateTime) carries the working
 // date-time (seconds 0) when the user presses OK (or Return); Cancel changes
 // nothing. format(dt) gives "yyyy-MM-dd HH:mm" and parseText(text, fallback)
-// reads that form back, both by DateText.js. The parts are reachable as
+// reads that form back, both by DateText. The parts are reachable as
 // `picker`, `hourBox` and `minuteBox` (object names "datePicker", "hh", "mm").
 Popup {
     id: popup
@@ -39,24 +39,12 @@ Popup {
     }
 
     function confirm() {
-        // Return fires while a box may still hold typed digits it has not taken yet.
-        takeTyped(hh, setHours);
-        takeTyped(mm, setMinutes);
+        // Return fires while a box may still hold typed digits it has not taken yet;
+        // each box's valueModified handler carries them into tmpDate.
+        TypedInput.commitSpinBox(hh);
+        TypedInput.commitSpinBox(mm);
         confirmed(tmpDate);
         close();
-    }
-
-    function takeTyped(box, apply) {
-        let typed;
-        try {
-            typed = box.valueFromText(box.contentItem.text, box.locale);
-        } catch (e) {
-            return;
-        }
-        if (isNaN(typed) || typed < box.from || typed > box.to || typed === box.value)
-            return;
-        box.value = typed;
-        apply(typed);
     }
 
     function setHours(h) {

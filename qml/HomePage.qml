@@ -85,8 +85,13 @@ Page {
                     color: "white"
                     font.bold: true
                 }
-                Item {
+                Label {
+                    objectName: "syncStatus"
                     Layout.fillWidth: true
+                    text: syncService.status
+                    color: "#dddddd"
+                    elide: Text.ElideRight
+                    Accessible.name: qsTr("Sync status")
                 }
                 TabBar {
                     id: topTabs

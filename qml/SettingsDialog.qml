@@ -75,6 +75,10 @@ Dialog {
                 wrapMode: Text.Wrap
             }
 
+            SyncSettings {
+                Layout.fillWidth: true
+            }
+
             Label {
                 Layout.topMargin: 16
                 text: qsTr("Shortcuts main")

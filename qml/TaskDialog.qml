@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
+import "TypedInput.js" as TypedInput
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -43,6 +43,7 @@ Dialog {
         nameField.text = t.name || "";
         notesArea.text = t.notes || "";
         txtAddMinutes.text = "";
+        txtAddMinutes.finishedByReturn = false;
         level.value = t.level ? t.level : 1;
         activeCheck.checked = !!t.active;
         selectedCustomerId = t.customerId > 0 ? t.customerId : null;
@@ -61,6 +62,7 @@ Dialog {
         nameField.text = "";
         notesArea.text = "";
         txtAddMinutes.text = "";
+        txtAddMinutes.finishedByReturn = false;
         level.value = 1;
         activeCheck.checked = false;
         expireField.text = "";
@@ -72,6 +74,12 @@ Dialog {
     }
 
     function submit() {
+        // The Return shortcut runs before the focused field has taken what was typed.
+        TypedInput.commitSpinBox(level);
+        if (txtAddMinutes.activeFocus && !txtAddMinutes.finishedByReturn) {
+            computeExpireAt();
+            txtAddMinutes.finishedByReturn = true;
+        }
         dlgErr.text = "";
         if (database.readOnly)
             return;
@@ -227,7 +235,16 @@ Dialog {
                 validator: IntValidator {
                     bottom: 0
                 }
-                onEditingFinished: root.computeExpireAt()
+                // Return has already added the typed minutes: leaving the field after it
+                // must not add them a second time.
+                property bool finishedByReturn: false
+                onTextEdited: finishedByReturn = false
+                onEditingFinished: {
+                    if (finishedByReturn)
+                        finishedByReturn = false;
+                    else
+                        root.computeExpireAt();
+                }
             }
             Item {
                 Layout.fillWidth: true

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // The tasks due on one day, as the task service's day cache holds them. The hosting

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // One page of the user's tasks with search, filters, sorting and paging; hosts
@@ -501,7 +500,7 @@ Page {
                     Layout.fillWidth: true
                 }
 
-                ComboBox {
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
                     model: tasksPage.pageSizes

@@ -47,22 +47,30 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
     IcsImportReport report;
     TaskExchangeStore store(m_db);
     const QHash<QString, int> customers = store.customerIds(userId);
-    const auto isCustomer = [&customers](const QString &name) { return customers.contains(name); };
+    std::vector<TaskVtodo> tasks;
+    if (!readTasks(device, customers, control, &tasks, &report))
+        return report;
+    return writeTasks(userId, tasks, customers, store, control, report);
+}
 
+bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &customers,
+                            JobControl &control, std::vector<TaskVtodo> *tasks,
+                            IcsImportReport *report)
+{
+    const auto isCustomer = [&customers](const QString &name) { return customers.contains(name); };
     // Reading: the first half of the progress, by bytes.
     IcalTimezones zones;
-    std::vector<TaskVtodo> tasks;
     QSet<QString> uids;
     const IcsReader::Sink sink = [&](IcalComponent component) -> IcsReader::Problem {
         switch (component.kind()) {
         case ICAL_VTIMEZONE_COMPONENT: zones.add(std::move(component)); return {};
         case ICAL_VTODO_COMPONENT: break;
         default:
-            ++report.skipped[notATask(icalcomponent_kind_to_string(component.kind()))];
+            ++report->skipped[notATask(icalcomponent_kind_to_string(component.kind()))];
             return {};
         }
         if (icalcomponent_get_first_property(component.get(), ICAL_RECURRENCEID_PROPERTY)) {
-            ++report.skipped[kOccurrence];
+            ++report->skipped[kOccurrence];
             return {};
         }
         const QString derivedUid = icalcomponent_get_uid(component.get()) ? QString()
@@ -75,15 +83,15 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
         if (task.uid.isEmpty())
             task.uid = derivedUid.isEmpty() ? uidFromText(component) : derivedUid;
         if (task.name.isEmpty()) {
-            ++report.skipped[kNoSummary];
+            ++report->skipped[kNoSummary];
             return {};
         }
         if (uids.contains(task.uid)) {
-            ++report.skipped[kRepeatedUid];
+            ++report->skipped[kRepeatedUid];
             return {};
         }
         uids.insert(task.uid);
-        tasks.push_back(std::move(task));
+        tasks->push_back(std::move(task));
         return {};
     };
     IcsReader reader;
@@ -92,13 +100,20 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
         return !control.cancelled();
     });
     if (!read) {
-        report.cancelled = reader.wasCancelled();
-        report.error = report.cancelled ? kCancelled : reader.errorString();
-        return report;
+        report->cancelled = reader.wasCancelled();
+        report->error = report->cancelled ? kCancelled : reader.errorString();
+        return false;
     }
-    for (TaskVtodo &task : tasks)
+    for (TaskVtodo &task : *tasks)
         task.due = TaskVtodoMapper::resolveDue(task.writtenDue, zones);
+    return true;
+}
 
+IcsImportReport IcsImporter::writeTasks(int userId, const std::vector<TaskVtodo> &tasks,
+                                        const QHash<QString, int> &customers,
+                                        TaskExchangeStore &store, JobControl &control,
+                                        IcsImportReport report)
+{
     // Writing: the second half, by task.
     WriteTransaction transaction(m_db.database());
     const auto failed = [&report, &store] {

@@ -192,24 +192,8 @@ bool IcsReader::handle(char *raw, qint64 number)
     const bool ends = name == "END";
     const QByteArray component = begins || ends ? valueOf(line).trimmed().toUpper() : QByteArray();
 
-    if (m_open.isEmpty()) {
-        if (!begins || component != "VCALENDAR") {
-            return fail(
-                number,
-                m_sawCalendar
-                    ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".")
-                          .arg(number)
-                          .arg(shown(line))
-                    : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
-                                     "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
-                          .arg(number)
-                          .arg(shown(line)));
-        }
-        m_sawCalendar = true;
-        m_open.append({ component, number });
-        icalcomponent *none = nullptr;
-        return feed(m_calendarParser, raw, number, &none);
-    }
+    if (m_open.isEmpty())
+        return beginCalendar(raw, line, number, begins ? component : QByteArray());
     if (ends && component != m_open.last().name) {
         return fail(number,
                     QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
@@ -217,22 +201,8 @@ bool IcsReader::handle(char *raw, qint64 number)
                         .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
                         .arg(m_open.last().line));
     }
-
-    if (m_open.size() == 1) {
-        if (begins) {
-            m_open.append({ component, number });
-            m_lines.clear();
-            icalcomponent *none = nullptr;
-            return feed(m_childParser, raw, number, &none);
-        }
-        icalcomponent *calendar = nullptr;
-        if (!feed(m_calendarParser, raw, number, &calendar))
-            return false;
-        if (!ends)
-            return true;
-        const qint64 begun = m_open.takeLast().line;
-        return checkCalendar(IcalComponent(calendar), begun);
-    }
+    if (m_open.size() == 1)
+        return handleCalendarLine(raw, number, begins, ends, component);
 
     if (!begins && !ends) {
         if (m_open.size() == 2)
@@ -257,7 +227,50 @@ bool IcsReader::handle(char *raw, qint64 number)
     const Open closed = m_open.takeLast();
     if (m_open.size() > 1)
         return true;
-    IcalComponent finished(done);
+    return finishChild(IcalComponent(done), closed, number);
+}
+
+bool IcsReader::beginCalendar(char *raw, const QByteArray &line, qint64 number,
+                              const QByteArray &begun)
+{
+    if (begun != "VCALENDAR") {
+        return fail(number,
+                    m_sawCalendar
+                        ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".")
+                              .arg(number)
+                              .arg(shown(line))
+                        : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
+                                         "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
+                              .arg(number)
+                              .arg(shown(line)));
+    }
+    m_sawCalendar = true;
+    m_open.append({ begun, number });
+    icalcomponent *none = nullptr;
+    return feed(m_calendarParser, raw, number, &none);
+}
+
+// A line of the calendar's own level: one of its properties, its end, or a child's begin.
+bool IcsReader::handleCalendarLine(char *raw, qint64 number, bool begins, bool ends,
+                                   const QByteArray &component)
+{
+    if (begins) {
+        m_open.append({ component, number });
+        m_lines.clear();
+        icalcomponent *none = nullptr;
+        return feed(m_childParser, raw, number, &none);
+    }
+    icalcomponent *calendar = nullptr;
+    if (!feed(m_calendarParser, raw, number, &calendar))
+        return false;
+    if (!ends)
+        return true;
+    const qint64 begun = m_open.takeLast().line;
+    return checkCalendar(IcalComponent(calendar), begun);
+}
+
+bool IcsReader::finishChild(IcalComponent finished, const Open &closed, qint64 number)
+{
     if (!finished)
         return fail(number,
                     QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")

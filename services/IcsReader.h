@@ -55,6 +55,10 @@ private:
 
     static char *nextLine(char *buffer, size_t size, void *reader);
     bool handle(char *line, qint64 number);
+    bool beginCalendar(char *raw, const QByteArray &line, qint64 number, const QByteArray &begun);
+    bool handleCalendarLine(char *raw, qint64 number, bool begins, bool ends,
+                            const QByteArray &component);
+    bool finishChild(IcalComponent finished, const Open &closed, qint64 number);
     bool feed(icalparser *parser, char *line, qint64 number, icalcomponent **done);
     bool checkCalendar(IcalComponent calendar, qint64 begun);
     bool fail(qint64 number, const QString &message);

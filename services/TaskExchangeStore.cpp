@@ -17,7 +17,7 @@ static const QString kSetUidSql =
 static const QString kCountSql =
     QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = :userId");
 
-static const QString kTasksSql = QStringLiteral(R"(
+static const QString kTaskRowsSql = QStringLiteral(R"(
     SELECT
         tasks.id,
         tasks.uid,
@@ -33,9 +33,16 @@ static const QString kTasksSql = QStringLiteral(R"(
         customers.name AS customer_name
     FROM tasks
     LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+)");
+static const QString kTasksSql = kTaskRowsSql + QStringLiteral(R"(
     WHERE tasks.user_id = :userId
     ORDER BY tasks.id
 )");
+static const QString kTaskSql = kTaskRowsSql + QStringLiteral(R"(
+    WHERE tasks.user_id = :userId AND tasks.id = :id
+)");
+static const QString kRemoveSql =
+    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :userId");
 enum TaskColumn {
     TId,
     TUid,
@@ -104,6 +111,21 @@ void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const Q
                     task.extra.isEmpty() ? nullText() : QVariant(QString::fromUtf8(task.extra)));
 }
 
+void readRow(const QSqlQuery &query, TaskVtodo *task)
+{
+    task->uid = query.value(TUid).toString();
+    task->name = query.value(TName).toString();
+    task->notes = query.value(TNotes).toString();
+    task->level = query.value(TLevel).toInt();
+    task->done = query.value(TActive).toInt() == 1;
+    task->due = StoredTime::toUtc(query.value(TExpire));
+    task->created = StoredTime::toUtc(query.value(TCreate));
+    task->lastModified = StoredTime::toUtc(query.value(TUpdated));
+    task->completed = StoredTime::toUtc(query.value(TCompleted));
+    task->extra = query.value(TExtra).toString().toUtf8();
+    task->customerName = query.value(TCustomer).toString();
+}
+
 } // namespace
 
 TaskExchangeStore::TaskExchangeStore(DbManager &db)
@@ -161,17 +183,7 @@ bool TaskExchangeStore::forEach(int userId, const std::function<bool(int, const 
     TaskVtodo task;
     bool going = true;
     while (going && query->next()) {
-        task.uid = query->value(TUid).toString();
-        task.name = query->value(TName).toString();
-        task.notes = query->value(TNotes).toString();
-        task.level = query->value(TLevel).toInt();
-        task.done = query->value(TActive).toInt() == 1;
-        task.due = StoredTime::toUtc(query->value(TExpire));
-        task.created = StoredTime::toUtc(query->value(TCreate));
-        task.lastModified = StoredTime::toUtc(query->value(TUpdated));
-        task.completed = StoredTime::toUtc(query->value(TCompleted));
-        task.extra = query->value(TExtra).toString().toUtf8();
-        task.customerName = query->value(TCustomer).toString();
+        readRow(*query, &task);
         going = row(query->value(TId).toInt(), task);
     }
     query->finish();
@@ -244,6 +256,28 @@ bool TaskExchangeStore::update(int userId, int id, const TaskVtodo &task, int cu
     query->bindValue(QStringLiteral(":userId"), userId);
     query->bindValue(QStringLiteral(":id"), id);
     bindFields(*query, task, customerId, now);
+    const bool done = run(*query);
+    query->finish();
+    return done;
+}
+
+bool TaskExchangeStore::read(int userId, int id, TaskVtodo *task)
+{
+    const auto query = m_db.statements().prepared(kTaskSql);
+    query->bindValue(QStringLiteral(":userId"), userId);
+    query->bindValue(QStringLiteral(":id"), id);
+    const bool found = run(*query) && query->next();
+    if (found)
+        readRow(*query, task);
+    query->finish();
+    return found;
+}
+
+bool TaskExchangeStore::remove(int userId, int id)
+{
+    const auto query = m_db.statements().prepared(kRemoveSql);
+    query->bindValue(QStringLiteral(":userId"), userId);
+    query->bindValue(QStringLiteral(":id"), id);
     const bool done = run(*query);
     query->finish();
     return done;

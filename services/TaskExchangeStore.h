@@ -38,6 +38,9 @@ public:
     // `customerId` <= 0: no customer. `now` stamps a task that carries no LAST-MODIFIED.
     bool insert(int userId, const TaskVtodo &task, int customerId, const QDateTime &now);
     bool update(int userId, int id, const TaskVtodo &task, int customerId, const QDateTime &now);
+    // One task of the user; false when there is none.
+    bool read(int userId, int id, TaskVtodo *task);
+    bool remove(int userId, int id);
     QString lastError() const { return m_error; }
 
 private:

@@ -124,6 +124,40 @@ struct Reading
     QString ownCustomer;
 };
 
+// CREATED, LAST-MODIFIED, DUE and COMPLETED, each checked for a real date and time.
+TaskVtodoMapper::Problem readTime(icalproperty *p, TaskVtodo *task, Reading &r)
+{
+    icaltimetype t{};
+    switch (icalproperty_isa(p)) {
+    case ICAL_CREATED_PROPERTY: t = icalproperty_get_created(p); break;
+    case ICAL_LASTMODIFIED_PROPERTY: t = icalproperty_get_lastmodified(p); break;
+    case ICAL_DUE_PROPERTY: t = icalproperty_get_due(p); break;
+    default: t = icalproperty_get_completed(p); break;
+    }
+    if (!isRealTime(t))
+        return notRealTime(p);
+    switch (icalproperty_isa(p)) {
+    case ICAL_CREATED_PROPERTY: task->created = instantOf(t); break;
+    case ICAL_LASTMODIFIED_PROPERTY: task->lastModified = instantOf(t); break;
+    case ICAL_DUE_PROPERTY: task->writtenDue = writtenForm(t, tzidOf(p)); break;
+    default: r.completedAt = p; break;
+    }
+    return {};
+}
+
+// Our own X- properties; false for another app's, which stay in the extra text.
+bool readOwnX(icalproperty *p, Reading &r)
+{
+    const QByteArray name = icalproperty_get_x_name(p);
+    if (name.compare(kLevelProperty, Qt::CaseInsensitive) == 0)
+        r.ownLevel = xValue(p).trimmed().toInt();
+    else if (name.compare(kCustomerProperty, Qt::CaseInsensitive) == 0)
+        r.ownCustomer = xValue(p);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 QByteArray TaskVtodoMapper::productId()
@@ -209,101 +243,67 @@ IcalComponent TaskVtodoMapper::toVtodo(const TaskVtodo &task, const QDateTime &s
     return vtodo;
 }
 
-TaskVtodoMapper::Problem
-TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task)
-{
-    icalcomponent *c = vtodo.get();
-    *task = TaskVtodo();
-    Reading r;
-    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
-        bool consumed = true;
-        switch (icalproperty_isa(p)) {
-        case ICAL_UID_PROPERTY:
-            task->uid = IcalComponent::toQString(icalproperty_get_uid(p)).trimmed();
-            break;
-        case ICAL_SUMMARY_PROPERTY:
-            task->name = IcalComponent::toQString(icalproperty_get_summary(p)).trimmed();
-            break;
-        case ICAL_DESCRIPTION_PROPERTY:
-            task->notes = IcalComponent::toQString(icalproperty_get_description(p)).trimmed();
-            break;
-        case ICAL_DTSTAMP_PROPERTY: break;
-        case ICAL_CREATED_PROPERTY: {
-            const icaltimetype t = icalproperty_get_created(p);
-            if (!isRealTime(t))
-                return notRealTime(p);
-            task->created = instantOf(t);
-            break;
-        }
-        case ICAL_LASTMODIFIED_PROPERTY: {
-            const icaltimetype t = icalproperty_get_lastmodified(p);
-            if (!isRealTime(t))
-                return notRealTime(p);
-            task->lastModified = instantOf(t);
-            break;
-        }
-        case ICAL_DUE_PROPERTY: {
-            const icaltimetype t = icalproperty_get_due(p);
-            if (!isRealTime(t))
-                return notRealTime(p);
-            task->writtenDue = writtenForm(t, tzidOf(p));
-            break;
-        }
-        case ICAL_DTSTART_PROPERTY:
-            r.start = p;
-            consumed = false;
-            break;
-        case ICAL_DURATION_PROPERTY:
-            // Folded into the due time: DUE and DURATION may not stand side by side.
-            r.duration = p;
-            break;
-        case ICAL_STATUS_PROPERTY: {
-            const icalproperty_status status = icalproperty_get_status(p);
-            r.hasStatus = true;
-            r.statusCompleted = r.statusCompleted || status == ICAL_STATUS_COMPLETED;
-            consumed = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_NEEDSACTION;
-            break;
-        }
-        case ICAL_COMPLETED_PROPERTY: {
-            const icaltimetype t = icalproperty_get_completed(p);
-            if (!isRealTime(t))
-                return notRealTime(p);
-            r.completedAt = p;
-            break;
-        }
-        case ICAL_PERCENTCOMPLETE_PROPERTY:
-            r.percent = p;
-            consumed = false;
-            break;
-        case ICAL_PRIORITY_PROPERTY:
-            r.priority = icalproperty_get_priority(p);
-            if (r.priority < 0 || r.priority > 9)
-                return {
-                    QByteArrayLiteral("PRIORITY"),
-                    QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)
-                };
-            break;
-        case ICAL_CONTACT_PROPERTY:
-            r.contacts.append(p);
-            consumed = false;
-            break;
-        case ICAL_X_PROPERTY: {
-            const QByteArray name = icalproperty_get_x_name(p);
-            if (name.compare(kLevelProperty, Qt::CaseInsensitive) == 0)
-                r.ownLevel = xValue(p).trimmed().toInt();
-            else if (name.compare(kCustomerProperty, Qt::CaseInsensitive) == 0)
-                r.ownCustomer = xValue(p);
-            else
-                consumed = false;
-            break;
-        }
-        default: consumed = false; break;
-        }
-        if (consumed)
-            r.consumed.append(p);
-    }
+namespace {
 
+// Takes in one property: a task field, or a note in `r` for the decisions that need them all.
+// `consumed` tells whether the property leaves the extra text.
+TaskVtodoMapper::Problem readProperty(icalproperty *p, TaskVtodo *task, Reading &r, bool *consumed)
+{
+    *consumed = true;
+    switch (icalproperty_isa(p)) {
+    case ICAL_UID_PROPERTY:
+        task->uid = IcalComponent::toQString(icalproperty_get_uid(p)).trimmed();
+        break;
+    case ICAL_SUMMARY_PROPERTY:
+        task->name = IcalComponent::toQString(icalproperty_get_summary(p)).trimmed();
+        break;
+    case ICAL_DESCRIPTION_PROPERTY:
+        task->notes = IcalComponent::toQString(icalproperty_get_description(p)).trimmed();
+        break;
+    case ICAL_DTSTAMP_PROPERTY: break;
+    case ICAL_CREATED_PROPERTY:
+    case ICAL_LASTMODIFIED_PROPERTY:
+    case ICAL_DUE_PROPERTY:
+    case ICAL_COMPLETED_PROPERTY: return readTime(p, task, r);
+    case ICAL_DTSTART_PROPERTY:
+        r.start = p;
+        *consumed = false;
+        break;
+    case ICAL_DURATION_PROPERTY:
+        // Folded into the due time: DUE and DURATION may not stand side by side.
+        r.duration = p;
+        break;
+    case ICAL_STATUS_PROPERTY: {
+        const icalproperty_status status = icalproperty_get_status(p);
+        r.hasStatus = true;
+        r.statusCompleted = r.statusCompleted || status == ICAL_STATUS_COMPLETED;
+        *consumed = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_NEEDSACTION;
+        break;
+    }
+    case ICAL_PERCENTCOMPLETE_PROPERTY:
+        r.percent = p;
+        *consumed = false;
+        break;
+    case ICAL_PRIORITY_PROPERTY:
+        r.priority = icalproperty_get_priority(p);
+        if (r.priority < 0 || r.priority > 9)
+            return { QByteArrayLiteral("PRIORITY"),
+                     QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority) };
+        break;
+    case ICAL_CONTACT_PROPERTY:
+        r.contacts.append(p);
+        *consumed = false;
+        break;
+    case ICAL_X_PROPERTY: *consumed = readOwnX(p, r); break;
+    default: *consumed = false; break;
+    }
+    return {};
+}
+
+// The decisions that need every property: done, a due time from DTSTART and DURATION, the
+// level and the customer.
+void concludeReading(Reading &r, const TaskVtodoMapper::CustomerLookup &isCustomer, TaskVtodo *task)
+{
     task->done = r.statusCompleted || (!r.hasStatus && r.completedAt);
     if (task->done) {
         if (r.completedAt)
@@ -317,7 +317,7 @@ TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustome
             task->writtenDue = writtenForm(
                 icaltime_add(start, icalproperty_get_duration(r.duration)), tzidOf(r.start));
     }
-    task->level = importedLevel(r.priority, r.ownLevel);
+    task->level = TaskVtodoMapper::importedLevel(r.priority, r.ownLevel);
 
     // Our own customer property names the customer exactly; other apps have only CONTACT.
     if (!r.ownCustomer.isEmpty() && isCustomer(r.ownCustomer))
@@ -330,6 +330,26 @@ TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustome
             break;
         }
     }
+}
+
+} // namespace
+
+TaskVtodoMapper::Problem
+TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task)
+{
+    icalcomponent *c = vtodo.get();
+    *task = TaskVtodo();
+    Reading r;
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        bool consumed = false;
+        const Problem problem = readProperty(p, task, r, &consumed);
+        if (!problem.isEmpty())
+            return problem;
+        if (consumed)
+            r.consumed.append(p);
+    }
+    concludeReading(r, isCustomer, task);
 
     for (icalproperty *p : std::as_const(r.consumed)) {
         icalcomponent_remove_property(c, p);

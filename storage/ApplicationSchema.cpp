@@ -1,4 +1,5 @@
 #include "SchemaUpgrade.h"
+#include "SyncSchemaStep.h"
 #include "TaskIdentityStep.h"
 
 #include <QSqlQuery>
@@ -96,6 +97,7 @@ const SchemaUpgrade &SchemaUpgrade::application()
     static const SchemaUpgrade upgrade({
         indexesStep(),
         taskIdentityStep(),
+        syncStateStep(),
     });
     return upgrade;
 }

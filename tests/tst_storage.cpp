@@ -44,7 +44,8 @@ private Q_SLOTS:
         QVERIFY(db.open(path));
         db.createSchema();
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"tasks"_s, u"users"_s }));
+                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s,
+                               u"sync_items"_s, u"sync_tombstones"_s, u"tasks"_s, u"users"_s }));
         QVERIFY(QFile::exists(path));
         // Password hashes live in this file.
         QCOMPARE(QFile::permissions(path)
@@ -103,8 +104,10 @@ private Q_SLOTS:
         QCOMPARE(tableWarnings.size(), 1);
         QVERIFY(
             tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
-        QCOMPARE(tableNames(db.database()),
-                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"users"_s }));
+        QCOMPARE(
+            tableNames(db.database()),
+            (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"sync_accounts"_s,
+                          u"sync_items"_s, u"sync_tombstones"_s, u"users"_s }));
     }
 
     void foreignKeysAreNotEnforced()

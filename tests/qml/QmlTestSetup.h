@@ -8,6 +8,9 @@
 #include "DbManager.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
@@ -54,6 +57,12 @@ public:
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
         m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
                                                         m_taskService.get());
+        m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);
+        m_syncPasswords = std::make_unique<SyncPasswordStore>();
+        m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(),
+                                                      m_syncPasswords.get());
+        QObject::connect(m_syncService.get(), &SyncService::tasksChanged, m_taskService.get(),
+                         &TaskService::onTasksChanged);
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
@@ -65,6 +74,9 @@ public:
         // Reverse order of construction, as at the end of the application.
         m_backups.reset();
         m_notifier.reset();
+        m_syncService.reset();
+        m_syncPasswords.reset();
+        m_syncWorker.reset();
         m_taskExchange.reset();
         m_worker.reset();
         m_customerService.reset();
@@ -85,6 +97,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
         context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
+        context->setContextProperty(QStringLiteral("syncService"), m_syncService.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -121,6 +134,9 @@ private:
     std::unique_ptr<CustomerService> m_customerService;
     std::unique_ptr<DatabaseWorker> m_worker;
     std::unique_ptr<TaskExchange> m_taskExchange;
+    std::unique_ptr<SyncWorker> m_syncWorker;
+    std::unique_ptr<SyncPasswordStore> m_syncPasswords;
+    std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<NotificationService> m_notifier;
     std::unique_ptr<BackupService> m_backups;
 };

@@ -7,13 +7,19 @@ set -euo pipefail
 qmllint=$1 docs=$2
 shift 2
 
-context_properties=(auth taskModel taskService customerModel customerService taskExchange settings notifier
+context_properties=(auth taskModel taskService customerModel customerService taskExchange syncService settings notifier
                     dbPath defaultDbPath database backups)
 
-imports=()
-for dir in "$@"; do imports+=(-I "$dir"); done
+imports=() module_dir=
+for dir in "$@"; do
+  imports+=(-I "$dir")
+  [ -f "$dir/OrvaneQml/qmldir" ] && module_dir=$dir/OrvaneQml
+done
 cd "$docs"
 files=(*.qml *.js)
+# The build's copies of the documents sit beside the module's qmldir, which tells the
+# tool which of them are singletons; the copies are the documents as they are built.
+[ -n "$module_dir" ] && cd "$module_dir"
 status=0
 output=$("$qmllint" --bare "${imports[@]}" "${files[@]}" 2>&1) || status=$?
 

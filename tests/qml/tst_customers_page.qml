@@ -294,5 +294,38 @@ Item {
             compare(customerService.currentPage, 1);
             compare(customerModel.rowCountQml(), 9);
         }
+
+        function test_typed_page_size_then_return_data() {
+            return [{
+                    "tag": "into the closed box",
+                    "open": false
+                }, {
+                    "tag": "into the open list",
+                    "open": true
+                }];
+        }
+
+        // "2" then "5" spell 25; the plain box would land on 50 at the "5".
+        function test_typed_page_size_then_return(data) {
+            const names = [];
+            for (let i = 0; i < 30; ++i)
+                names.push("c" + i);
+            signInFresh("typed_pager", names);
+            const page = openPage();
+            const box = find(page, "pageSizeBox");
+            if (data.open) {
+                mouseClick(box);
+                tryCompare(box.popup, "opened", true);
+            } else {
+                box.forceActiveFocus();
+            }
+            keyClick(Qt.Key_2);
+            keyClick(Qt.Key_5);
+            keyClick(Qt.Key_Return);
+            tryCompare(box.popup, "visible", false);
+            compare(customerService.pageSize, 25);
+            compare(box.currentText, "25");
+            compare(customerModel.rowCountQml(), 25);
+        }
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qt/qml/OrvaneQml/DateText.js" as DateText
+import OrvaneQml
 
 // Run in UTC and in zones east (half-hour offset) and west of it, the latter with a
 // daylight saving gap: a parser or formatter that slips into UTC, or lets local time

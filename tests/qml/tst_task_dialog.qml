@@ -374,6 +374,83 @@ Item {
             compare(minutes.text, "5");
         }
 
+        function test_typed_number_then_return_data() {
+            return [{
+                    "tag": "level, new task",
+                    "field": "level",
+                    "keys": [Qt.Key_7],
+                    "level": 7,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "level, edit",
+                    "edit": true,
+                    "field": "level",
+                    "keys": [Qt.Key_4, Qt.Key_2],
+                    "level": 42,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "level above 100 not taken",
+                    "field": "level",
+                    "keys": [Qt.Key_1, Qt.Key_5, Qt.Key_0],
+                    "level": 1,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "minutes, new task",
+                    "field": "txtAddMinutes",
+                    "keys": [Qt.Key_3, Qt.Key_0],
+                    "level": 1,
+                    "expiry": "2026-03-22 19:20"
+                }, {
+                    "tag": "minutes, edit",
+                    "edit": true,
+                    "field": "txtAddMinutes",
+                    "keys": [Qt.Key_9, Qt.Key_0],
+                    "level": 5,
+                    "expiry": "2026-03-22 20:20"
+                }];
+        }
+
+        // Return saves while the typed digits are still only in the field's editor.
+        function test_typed_number_then_return(data) {
+            let id = -1;
+            if (data.edit) {
+                id = makeTask("Typed", 5, false, 0);
+                dialog.openForEdit(id);
+                settled(dialog);
+            } else {
+                openedCreate("2026-03-22 18:50");
+                TestUtil.typeText(testCase, "Typed");
+            }
+            const field = part(data.field);
+            const editor = data.field === "level" ? field.contentItem : field;
+            mouseClick(editor);
+            editor.selectAll();
+            for (const k of data.keys)
+                keyClick(k);
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            const stored = taskService.taskById(data.edit ? id : newestTaskId());
+            compare(stored.name, "Typed");
+            compare(stored.level, data.level);
+            compare(Qt.formatDateTime(stored.expireAt, "yyyy-MM-dd HH:mm"), data.expiry);
+        }
+
+        // A Return that is refused has added the typed minutes already: leaving the field
+        // afterwards must not add them again.
+        function test_minutes_taken_by_a_refused_return_count_once() {
+            openedCreate("2026-03-22 18:50");
+            mouseClick(part("txtAddMinutes"));
+            TestUtil.typeText(testCase, "30");
+            keyClick(Qt.Key_Return);
+            verify(dialog.visible);
+            compare(part("dlgErr").text, "task name and expire date are required");
+            compare(part("expireField").text, "2026-03-22 19:20");
+            TestUtil.fillField(testCase, part("nameField"), "Named late");
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            compare(Qt.formatDateTime(taskService.taskById(newestTaskId()).expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 19:20");
+        }
+
         function test_level_and_done_keys_data() {
             return [{
                     "tag": "Ctrl+W below 100",

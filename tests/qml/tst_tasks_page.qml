@@ -291,6 +291,67 @@ Item {
             compare(taskService.currentPage, 1);
         }
 
+        function test_typed_page_size_then_return_data() {
+            return [{
+                    "tag": "25 from 10",
+                    "start": 10,
+                    "keys": [Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }, {
+                    "tag": "10 from 25",
+                    "start": 25,
+                    "keys": [Qt.Key_1, Qt.Key_0],
+                    "size": 10
+                }, {
+                    "tag": "100 from 25",
+                    "start": 25,
+                    "keys": [Qt.Key_1, Qt.Key_0, Qt.Key_0],
+                    "size": 100
+                }, {
+                    "tag": "a digit that continues no entry starts over",
+                    "start": 10,
+                    "keys": [Qt.Key_5, Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }, {
+                    "tag": "a digit that starts no entry",
+                    "start": 50,
+                    "keys": [Qt.Key_7],
+                    "size": 50
+                }, {
+                    "tag": "typed into the open list",
+                    "start": 10,
+                    "open": true,
+                    "keys": [Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }];
+        }
+
+        function test_typed_page_size_then_return(data) {
+            const tasks = [];
+            for (let i = 0; i < 12; ++i)
+                tasks.push({
+                        "name": "t" + i
+                    });
+            seed(tasks);
+            taskService.pageSize = data.start;
+            openPage();
+            const box = part("pageSizeBox");
+            if (data.open) {
+                mouseClick(box);
+                tryCompare(box.popup, "opened", true);
+            } else {
+                box.forceActiveFocus();
+            }
+            for (const k of data.keys)
+                keyClick(k);
+            keyClick(Qt.Key_Return);
+            tryCompare(box.popup, "visible", false);
+            compare(taskService.pageSize, data.size);
+            compare(box.displayText, String(data.size));
+            compare(taskModel.rowCountQml(), Math.min(12, data.size));
+            compare(taskService.currentPage, 1);
+        }
+
         function test_pager_and_counters() {
             seed([{
                         "name": "a",
