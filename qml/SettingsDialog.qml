@@ -74,6 +74,14 @@ Dialog {
                 color: "tomato"
                 wrapMode: Text.Wrap
             }
+            CheckBox {
+                objectName: "keepRemindingBox"
+                Layout.fillWidth: true
+                text: qsTr("Keep reminding when the window is closed")
+                Accessible.name: text
+                checked: settings.keepRemindingWhenClosed
+                onToggled: settings.keepRemindingWhenClosed = checked
+            }
 
             SyncSettings {
                 Layout.fillWidth: true

@@ -31,6 +31,8 @@ SettingsService::SettingsService(QObject *parent)
     m_notifyMinutes = m_settings.value(QStringLiteral("notifyMinutes"), 10).toInt();
     m_soundFile = m_settings.value(QStringLiteral("soundFile"), QString()).toString();
     m_dbPath = m_settings.value(QStringLiteral("dbPath"), QString()).toString();
+    m_keepRemindingWhenClosed =
+        m_settings.value(QStringLiteral("keepRemindingWhenClosed"), false).toBool();
 }
 
 bool SettingsService::soundPlayable() const
@@ -65,4 +67,13 @@ void SettingsService::setDbPath(const QString &path)
     m_dbPath = value;
     m_settings.setValue(QStringLiteral("dbPath"), value);
     Q_EMIT dbPathChanged();
+}
+
+void SettingsService::setKeepRemindingWhenClosed(bool keep)
+{
+    if (keep == m_keepRemindingWhenClosed)
+        return;
+    m_keepRemindingWhenClosed = keep;
+    m_settings.setValue(QStringLiteral("keepRemindingWhenClosed"), keep);
+    Q_EMIT keepRemindingWhenClosedChanged();
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -65,7 +66,6 @@ static const QString kSchema[] = {
 // SQLite opens any file lazily and only notices a foreign file at the first read.
 static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
 static const QString kWalSql = QStringLiteral("PRAGMA journal_mode = WAL");
-static const QString kRollbackJournalSql = QStringLiteral("PRAGMA journal_mode = DELETE");
 
 bool isFileOnDisk(const QString &path)
 {
@@ -93,7 +93,6 @@ DbManager::~DbManager()
     // duplicate-connection warning.
     m_statements.reset();
     if (m_db.isValid()) {
-        leaveWriteAheadLog();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
@@ -114,25 +113,39 @@ bool DbManager::open(const QString &path, OpenMode mode)
     }
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    if (mode == ReadOnly)
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!m_db.open())
-        return false;
-
-    QSqlQuery probe(m_db);
-    if (!probe.exec(kProbeSql)) {
-        probe.finish();
-        m_db.close();
-        return false;
+    if (!connectTo(path, mode == ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString())) {
+        // A file in write-ahead-log mode, in a folder that may not be written, cannot have the
+        // files its log needs made beside it: it is read as it lies on disk.
+        if (mode == ReadOnly || !isFileOnDisk(path) || !QFile::exists(path)
+            || QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            return false;
+        mode = ReadOnly;
+        if (!connectTo(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()
+                           + QStringLiteral("?immutable=1"),
+                       QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")))
+            return false;
+        qCWarning(lcStorage).noquote() << "The database is read-only:" << path;
     }
-    probe.finish();
     BusyTimeout::configure(m_db, m_readTimeout, m_writeTimeout);
     detectReadOnly(path, mode);
     if (!m_readOnly && isFileOnDisk(path))
         useWriteAheadLog();
     m_statements = std::make_unique<StatementCache>(m_db);
     return true;
+}
+
+bool DbManager::connectTo(const QString &name, const QString &options)
+{
+    m_db.setDatabaseName(name);
+    m_db.setConnectOptions(options);
+    if (!m_db.open())
+        return false;
+    QSqlQuery probe(m_db);
+    const bool read = probe.exec(kProbeSql);
+    probe.finish();
+    if (!read)
+        m_db.close();
+    return read;
 }
 
 void DbManager::setBusyTimeouts(int readMsecs, int writeMsecs)
@@ -163,25 +176,11 @@ void DbManager::useWriteAheadLog()
     // open in a transaction keeps the rollback journal, which works too, only with more waits.
     BusyTimeout::Writing writing(m_db);
     QSqlQuery query(m_db);
-    m_writeAheadLog = query.exec(kWalSql) && query.next()
+    const bool set = query.exec(kWalSql) && query.next()
         && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-    if (!m_writeAheadLog)
+    if (!set)
         qCWarning(lcStorage).noquote()
             << "The database stays in rollback-journal mode:" << query.lastError().text();
-    query.finish();
-}
-
-void DbManager::leaveWriteAheadLog()
-{
-    // A closed file is left whole in itself: it can be copied as one file, and opened later
-    // from a folder that may not be written (a log needs files beside it). While another
-    // connection still has it open, the mode stays, without waiting.
-    sqlite3 *handle = SqliteHandle::of(m_db);
-    if (!m_writeAheadLog || !handle)
-        return;
-    sqlite3_busy_timeout(handle, 0);
-    QSqlQuery query(m_db);
-    query.exec(kRollbackJournalSql);
     query.finish();
 }
 

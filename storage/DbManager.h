@@ -52,12 +52,12 @@ public:
 private:
     void detectReadOnly(const QString &path, OpenMode mode);
     void useWriteAheadLog();
-    void leaveWriteAheadLog();
+    // Opens `name` with the driver's `options` and reads from it: SQLite opens lazily.
+    bool connectTo(const QString &name, const QString &options);
 
     QString m_connectionName;
     QSqlDatabase m_db;
     bool m_readOnly = false;
-    bool m_writeAheadLog = false;
     int m_readTimeout;
     int m_writeTimeout;
     std::unique_ptr<StatementCache> m_statements;

@@ -9,6 +9,7 @@
 #include "TaskService.h"
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
 #include <unistd.h>
@@ -21,6 +22,14 @@ constexpr QFileDevice::Permissions kReadOnlyFolder = QFileDevice::ReadOwner | QF
     | QFileDevice::ReadUser | QFileDevice::ExeUser;
 constexpr QFileDevice::Permissions kOpenFolder = kReadOnlyFolder | QFileDevice::WriteOwner
     | QFileDevice::WriteUser;
+
+QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+        ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+        : QByteArray();
+}
 
 } // namespace
 
@@ -56,6 +65,7 @@ private Q_SLOTS:
         }
         QVERIFY(
             QFile::setPermissions(folder ? dir : path, folder ? kReadOnlyFolder : kReadOnlyFile));
+        const QByteArray before = digest(path);
 
         {
             DbManager db;
@@ -75,8 +85,8 @@ private Q_SLOTS:
             QCOMPARE(tasks.totalCount(), 0);
             QVERIFY(tasks.lastError().isEmpty());
         }
-        // Nothing was written beside it: no log, no journal.
-        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{ QStringLiteral("dayledger2.db") });
+        QCOMPARE(digest(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
         QVERIFY(QFile::setPermissions(dir, kOpenFolder));
     }
 

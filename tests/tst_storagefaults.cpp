@@ -157,8 +157,9 @@ private Q_SLOTS:
         m_customerModel.setRows({});
     }
 
-    // Another program that held the file at start kept it in rollback-journal mode, where its
-    // exclusive lock shuts readers out: the page stays, and says why, within half a second.
+    // Another program that held the file at start kept it in rollback-journal mode (as the
+    // first version made it), where an exclusive lock shuts readers out: the page stays, and
+    // says why, within half a second.
     void lockedFileKeepsThePageAndSaysSo_data()
     {
         QTest::addColumn<QString>("list");
@@ -173,6 +174,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, list);
         OtherConnection other(m_path);
+        // As the first version left it, in rollback-journal mode.
+        QVERIFY(other.exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
         QVERIFY(other.holdRead());
         openServices();
         other.releaseRead();
