@@ -141,10 +141,13 @@ static const QString kNextDueSql = QStringLiteral(R"(
         ORDER BY expire_at_epoch ASC, id ASC
     )");
 
+// The text is always the UTC form, whatever zone the caller's date-time is in: the driver
+// writes a local date-time without its offset, which reads back as UTC, hours off.
 void bindDue(QSqlQuery &query, const QDateTime &expireAt)
 {
     query.bindValue(QStringLiteral(":expire"),
-                    expireAt.isValid() ? QVariant(expireAt) : StoredTime::nullDateTime());
+                    expireAt.isValid() ? QVariant(StoredTime::text(expireAt))
+                                       : StoredTime::nullDateTime());
     const QDateTime utc = expireAt.toUTC();
     query.bindValue(QStringLiteral(":expire_at_epoch"),
                     utc.isValid() ? QVariant(qlonglong(utc.toSecsSinceEpoch()))
