@@ -220,11 +220,17 @@ bool TaskListQuery::readGroups(int userId) const
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kCountsSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), userId);
-    const bool read = query.exec();
+    bool read = query.exec();
     while (read && query.next()) {
         m_groups.append({ query.value(CDone).toInt() == 1, query.value(CPending).toInt() == 1,
                           query.value(CLow).toInt() == 1, query.value(CMid).toInt() == 1,
                           query.value(CHigh).toInt() == 1, query.value(CRows).toLongLong() });
+    }
+    // A damaged page ends the steps early: the counts read so far are not the counts.
+    if (query.lastError().isValid()) {
+        m_lastError = query.lastError();
+        m_groups.clear();
+        read = false;
     }
     query.finish();
     if (read) {
@@ -240,6 +246,7 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
     counts.matchingKnown = filter.name.isEmpty() && filter.expireFrom.isEmpty()
         && filter.expireTo.isEmpty()
         && (filter.active == -1 || filter.active == 0 || filter.active == 1);
+    m_lastError = QSqlError();
     counts.read = readGroups(userId);
     if (!counts.read)
         return counts;
@@ -297,6 +304,7 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter,
     QSqlQuery &query = *prepared;
     Where::bind(query, userId, filter, search);
     const qint64 count = query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+    m_lastError = query.lastError();
     query.finish();
     return count;
 }
@@ -316,6 +324,7 @@ QList<int> TaskListQuery::matchingIds(int userId, const TaskFilter &filter) cons
         while (query.next())
             ids.append(query.value(0).toInt());
     }
+    m_lastError = query.lastError();
     query.finish();
     return ids;
 }
@@ -355,6 +364,9 @@ QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, const S
         while (query.next())
             rows.append(readRow(query));
     }
+    m_lastError = query.lastError();
     query.finish();
+    if (m_lastError.isValid())
+        rows.clear();
     return rows;
 }

@@ -5,6 +5,7 @@
 #include "TextSearch.h"
 
 #include <QList>
+#include <QSqlError>
 #include <QString>
 
 class QSqlQuery;
@@ -37,7 +38,9 @@ struct TaskCounts
 
 // The signed-in user's task list as SQL: a filter turned into WHERE fragments and bindings,
 // the counts pass, the count of matching rows and one page in a sort order, read from the far
-// end when that is shorter.
+// end when that is shorter. Each call tells through lastError() whether it failed, at the
+// statement or while stepping through its rows (a damaged page would otherwise end a list
+// early without a word).
 class TaskListQuery
 {
 public:
@@ -55,6 +58,9 @@ public:
     QList<TaskRow> page(int userId, const TaskFilter &filter, const SearchPlan &search,
                         int sortColumn, int sortOrder, qint64 offset, qint64 limit,
                         qint64 count) const;
+
+    // The failure of the last call; invalid when it succeeded.
+    QSqlError lastError() const { return m_lastError; }
 
 private:
     struct Group
@@ -76,4 +82,5 @@ private:
     mutable QList<Group> m_groups;
     mutable int m_groupsUser = -1;
     mutable DbManager::ChangeMark m_groupsMark{ -1, -1, -1 };
+    mutable QSqlError m_lastError;
 };

@@ -1,6 +1,7 @@
 #include "TextSearch.h"
 
 #include "DbManager.h"
+#include "InputText.h"
 #include "SearchKey.h"
 #include "SearchSchema.h"
 #include "StatementCache.h"
@@ -114,7 +115,7 @@ struct TextSearch::Term
     QString digits;       // the folded text when it is ASCII digits only: it can be in an id
 
     explicit Term(const QString &text)
-        : folded(SearchKey::fold(text))
+        : folded(SearchKey::fold(InputText::cutSearch(text)))
     {
         bool allDigits = !folded.isEmpty();
         for (const QChar c : folded) {

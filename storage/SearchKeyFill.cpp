@@ -193,22 +193,30 @@ bool SearchKeyFill::remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress)
     return recordCollation(db);
 }
 
-bool SearchKeyFill::heal(DbManager &db)
+bool SearchKeyFill::heal(DbManager &db, QSqlError *error)
 {
     bool missing = false;
     for (const KeyedText &keyed : kKeyed) {
         const std::shared_ptr<QSqlQuery> probe = db.statements().prepared(keyed.missingSql);
         missing = probe->exec() && probe->next();
+        const QSqlError failed = probe->lastError();
         probe->finish();
+        if (failed.isValid()) {
+            if (error)
+                *error = failed;
+            return false;
+        }
         if (missing)
             break;
     }
     if (!missing)
         return true;
+    // A fill that cannot be written now (another program holds the file) is tried again at
+    // the next load; the rows are there, only their keys wait.
     WriteTransaction transaction(db.database());
-    if (!transaction.isOpen())
-        return false;
-    return fillMissing(db.database()) && transaction.commit();
+    if (transaction.isOpen() && fillMissing(db.database()))
+        transaction.commit();
+    return true;
 }
 
 bool SearchKeyFill::ensureCollation(QSqlDatabase db, UpgradeProgress *progress)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 class DbManager;
@@ -18,8 +19,10 @@ public:
     static bool remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress = nullptr);
 
     // Before a search or a sort by name: fills missing keys in a transaction of its own when
-    // there are any (a few index probes when there are none).
-    static bool heal(DbManager &db);
+    // there are any (a few index probes when there are none). False, with the error, when the
+    // probes could not be read (the file is busy or damaged); a fill that cannot be written
+    // is left for the next call.
+    static bool heal(DbManager &db, QSqlError *error = nullptr);
     // At start: when the stored sort keys were made for another collation (the user's locale
     // or the collator changed since), makes them again in a transaction of its own.
     static bool ensureCollation(QSqlDatabase db, UpgradeProgress *progress = nullptr);
