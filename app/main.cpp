@@ -5,6 +5,7 @@
 #include "DatabaseLock.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "DesktopNotifications.h"
 #include "InstanceGuard.h"
 #include "Logging.h"
@@ -85,6 +86,9 @@ int main(int argc, char *argv[])
     CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
                      &TaskService::onTasksChanged);
+    DeleteUndo deleteUndo(&auth);
+    taskService.setDeleteUndo(&deleteUndo);
+    customerService.setDeleteUndo(&deleteUndo);
     // Long jobs (imports, exports) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
@@ -112,6 +116,7 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
     context->setContextProperty(QStringLiteral("syncService"), &syncService);
+    context->setContextProperty(QStringLiteral("deleteUndo"), &deleteUndo);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
 

@@ -3,10 +3,13 @@
 #include "AuthService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
+#include "DeletedRows.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
 #include "WriteTransaction.h"
 
+#include <QPointer>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -80,6 +83,16 @@ static const QString kDeleteCustomerSql = QStringLiteral("DELETE FROM customers 
 
 static const QString kDetachTasksSql =
     QStringLiteral("UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
+
+// What a delete keeps for an undo, all by the customer's id.
+static const QString kOfCustomer = QStringLiteral("customer_id = :customer_id");
+static const QString kTheCustomer = QStringLiteral("id = :customer_id");
+// The links come back to the tasks still without a customer; one given another customer
+// since keeps it.
+static const QStringList kRelinkTasks = { QStringLiteral(R"(
+        UPDATE main.tasks
+        SET customer_id = (SELECT kept.customer_id FROM {copy} AS kept WHERE kept.id = tasks.id)
+        WHERE id IN (SELECT id FROM {copy}) AND (customer_id IS NULL OR customer_id = 0))") };
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
 // text, an empty one included.
@@ -316,10 +329,20 @@ bool CustomerService::deleteCustomer(int id)
 {
     if (!ready() || id <= 0 || !owned(id))
         return false;
+    std::unique_ptr<DeletedRows> kept;
     {
         WriteTransaction transaction(m_db->database());
         if (!transaction.isOpen())
             return false;
+        const QString customerId = QStringLiteral(":customer_id");
+        if (m_undo) {
+            const QVariantMap binds{ { customerId, id } };
+            kept = std::make_unique<DeletedRows>(m_db->database());
+            if (!kept->keep(QStringLiteral("customers"), kTheCustomer, binds)
+                || !kept->keep(QStringLiteral("customer_contacts"), kOfCustomer, binds)
+                || !kept->keep(QStringLiteral("tasks"), kOfCustomer, binds, kRelinkTasks))
+                return false;
+        }
         const auto run = [this, id](const QString &sql, const QString &placeholder) {
             const std::shared_ptr<QSqlQuery> query = statement(sql);
             query->bindValue(placeholder, id);
@@ -327,10 +350,21 @@ bool CustomerService::deleteCustomer(int id)
             query->finish();
             return done;
         };
-        const QString customerId = QStringLiteral(":customer_id");
         if (!run(kDeleteCustomerSql, QStringLiteral(":id")) || !run(kDeleteContactsSql, customerId)
             || !run(kDetachTasksSql, customerId) || !transaction.commit())
             return false;
+    }
+    if (kept) {
+        const QString message = DeleteUndo::deletedCustomer(
+            kept->first(QStringLiteral("customers"), QStringLiteral("name")).toString(),
+            kept->count(QStringLiteral("tasks")));
+        QPointer<CustomerService> self(this);
+        m_undo->offer(std::move(kept), message, [self] {
+            if (!self)
+                return;
+            Q_EMIT self->tasksChanged();
+            self->loadPage(self->m_list.currentPage());
+        });
     }
     Q_EMIT tasksChanged();
     loadPage(m_list.currentPage());

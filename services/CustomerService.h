@@ -11,6 +11,7 @@
 
 class AuthService;
 class DbManager;
+class DeleteUndo;
 class CustomerTableModel;
 class QSqlQuery;
 
@@ -37,6 +38,9 @@ public:
     int totalPages() const { return m_list.totalPages(); }
     int totalCount() const { return m_totalCount; }
     int sortColumn() const { return m_list.sortColumn(); }
+
+    // Where deletes are offered for taking back; without one they are final.
+    void setDeleteUndo(DeleteUndo *undo) { m_undo = undo; }
 
     Q_INVOKABLE void loadPage(int page);
     Q_INVOKABLE QVariantMap customerById(int id) const;
@@ -75,4 +79,5 @@ private:
     PagedListState m_list;
     QString m_filterName;
     int m_totalCount = 0;
+    DeleteUndo *m_undo = nullptr;
 };

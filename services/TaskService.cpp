@@ -2,12 +2,15 @@
 
 #include "AuthService.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "LevelBand.h"
 #include "Logging.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
+#include "TaskDeletion.h"
 #include "TaskTableModel.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -52,12 +55,8 @@ static const QString kToggleDoneSql = QStringLiteral(R"(
             completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
-static const QString kDeleteSql =
-    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :uid");
-static const QString kDeleteDoneSql = QStringLiteral(R"(
-        DELETE FROM tasks
-        WHERE user_id = :uid AND active = 1
-    )");
+static const QString kDeleteOneCondition = QStringLiteral("id = :id AND user_id = :uid");
+static const QString kDeleteDoneCondition = QStringLiteral("user_id = :uid AND active = 1");
 
 // --- single reads ---
 
@@ -88,35 +87,7 @@ static const QString kTasksForCustomerSql = QStringLiteral(R"(
     ORDER BY expire_at_epoch ASC, id ASC
     )");
 
-// --- statistics, due task ---
-
-// Days are the user's local days, as in the calendar; SQLite's 'localtime' uses the same C
-// library zone rules as Qt's local time. Assembled with both bounds:
-//
-//     SELECT DATE(expire_at, 'localtime') AS day, COUNT(*) AS total,
-//            SUM(CASE WHEN active = 1 THEN 1 ELSE 0 END) AS completed
-//     FROM tasks
-//     WHERE user_id = :uid AND expire_at IS NOT NULL
-//       AND expire_at >= :expireFrom AND expire_at <= :expireTo
-//     GROUP BY day
-//     ORDER BY day ASC
-static const QString kStatsHeadSql = QStringLiteral(R"(
-        SELECT
-            DATE(expire_at, 'localtime') AS day,
-            COUNT(*) AS total,
-            SUM(CASE WHEN active = 1 THEN 1 ELSE 0 END) AS completed
-        FROM tasks
-        WHERE user_id = :uid
-          AND expire_at IS NOT NULL
-    )");
-static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
-static const QString kStatsWindowFragment =
-    QStringLiteral(" AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
-static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
-static const QString kStatsTailSql = QStringLiteral(R"(
-        GROUP BY day
-        ORDER BY day ASC
-    )");
+// --- due task ---
 
 // Rows stream in due order (the (user_id, expire_at_epoch) index), so a caller that
 // passes over a few announced tasks reads only those rows past the first.
@@ -166,6 +137,7 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_list(QStringLiteral("task"), { 25, 5, 1, 6 })
     , m_query(db)
     , m_calendar(db)
+    , m_statistics(db)
 {
     // The stored filters are taken as they are; only the setters normalise.
     m_filter.name = m_list.stored(kKeyFilterName, QString()).toString();
@@ -364,26 +336,47 @@ bool TaskService::deleteTask(int id)
 {
     if (!ready() || id <= 0)
         return false;
-    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteSql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":id"), id);
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    return execWrite(query);
+    TaskDeletion::Result result = TaskDeletion::remove(
+        *m_db, kDeleteOneCondition,
+        { { QStringLiteral(":id"), id }, { QStringLiteral(":uid"), m_auth->userId() } },
+        m_undo != nullptr);
+    if (!result.ok)
+        return false;
+    if (result.kept) {
+        const QString name =
+            result.kept->first(QStringLiteral("tasks"), QStringLiteral("name")).toString();
+        offerUndo(std::move(result.kept), DeleteUndo::deletedName(name));
+    }
+    loadPage(m_list.currentPage());
+    Q_EMIT tasksChanged();
+    return true;
 }
 
 bool TaskService::deleteAllInactive()
 {
     if (!ready())
         return false;
-    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteDoneSql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    const bool done = query.exec();
-    query.finish();
-    if (!done)
+    TaskDeletion::Result result =
+        TaskDeletion::remove(*m_db, kDeleteDoneCondition,
+                             { { QStringLiteral(":uid"), m_auth->userId() } }, m_undo != nullptr);
+    if (!result.ok)
         return false;
+    if (result.kept)
+        offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted));
     loadPage(m_list.currentPage());
     return true;
+}
+
+void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message)
+{
+    // Every view shows the tasks that came back, as after any other write.
+    QPointer<TaskService> self(this);
+    m_undo->offer(std::move(rows), message, [self] {
+        if (!self)
+            return;
+        self->loadPage(self->m_list.currentPage());
+        Q_EMIT self->tasksChanged();
+    });
 }
 
 // --- single reads ---
@@ -445,39 +438,16 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
         return;
     const QString from = expireFrom.trimmed();
     const QString to = expireTo.trimmed();
-
-    QString sql = kStatsHeadSql;
-    sql += from.isEmpty() ? kStatsWindowFragment : kStatsFromFragment;
-    if (!to.isEmpty())
-        sql += kStatsToFragment;
-    sql += kStatsTailSql;
-
-    const std::shared_ptr<QSqlQuery> prepared = statement(sql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    if (!from.isEmpty())
-        query.bindValue(QStringLiteral(":expireFrom"), StoredTime::boundForColumn(from));
+    // Stored whatever the outcome, as the page asked for them.
     m_list.settings().setValue(kKeyStatsFrom, from);
-    if (!to.isEmpty())
-        query.bindValue(QStringLiteral(":expireTo"), StoredTime::boundForColumn(to));
     m_list.settings().setValue(kKeyStatsTo, to);
 
-    if (!query.exec()) {
-        query.finish();
+    DailyStatistics::Days days;
+    if (!m_statistics.load(m_auth->userId(), from, to, QDate::currentDate(), &days))
         return;
-    }
-    QStringList labels;
-    QVariantList totals;
-    QVariantList completed;
-    while (query.next()) {
-        labels.append(query.value(0).toString());
-        totals.append(query.value(1).toInt());
-        completed.append(query.value(2).toInt());
-    }
-    query.finish();
-    m_dailyLabels = labels;
-    m_dailyTotals = totals;
-    m_dailyCompleted = completed;
+    m_dailyLabels = days.labels;
+    m_dailyTotals = days.totals;
+    m_dailyCompleted = days.completed;
     Q_EMIT statisticsChanged();
 }
 
@@ -517,6 +487,19 @@ int TaskService::taskCountForDate(const QString &date) const
 QVariantList TaskService::tasksForDate(const QString &date) const
 {
     return m_calendar.tasks(date);
+}
+
+QVariantList TaskService::tasksOnDay(const QString &date) const
+{
+    if (!ready())
+        return {};
+    const QDate day = QDate::fromString(date, StoredTime::dayFormat());
+    if (!day.isValid())
+        return {};
+    CalendarDayCache one(m_db);
+    if (!one.load(m_auth->userId(), day, day))
+        qCWarning(lcTasks).noquote() << one.lastError();
+    return one.tasks(date);
 }
 
 // --- due task ---

@@ -6,6 +6,7 @@
 #include "CustomerTableModel.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "DesktopNotifications.h"
 #include "NotificationService.h"
 #include "ReminderBubble.h"
@@ -52,6 +53,9 @@ public:
                                                               m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
+        m_deleteUndo = std::make_unique<DeleteUndo>(m_auth.get());
+        m_taskService->setDeleteUndo(m_deleteUndo.get());
+        m_customerService->setDeleteUndo(m_deleteUndo.get());
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
         m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
                                                         m_taskService.get());
@@ -84,6 +88,7 @@ public:
         m_syncWorker.reset();
         m_taskExchange.reset();
         m_worker.reset();
+        m_deleteUndo.reset();
         m_customerService.reset();
         m_taskService.reset();
         m_auth.reset();
@@ -103,6 +108,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
         context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
         context->setContextProperty(QStringLiteral("syncService"), m_syncService.get());
+        context->setContextProperty(QStringLiteral("deleteUndo"), m_deleteUndo.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
+    std::unique_ptr<DeleteUndo> m_deleteUndo;
     std::unique_ptr<DatabaseWorker> m_worker;
     std::unique_ptr<TaskExchange> m_taskExchange;
     std::unique_ptr<SyncWorker> m_syncWorker;
