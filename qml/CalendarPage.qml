@@ -411,45 +411,51 @@ Page {
                             }
                         }
 
-                        Repeater {
-                            model: cell.chipEntries
-                            Rectangle {
-                                id: chip
-                                required property var modelData
-                                readonly property bool done: !!modelData.active
-                                readonly property bool overdue: !done && !!modelData.overdue
-                                objectName: "taskChip"
-                                width: parent ? parent.width : 0
-                                height: 22
-                                radius: 4
-                                color: "#2d3138"
-                                border.width: 1
-                                border.color: overdue ? "#ffab91" : (done ? "#721675" : "#424242")
-                                Accessible.role: Accessible.Button
-                                Accessible.name: chip.modelData.label
-                                Accessible.description: TextUtil.taskStateText(chip.done, chip.overdue)
-                                Text {
-                                    objectName: "chipText"
-                                    anchors.fill: parent
-                                    anchors.leftMargin: 6
-                                    anchors.rightMargin: 6
-                                    verticalAlignment: Text.AlignVCenter
-                                    elide: Text.ElideRight
-                                    // Styled text elides, full rich text would not.
-                                    textFormat: Text.StyledText
-                                    color: TextUtil.taskTextColor(chip.done, chip.overdue)
-                                    font.pixelSize: 12
-                                    text: calendarPage.getTaskLabel(chip.modelData)
-                                }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    acceptedButtons: Qt.LeftButton | Qt.RightButton
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: mouse => {
-                                        if (mouse.button === Qt.RightButton)
-                                            calendarPage.openTaskActionDialog(chip.modelData);
-                                        else
-                                            forceOpenTask(chip.modelData.id);
+                        Column {
+                            objectName: "chipColumn"
+                            width: parent.width
+                            spacing: 4
+
+                            Repeater {
+                                model: cell.chipEntries
+                                Rectangle {
+                                    id: chip
+                                    required property var modelData
+                                    readonly property bool done: !!modelData.active
+                                    readonly property bool overdue: !done && !!modelData.overdue
+                                    objectName: "taskChip"
+                                    width: parent ? parent.width : 0
+                                    height: 22
+                                    radius: 4
+                                    color: "#2d3138"
+                                    border.width: 1
+                                    border.color: overdue ? "#ffab91" : (done ? "#721675" : "#424242")
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: chip.modelData.label
+                                    Accessible.description: TextUtil.taskStateText(chip.done, chip.overdue)
+                                    Text {
+                                        objectName: "chipText"
+                                        anchors.fill: parent
+                                        anchors.leftMargin: 6
+                                        anchors.rightMargin: 6
+                                        verticalAlignment: Text.AlignVCenter
+                                        elide: Text.ElideRight
+                                        // Styled text elides, full rich text would not.
+                                        textFormat: Text.StyledText
+                                        color: TextUtil.taskTextColor(chip.done, chip.overdue)
+                                        font.pixelSize: 12
+                                        text: calendarPage.getTaskLabel(chip.modelData)
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: mouse => {
+                                            if (mouse.button === Qt.RightButton)
+                                                calendarPage.openTaskActionDialog(chip.modelData);
+                                            else
+                                                forceOpenTask(chip.modelData.id);
+                                        }
                                     }
                                 }
                             }

@@ -14,6 +14,7 @@
 #include "SyncPasswordStore.h"
 #include "SyncService.h"
 #include "SyncWorker.h"
+#include "TableRows.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
@@ -74,11 +75,13 @@ public:
         m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
                                                             m_taskService.get(), m_auth.get());
         m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
+        m_tableRows = std::make_unique<TableRows>(m_db.database());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_tableRows.reset();
         m_background.reset();
         m_reminderBubble.reset();
         m_bubbles.reset();
@@ -115,6 +118,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
         context->setContextProperty(QStringLiteral("reminderBubble"), m_reminderBubble.get());
         context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
+        context->setContextProperty(QStringLiteral("testDatabase"), m_tableRows.get());
     }
 
 private:
@@ -137,4 +141,5 @@ private:
     std::unique_ptr<DesktopNotifications> m_bubbles;
     std::unique_ptr<ReminderBubble> m_reminderBubble;
     std::unique_ptr<BackgroundMode> m_background;
+    std::unique_ptr<TableRows> m_tableRows;
 };
