@@ -6,6 +6,7 @@
 #include "DatabaseLock.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "DesktopNotifications.h"
 #include "InstanceGuard.h"
 #include "Logging.h"
@@ -81,6 +82,9 @@ int run(QApplication &app, const QString &appId, bool &restart)
     CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
                      &TaskService::onTasksChanged);
+    DeleteUndo deleteUndo(&auth);
+    taskService.setDeleteUndo(&deleteUndo);
+    customerService.setDeleteUndo(&deleteUndo);
     // Long jobs (imports, exports, backups) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
@@ -108,6 +112,7 @@ int run(QApplication &app, const QString &appId, bool &restart)
     context->setContextProperty(QStringLiteral("customerService"), &customerService);
     context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
     context->setContextProperty(QStringLiteral("syncService"), &syncService);
+    context->setContextProperty(QStringLiteral("deleteUndo"), &deleteUndo);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
     context->setContextProperty(QStringLiteral("database"), &dbManager);

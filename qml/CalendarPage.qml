@@ -133,7 +133,30 @@ Page {
 
     function getTaskLabel(task) {
         // Shared with the day list: the label carries task and customer names as typed.
-        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label);
+        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label, !!task.active);
+    }
+
+    function goToday() {
+        const today = new Date();
+        selectDate(today);
+        if (today.getMonth() !== month || today.getFullYear() !== year) {
+            month = today.getMonth();
+            year = today.getFullYear();
+            updateMonthRange();
+        }
+    }
+
+    // The due time offered for a new task on a day: the next full hour today (the day's last
+    // minute once that is tomorrow), 09:00 on any other day.
+    function proposedTime(d) {
+        const now = new Date();
+        const day = normalizeDate(d);
+        if (day.getTime() !== normalizeDate(now).getTime())
+            return new Date(day.getFullYear(), day.getMonth(), day.getDate(), 9, 0);
+        const next = new Date(now.getFullYear(), now.getMonth(), now.getDate(), now.getHours() + 1, 0);
+        if (next.getDate() !== now.getDate())
+            return new Date(now.getFullYear(), now.getMonth(), now.getDate(), 23, 59);
+        return next;
     }
 
     function openTasksDialog(d) {
@@ -160,8 +183,7 @@ Page {
     }
 
     function openNewTaskOn(d) {
-        const now = new Date();
-        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes());
+        const at = proposedTime(d);
         // forceOpenTask belongs to the home page hosting this one, reached by name.
         // qmllint disable unqualified
         forceOpenTask(0, DateText.format(at));
@@ -173,13 +195,25 @@ Page {
         updateMonthRange();
     }
 
+    // Back on show: what became overdue meanwhile looks it.
     onVisibleChanged: {
-        if (visible)
+        if (visible) {
             forceActiveFocus();
+            reloadMonthTasks();
+        }
     }
 
     Keys.onPressed: event => {
+        if (event.key === Qt.Key_N && event.modifiers === Qt.ControlModifier) {
+            openNewTaskOn(selectedDate);
+            event.accepted = true;
+            return;
+        }
         switch (event.key) {
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            openTasksDialog(selectedDate);
+            break;
         case Qt.Key_Left:
             shiftDay(-1);
             break;
@@ -248,6 +282,14 @@ Page {
                 Accessible.name: qsTr("Next month")
                 onClicked: calendarPage.nextMonth()
             }
+            Button {
+                objectName: "todayButton"
+                text: qsTr("Today")
+                Accessible.name: text
+                // The grid keeps the keyboard for its arrows.
+                focusPolicy: Qt.NoFocus
+                onClicked: calendarPage.goToday()
+            }
         }
 
         MessageLine {
@@ -297,6 +339,7 @@ Page {
                     readonly property string dateKey: calendarPage.formatDateKey(cellDay)
                     readonly property bool inMonth: calendarPage.isCurrentMonthCell(index)
                     readonly property bool selected: dateKey === calendarPage.formatDateKey(calendarPage.selectedDate)
+                    readonly property bool isToday: dateKey === calendarPage.formatDateKey(new Date())
                     readonly property int count: {
                         calendarPage.reloadToken;
                         return calendarPage.taskCount(cellDay);
@@ -305,7 +348,10 @@ Page {
                         calendarPage.reloadToken;
                         return calendarPage.tasksForDate(cellDay);
                     }
-                    readonly property var chipEntries: entries.slice(0, 2)
+                    // As many chips as the cell has room for below its day number.
+                    readonly property int chipSlots: Math.max(0, Math.floor((height - 2 * 8 - dayRow.height - 6 + 4) / (22 + 4)))
+                    readonly property int chipCount: Math.min(count, chipSlots)
+                    readonly property var chipEntries: entries.slice(0, chipCount)
 
                     objectName: "dayCell_" + dateKey
                     x: (index % 7) * (grid.cellWidth + grid.spacing)
@@ -313,52 +359,66 @@ Page {
                     width: grid.cellWidth
                     height: grid.cellHeight
                     radius: 8
-                    color: inMonth ? "#111214" : "#000000"
-                    border.width: 1
-                    border.color: selected ? "#721675" : "#3a3a3a"
+                    color: selected ? "#241733" : (inMonth ? "#111214" : "#000000")
+                    border.width: selected ? 3 : 1
+                    border.color: selected ? "#b266ff" : "#3a3a3a"
                     clip: true
 
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("New task on %1").arg(dateKey)
+                    Accessible.description: count === 1 ? qsTr("1 task") : qsTr("%1 tasks").arg(count)
 
                     MouseArea {
                         objectName: "cellArea"
                         anchors.fill: parent
-                        onClicked: calendarPage.openNewTaskOn(cell.cellDay)
+                        onClicked: {
+                            calendarPage.selectDate(cell.cellDay);
+                            calendarPage.openNewTaskOn(cell.cellDay);
+                        }
                     }
 
-                    ColumnLayout {
+                    Column {
                         anchors.fill: parent
                         anchors.margins: 8
                         spacing: 6
 
-                        RowLayout {
+                        Row {
+                            id: dayRow
                             spacing: 6
-                            Label {
-                                objectName: "dayNumber"
-                                font.pixelSize: 14
-                                color: cell.inMonth ? "white" : "#666666"
-                                text: cell.cellDay.getDate()
-                            }
                             Rectangle {
-                                objectName: "countBadge"
-                                visible: cell.count > 2
-                                Layout.preferredHeight: 20
-                                Layout.preferredWidth: badgeText.implicitWidth + 10
-                                radius: 10
-                                color: "#721675"
+                                objectName: "dayNumberBackground"
+                                width: Math.max(dayNumber.implicitWidth + 8, height)
+                                height: dayNumber.implicitHeight + 2
+                                radius: height / 2
+                                // Today's number stands in a filled circle.
+                                color: cell.isToday ? "#721675" : "transparent"
+                                Label {
+                                    id: dayNumber
+                                    objectName: "dayNumber"
+                                    anchors.centerIn: parent
+                                    font.pixelSize: 14
+                                    font.bold: cell.isToday || cell.selected
+                                    color: cell.inMonth || cell.isToday ? "white" : "#8c8c8c"
+                                    text: cell.cellDay.getDate()
+                                }
+                            }
+                            Label {
+                                id: moreLink
+                                objectName: "moreLink"
+                                visible: cell.count > cell.chipCount
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: qsTr("+%1 more").arg(cell.count - cell.chipCount)
+                                color: "#d9b3ff"
+                                font.pixelSize: 12
+                                font.underline: moreArea.containsMouse
                                 Accessible.role: Accessible.Button
                                 Accessible.name: qsTr("Show all %1 tasks").arg(cell.count)
-                                Text {
-                                    id: badgeText
-                                    anchors.centerIn: parent
-                                    color: "white"
-                                    font.pixelSize: 11
-                                    font.bold: true
-                                    text: cell.count
-                                }
+                                Accessible.onPressAction: calendarPage.openTasksDialog(cell.cellDay)
                                 MouseArea {
+                                    id: moreArea
                                     anchors.fill: parent
+                                    anchors.margins: -4
+                                    hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
                                     onClicked: calendarPage.openTasksDialog(cell.cellDay)
                                 }
@@ -366,22 +426,27 @@ Page {
                         }
 
                         Column {
-                            Layout.fillWidth: true
+                            objectName: "chipColumn"
+                            width: parent.width
                             spacing: 4
+
                             Repeater {
                                 model: cell.chipEntries
                                 Rectangle {
                                     id: chip
                                     required property var modelData
+                                    readonly property bool done: !!modelData.active
+                                    readonly property bool overdue: !done && !!modelData.overdue
                                     objectName: "taskChip"
                                     width: parent ? parent.width : 0
                                     height: 22
                                     radius: 4
                                     color: "#2d3138"
                                     border.width: 1
-                                    border.color: modelData.active ? "#721675" : "#424242"
+                                    border.color: overdue ? "#ffab91" : (done ? "#721675" : "#424242")
                                     Accessible.role: Accessible.Button
                                     Accessible.name: chip.modelData.label
+                                    Accessible.description: TextUtil.taskStateText(chip.done, chip.overdue)
                                     Text {
                                         objectName: "chipText"
                                         anchors.fill: parent
@@ -391,7 +456,7 @@ Page {
                                         elide: Text.ElideRight
                                         // Styled text elides, full rich text would not.
                                         textFormat: Text.StyledText
-                                        color: "white"
+                                        color: TextUtil.taskTextColor(chip.done, chip.overdue)
                                         font.pixelSize: 12
                                         text: calendarPage.getTaskLabel(chip.modelData)
                                     }
@@ -408,10 +473,6 @@ Page {
                                     }
                                 }
                             }
-                        }
-
-                        Item {
-                            Layout.fillHeight: true
                         }
                     }
                 }

@@ -83,8 +83,10 @@ Item {
             applyChartFilter();
     }
 
+    // Hidden, the page has nothing to draw: it reads the figures again when it shows.
     Connections {
         target: taskService
+        enabled: chartPage.visible
         function onTasksChanged() {
             chartPage.applyChartFilter();
             tasksDialog.refresh();

@@ -27,6 +27,7 @@ Dialog {
     property int contactsRevision: 0
     // Whether the open form holds input that Save has not stored.
     readonly property bool dirty: visible && formState() !== loadedState
+    readonly property bool nameFilled: nameField.text.trim() !== ""
 
     function formState() {
         void contactsRevision;
@@ -81,11 +82,19 @@ Dialog {
         return result;
     }
 
+    // Escape: at once with nothing typed, otherwise only on the user's word.
+    function requestClose() {
+        if (dirty)
+            discardPrompt.ask(contentItem.Window.activeFocusItem);
+        else
+            close();
+    }
+
     function submit() {
         errorLabel.text = "";
         if (database.readOnly)
             return;
-        if (nameField.text.trim() === "") {
+        if (!nameFilled) {
             errorLabel.text = qsTr("Name is required");
             return;
         }
@@ -116,14 +125,22 @@ Dialog {
     modal: true
     anchors.centerIn: parent
     title: root.id ? qsTr("Edit Customer") : qsTr("New Customer")
+    // Escape goes through requestClose(); a press beside the form closes only an untouched one.
+    closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
-    Component.onCompleted: nameField.forceActiveFocus()
     onAboutToShow: {
         tabBar.currentIndex = 0;
         reloadCustomerTasks();
         loadedState = formState();
     }
+    // The keyboard in the form, where Escape and Return reach it.
+    onOpened: nameField.forceActiveFocus()
     onClosed: errorLabel.text = ""
+    // "Name is required" goes as soon as there is one.
+    onNameFilledChanged: {
+        if (nameFilled)
+            errorLabel.text = "";
+    }
 
     Connections {
         target: taskService
@@ -147,10 +164,20 @@ Dialog {
         onModelReset: root.contactsRevision++
     }
 
+    UnsavedPrompt {
+        id: discardPrompt
+        objectName: "discardPrompt"
+        title: qsTr("Discard changes?")
+        message: qsTr("The changes to this customer have not been saved.")
+        onSaveChosen: root.submit()
+        onDiscardChosen: root.close()
+    }
+
     header: TabBar {
         id: tabBar
         objectName: "customerTabs"
         font.pixelSize: 16
+        Keys.onEscapePressed: root.requestClose()
         TabButton {
             text: root.title
             Accessible.name: text
@@ -166,6 +193,8 @@ Dialog {
     Item {
         implicitWidth: 700
         implicitHeight: 500
+        // Keys the focused control leaves alone come here; an open list takes its own.
+        Keys.onEscapePressed: root.requestClose()
 
         StackLayout {
             anchors.fill: parent

@@ -9,8 +9,15 @@ Page {
     id: customersPage
 
     required property StackView stackView
-    // Row number within the loaded page, kept across reloads; -1 for none.
-    property int selectedRow: -1
+    // The selection is a customer, not a row number: paging, sorting, searching and reloads
+    // keep it on that customer while it is listed, and drop it when it is not.
+    property int selectedCustomerId: -1
+    // Counts the model's reloads and reorders, which a binding cannot watch itself.
+    property int modelRevision: 0
+    readonly property int selectedRow: {
+        void modelRevision;
+        return selectedCustomerId > 0 ? customerModel.rowForId(selectedCustomerId) : -1;
+    }
     property var homePageRef: null
     readonly property alias customerForm: customerDialog
 
@@ -35,10 +42,26 @@ Page {
         const id = customerModel.customerIdAt(selectedRow);
         if (id > 0)
             customerService.deleteCustomer(id);
-        selectedRow = -1;
+        selectedCustomerId = -1;
+    }
+
+    function selectRow(row) {
+        selectedCustomerId = row >= 0 ? customerModel.customerIdAt(row) : -1;
     }
 
     Component.onCompleted: customerService.loadPage(1)
+
+    Connections {
+        target: customerModel
+        function onModelReset() {
+            customersPage.modelRevision++;
+            if (customersPage.selectedRow < 0)
+                customersPage.selectedCustomerId = -1;
+        }
+        function onLayoutChanged() {
+            customersPage.modelRevision++;
+        }
+    }
 
     GlobalShortcut {
         condition: true
@@ -48,7 +71,7 @@ Page {
         searchField: searchName
         currentRow: customersPage.selectedRow
         onSelectedRowRequested: function (row) {
-            customersPage.selectedRow = row;
+            customersPage.selectRow(row);
         }
     }
 
@@ -241,7 +264,7 @@ Page {
 
                         TapHandler {
                             enabled: !customerDialog.visible
-                            onTapped: customersPage.selectedRow = cell.row
+                            onTapped: customersPage.selectRow(cell.row)
                         }
                     }
                 }

@@ -88,49 +88,21 @@ Page {
         objectName: "settingsDialog"
     }
 
-    Dialog {
+    // Above the pages and the dialogs, whichever page deleted.
+    UndoBar {
+        parent: Overlay.overlay
+    }
+
+    UnsavedPrompt {
         id: unsavedPrompt
         objectName: "unsavedPrompt"
-        modal: true
-        anchors.centerIn: parent
-        width: Math.min(root.width - 24, 440)
         title: qsTr("Unsaved changes")
+        message: qsTr("A reminded task is waiting. Save the changes in the open form first, or discard them?")
         closePolicy: Popup.NoAutoClose
-
-        Label {
-            anchors.fill: parent
-            wrapMode: Text.WordWrap
-            text: qsTr("A reminded task is waiting. Save the changes in the open form first, or discard them?")
-        }
-
-        // Saving keeps a refused form open with its message; like Keep editing, the task
-        // then opens once the forms are closed.
-        footer: DialogButtonBox {
-            Button {
-                objectName: "promptSave"
-                text: qsTr("Save")
-                Accessible.name: text
-                onClicked: {
-                    unsavedPrompt.close();
-                    root.saveOpenForms();
-                }
-            }
-            Button {
-                objectName: "promptDiscard"
-                text: qsTr("Discard")
-                Accessible.name: text
-                onClicked: {
-                    unsavedPrompt.close();
-                    root.discardOpenForms();
-                }
-            }
-            Button {
-                objectName: "promptKeepEditing"
-                text: qsTr("Keep editing")
-                Accessible.name: text
-                onClicked: unsavedPrompt.close()
-            }
-        }
+        // Like Keep editing, a form that refuses to save keeps the task waiting until the
+        // forms are closed.
+        onSaveChosen: root.saveOpenForms()
+        onDiscardChosen: root.discardOpenForms()
     }
 
     // Each form that closes may be the last one in the way of a waiting task.

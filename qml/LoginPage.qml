@@ -16,12 +16,29 @@ Page {
 
     function doLogin() {
         err.text = "";
+        notice.text = "";
         if (auth.login(userField.text, passField.text))
             page.stackView.replace(Qt.resolvedUrl("HomePage.qml"), {
                     "stackView": page.stackView
                 });
         else
             err.text = qsTr("Invalid credentials (or user inactive).");
+    }
+
+    function openRegistration() {
+        const registration = page.stackView.push(Qt.resolvedUrl("RegisterPage.qml"), {
+                "stackView": page.stackView
+            });
+        registration.registered.connect(page.showRegistered);
+    }
+
+    // Back from a registration: its account is ready to sign in, nothing of before is in the way.
+    function showRegistered(userName) {
+        err.text = "";
+        passField.text = "";
+        userField.text = userName;
+        notice.text = qsTr("Account created. You can login now.");
+        passField.forceActiveFocus();
     }
 
     Component.onCompleted: userField.forceActiveFocus()
@@ -43,6 +60,9 @@ Page {
             placeholderText: qsTr("Username")
             Accessible.name: placeholderText
             focus: true
+            // A changed name is a new attempt: the old verdict goes.
+            onTextEdited: err.text = ""
+            onAccepted: page.doLogin()
         }
         TextField {
             id: passField
@@ -51,7 +71,15 @@ Page {
             placeholderText: qsTr("Password")
             Accessible.name: placeholderText
             echoMode: TextInput.Password
+            onTextEdited: err.text = ""
             onAccepted: page.doLogin()
+        }
+        Label {
+            id: notice
+            objectName: "notice"
+            visible: text !== ""
+            text: ""
+            color: "lightgreen"
         }
         Label {
             id: err
@@ -71,9 +99,7 @@ Page {
             Button {
                 objectName: "createAccountButton"
                 text: qsTr("Create account")
-                onClicked: page.stackView.push(Qt.resolvedUrl("RegisterPage.qml"), {
-                        "stackView": page.stackView
-                    })
+                onClicked: page.openRegistration()
             }
         }
     }

@@ -8,34 +8,67 @@ Page {
     objectName: "registerPage"
 
     required property StackView stackView
+    // What the message on show is about ("name", "user", "password", "match", "taken"), so
+    // that it goes as soon as that is put right; "" for none.
+    property string messageCause: ""
+    // The user name that was refused as taken.
+    property string refusedUser: ""
+
+    // The account is made; the sign-in page takes over with its name.
+    signal registered(string userName)
+
+    function refuse(cause, text) {
+        messageCause = cause;
+        msg.text = text;
+    }
+
+    function mended() {
+        switch (messageCause) {
+        case "name":
+            return nameField.text.trim().length > 0;
+        case "user":
+            return userField.text.trim().length >= 3;
+        case "password":
+            return passField.text.length >= 8;
+        case "match":
+            return passField.text === pass2Field.text;
+        case "taken":
+            return userField.text !== refusedUser;
+        }
+        return false;
+    }
+
+    function recheck() {
+        if (messageCause !== "" && mended())
+            refuse("", "");
+    }
 
     function doRegister() {
-        msg.color = "tomato";
-        msg.text = "";
+        refuse("", "");
         if (nameField.text.trim().length === 0) {
-            msg.text = qsTr("Insert full name.");
+            refuse("name", qsTr("Insert full name."));
             return;
         }
         if (userField.text.trim().length < 3) {
-            msg.text = qsTr("Username too short.");
+            refuse("user", qsTr("Username too short."));
             return;
         }
         if (passField.text.length < 8) {
-            msg.text = qsTr("Password must be at least 8 characters.");
+            refuse("password", qsTr("Password must be at least 8 characters."));
             return;
         }
         if (passField.text !== pass2Field.text) {
-            msg.text = qsTr("Passwords do not match.");
+            refuse("match", qsTr("Passwords do not match."));
             return;
         }
         // The service trims the user name and the full name itself.
         if (auth.registerUser(userField.text, passField.text, nameField.text)) {
-            msg.color = "lightgreen";
-            msg.text = qsTr("Account created. You can login now.");
+            page.registered(userField.text.trim());
             page.stackView.pop();
         } else {
+            refusedUser = userField.text;
             // A reason the service knows (a read-only database, a text it cannot store) is said.
-            msg.text = auth.lastError !== "" ? auth.lastError : qsTr("Registration failed (username already exists or DB error).");
+            refuse("taken", auth.lastError !== "" ? auth.lastError : qsTr("Registration failed (username already exists or DB error)."));
         }
     }
 
@@ -57,6 +90,8 @@ Page {
             Layout.fillWidth: true
             placeholderText: qsTr("Full name")
             Accessible.name: placeholderText
+            onTextChanged: page.recheck()
+            onAccepted: page.doRegister()
         }
         TextField {
             id: userField
@@ -64,6 +99,8 @@ Page {
             Layout.fillWidth: true
             placeholderText: qsTr("Username")
             Accessible.name: placeholderText
+            onTextChanged: page.recheck()
+            onAccepted: page.doRegister()
         }
         TextField {
             id: passField
@@ -72,6 +109,8 @@ Page {
             placeholderText: qsTr("Password (min 8 chars)")
             Accessible.name: placeholderText
             echoMode: TextInput.Password
+            onTextChanged: page.recheck()
+            onAccepted: page.doRegister()
         }
         TextField {
             id: pass2Field
@@ -80,6 +119,8 @@ Page {
             placeholderText: qsTr("Confirm password")
             Accessible.name: placeholderText
             echoMode: TextInput.Password
+            onTextChanged: page.recheck()
+            onAccepted: page.doRegister()
         }
         Label {
             id: msg

@@ -25,6 +25,10 @@ Dialog {
     property string loadedState: ""
     // Whether the open form holds input that Save has not stored.
     readonly property bool dirty: visible && formState() !== loadedState
+    // What the message under the fields is about, so that it goes once that is put right:
+    // "required", "customer", "save", or "" for none.
+    property string errorCause: ""
+    readonly property bool requiredFilled: nameField.text.trim() !== "" && expireAtLocal !== null
 
     function formState() {
         return JSON.stringify([nameField.text, notesArea.text, expireField.text, txtAddMinutes.text, level.value, activeCheck.checked, selectedCustomerId]);
@@ -54,7 +58,6 @@ Dialog {
         nameField.text = t.name || "";
         notesArea.text = t.notes || "";
         txtAddMinutes.text = "";
-        txtAddMinutes.finishedByReturn = false;
         level.value = t.level ? t.level : 1;
         activeCheck.checked = !!t.active;
         selectedCustomerId = t.customerId > 0 ? t.customerId : null;
@@ -63,7 +66,7 @@ Dialog {
         var d = t.expireAt;
         expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null;
         expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : "";
-        dlgErr.text = "";
+        showError("", "");
         loadedState = formState();
         open();
         nameField.forceActiveFocus();
@@ -74,7 +77,6 @@ Dialog {
         nameField.text = "";
         notesArea.text = "";
         txtAddMinutes.text = "";
-        txtAddMinutes.finishedByReturn = false;
         level.value = 1;
         activeCheck.checked = false;
         expireField.text = "";
@@ -82,21 +84,31 @@ Dialog {
         selectedCustomerId = null;
         showCustomerButton = true;
         customerField.text = "";
-        dlgErr.text = "";
+        showError("", "");
+    }
+
+    function showError(cause, text) {
+        errorCause = cause;
+        dlgErr.text = text;
+    }
+
+    // Escape: at once with nothing typed, otherwise only on the user's word.
+    function requestClose() {
+        if (dirty)
+            discardPrompt.ask(contentItem.Window.activeFocusItem);
+        else
+            close();
     }
 
     function submit() {
         // The Return shortcut runs before the focused field has taken what was typed.
         TypedInput.commitSpinBox(level);
-        if (txtAddMinutes.activeFocus && !txtAddMinutes.finishedByReturn) {
-            computeExpireAt();
-            txtAddMinutes.finishedByReturn = true;
-        }
-        dlgErr.text = "";
+        applyMinutes();
+        showError("", "");
         if (database.readOnly)
             return;
-        if (nameField.text.trim() === "" || !expireAtLocal) {
-            dlgErr.text = qsTr("task name and expire date are required");
+        if (!requiredFilled) {
+            showError("required", qsTr("task name and expire date are required"));
             return;
         }
         var expireIso = expireAtLocal.toISOString();
@@ -108,7 +120,7 @@ Dialog {
             ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked, expireIso, level.value, customerId, notesArea.text);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task.");
+            showError("save", taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task."));
             return;
         }
         taskSaved();
@@ -117,14 +129,16 @@ Dialog {
 
     function deleteEditedTask() {
         if (!taskService.deleteTask(editingId)) {
-            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task.");
+            showError("delete", taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task."));
             return;
         }
         taskSaved();
         close();
     }
 
-    function computeExpireAt() {
+    // Moves the due time by the minutes typed, once: the field empties when they are taken,
+    // so that passing through it again moves nothing.
+    function applyMinutes() {
         var minutesText = txtAddMinutes.text.trim();
         var expireText = expireField.text.trim();
         if (minutesText === "" || !/^\d+$/.test(minutesText))
@@ -135,6 +149,7 @@ Dialog {
         var d = new Date(base.getTime() + Number(minutesText) * 60000);
         expireField.text = DateText.format(d);
         expireAtLocal = d;
+        txtAddMinutes.text = "";
     }
 
     // The form of the expiry field, and of the expiry other pages hand to openForCreate.
@@ -153,7 +168,7 @@ Dialog {
             return;
         var c = customerService.customerById(selectedCustomerId);
         if (!c || c.id === undefined) {
-            dlgErr.text = qsTr("Selected customer not found");
+            showError("customer", qsTr("Selected customer not found"));
             return;
         }
         customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || []);
@@ -167,12 +182,24 @@ Dialog {
     width: 470
     anchors.centerIn: parent
     title: editMode === "create" ? qsTr("New Task") : qsTr("Edit Task")
+    // Escape goes through requestClose(); a press beside the form closes only an untouched one.
+    closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
-    onClosed: dlgErr.text = ""
+    onClosed: showError("", "")
+    onRequiredFilledChanged: {
+        if (requiredFilled && errorCause === "required")
+            showError("", "");
+    }
+    onSelectedCustomerIdChanged: {
+        if (errorCause === "customer")
+            showError("", "");
+    }
 
     ColumnLayout {
         width: 420
         spacing: 10
+        // Keys the focused field leaves alone come here.
+        Keys.onEscapePressed: root.requestClose()
 
         RowLayout {
             Layout.fillWidth: true
@@ -247,16 +274,7 @@ Dialog {
                 validator: IntValidator {
                     bottom: 0
                 }
-                // Return has already added the typed minutes: leaving the field after it
-                // must not add them a second time.
-                property bool finishedByReturn: false
-                onTextEdited: finishedByReturn = false
-                onEditingFinished: {
-                    if (finishedByReturn)
-                        finishedByReturn = false;
-                    else
-                        root.computeExpireAt();
-                }
+                onEditingFinished: root.applyMinutes()
             }
             Item {
                 Layout.fillWidth: true
@@ -330,6 +348,15 @@ Dialog {
                 onClicked: root.deleteEditedTask()
             }
         }
+    }
+
+    UnsavedPrompt {
+        id: discardPrompt
+        objectName: "discardPrompt"
+        title: qsTr("Discard changes?")
+        message: qsTr("The changes in this task have not been saved.")
+        onSaveChosen: root.submit()
+        onDiscardChosen: root.close()
     }
 
     CustomerSelectionDialog {

@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
 
-// The tasks due on one day, as the task service's day cache holds them. The hosting
-// page refreshes the list after a change, once the cache has been loaded again.
+// The tasks due on one day, read afresh for that day whatever range the calendar holds. The
+// hosting page refreshes the list after a change.
 Dialog {
     id: tasksDialog
 
@@ -19,13 +19,13 @@ Dialog {
 
     function showDay(key) {
         dialogDateKey = key;
-        dialogTasks = taskService.tasksForDate(key);
+        dialogTasks = taskService.tasksOnDay(key);
         open();
     }
 
     function refresh() {
         if (visible && dialogDateKey !== "")
-            dialogTasks = taskService.tasksForDate(dialogDateKey);
+            dialogTasks = taskService.tasksOnDay(dialogDateKey);
     }
 
     function weekdayOf(key) {
@@ -53,7 +53,12 @@ Dialog {
                 objectName: "countLabel"
                 color: "#d0d0d0"
                 font.pixelSize: 13
-                text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0 ? tasksDialog.dialogTasks.length + qsTr(" task") : qsTr("No tasks for this date")
+                text: {
+                    const count = tasksDialog.dialogTasks ? tasksDialog.dialogTasks.length : 0;
+                    if (count === 0)
+                        return qsTr("No tasks for this date");
+                    return count === 1 ? qsTr("1 task") : qsTr("%1 tasks").arg(count);
+                }
             }
 
             ListView {
@@ -70,22 +75,24 @@ Dialog {
                 delegate: Rectangle {
                     id: entry
                     required property var modelData
+                    readonly property bool done: !!modelData.active
+                    readonly property bool overdue: !done && !!modelData.overdue
                     width: entryList.width
                     height: entryText.implicitHeight + 18
                     radius: 6
-                    color: "#5f5f5f"
+                    color: "#2d3138"
                     border.width: 1
-                    border.color: entry.modelData.active ? "#721675" : "#424242"
+                    border.color: entry.overdue ? "#ffab91" : (entry.done ? "#721675" : "#424242")
 
                     Text {
                         id: entryText
                         objectName: "entryText"
                         anchors.fill: parent
                         anchors.margins: 9
-                        color: "white"
+                        color: TextUtil.taskTextColor(entry.done, entry.overdue)
                         wrapMode: Text.Wrap
                         textFormat: Text.RichText
-                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level), entry.modelData.label)
+                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level), entry.modelData.label, entry.done)
                     }
 
                     MouseArea {
@@ -94,6 +101,7 @@ Dialog {
                         cursorShape: Qt.PointingHandCursor
                         Accessible.role: Accessible.Button
                         Accessible.name: entry.modelData.label || ""
+                        Accessible.description: TextUtil.taskStateText(entry.done, entry.overdue)
                         onClicked: function (mouse) {
                             if (mouse.button === Qt.RightButton)
                                 tasksDialog.taskActionsRequested(entry.modelData);

@@ -10,8 +10,19 @@ Page {
     id: tasksPage
 
     required property StackView stackView
-    property int selectedRow: -1
-    property bool selectedTaskActive: false
+    // The selection is a task, not a row number: paging, sorting, searching and reloads keep it
+    // on that task while it is listed, and drop it when it is not.
+    property int selectedTaskId: -1
+    // Counts the model's reloads and reorders, which a binding cannot watch itself.
+    property int modelRevision: 0
+    readonly property int selectedRow: {
+        void modelRevision;
+        return selectedTaskId > 0 ? taskModel.rowForId(selectedTaskId) : -1;
+    }
+    readonly property bool selectedTaskActive: {
+        void modelRevision;
+        return selectedRow >= 0 && taskModel.activeAt(selectedRow);
+    }
     property int focusTaskId: -1
 
     readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible || taskActionDialog.visible || exchange.dialogOpen
@@ -54,8 +65,7 @@ Page {
 
     // --- internal -------------------------------------------------------
     function selectTaskRow(row) {
-        selectedRow = row;
-        selectedTaskActive = row >= 0 ? taskModel.activeAt(row) : false;
+        selectedTaskId = row >= 0 ? taskModel.taskIdAt(row) : -1;
     }
 
     function openTaskActionMenu() {
@@ -143,6 +153,18 @@ Page {
         taskService.loadPage(1);
         if (focusTaskId > 0)
             focusTimer.start();
+    }
+
+    Connections {
+        target: taskModel
+        function onModelReset() {
+            tasksPage.modelRevision++;
+            if (tasksPage.selectedRow < 0)
+                tasksPage.selectedTaskId = -1;
+        }
+        function onLayoutChanged() {
+            tasksPage.modelRevision++;
+        }
     }
 
     Timer {
@@ -363,15 +385,15 @@ Page {
                         required property var display
                         required property int levelBand
                         required property bool done
-                        // Overdue rows are drawn grey.
                         required property bool overdue
-                        readonly property color textColor: overdue ? "#808080" : "white"
+                        readonly property color textColor: TextUtil.taskTextColor(done, overdue)
                         readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
                         implicitHeight: 36
                         color: row === tasksPage.selectedRow ? "#721675" : baseColor
                         border.color: "#2a2a2a"
                         Accessible.role: Accessible.Cell
                         Accessible.name: display !== undefined ? String(display) : ""
+                        Accessible.description: column === 1 ? TextUtil.taskStateText(done, overdue) : ""
 
                         Text {
                             objectName: "cellText"
@@ -536,7 +558,7 @@ Page {
         Label {
             padding: 10
             color: "white"
-            text: qsTr("Delete ALL tasks Done?\nThis action cannot be undone.")
+            text: qsTr("Delete ALL tasks Done?\nUndo brings them back for %1 seconds.").arg(Math.round(deleteUndo.lifetime / 1000))
         }
     }
 
@@ -544,8 +566,6 @@ Page {
         id: taskActionDialog
         anchors.centerIn: parent
         onOpenRequested: taskId => tasksPage.openTask(taskId)
-        // The row's flag as the reload left it.
-        onDoneToggled: tasksPage.selectTaskRow(tasksPage.selectedRow)
         onDeleted: tasksPage.selectTaskRow(-1)
     }
 

@@ -18,8 +18,27 @@ function levelColor(band) {
     }
 }
 
+// Text colour of a task by its state: a done one grey, a pending one past its due time in
+// a warm colour of its own (grey would read as done), others white. Each reads at 4.5:1 or
+// more on every background of the tables, chips and lists, the selected row's included.
+function taskTextColor(done, overdue) {
+    if (done)
+        return "#b0b0b0"
+    return overdue ? "#ffab91" : "#ffffff"
+}
+
+// What a screen reader says after a task's name about its state.
+function taskStateText(done, overdue) {
+    if (done)
+        return qsTr("done")
+    return overdue ? qsTr("overdue") : ""
+}
+
 // Rich text of a day-list entry or calendar chip: the level square, then the
-// entry's label, which carries task and customer names and is escaped here.
-function taskLabelHtml(band, label) {
-    return "<font color='" + levelColor(band) + "'>&#9632;</font> " + escapeHtml(label)
+// entry's label, which carries task and customer names and is escaped here; a done
+// task is ticked and struck through.
+function taskLabelHtml(band, label, done) {
+    const text = escapeHtml(label)
+    return "<font color='" + levelColor(band) + "'>&#9632;</font> "
+        + (done ? "&#10003; <s>" + text + "</s>" : text)
 }

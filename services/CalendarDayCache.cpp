@@ -1,6 +1,7 @@
 #include "CalendarDayCache.h"
 
 #include "DbManager.h"
+#include "LocalDay.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
 
@@ -31,54 +32,9 @@ static const QString kRangeSql = QStringLiteral(R"(
     )");
 enum RangeColumn { RTitle, RDueDate, RId, RActive, RCustomerName, RLevel };
 
-constexpr qint64 kMsecsPerDay = 86400000;
-
 // Sorts after every stored text of a four-digit year: the bound past 9999-12-31, whose next
 // midnight has no stored form.
 static const QString kPastLastYear = QStringLiteral("99999");
-
-QString hourMinute(qint64 msecsOfDay)
-{
-    const int minutes = int(msecsOfDay / 60000);
-    const QChar text[] = { QChar(u'0' + minutes / 600), QChar(u'0' + minutes / 60 % 10),
-                           QChar(u':'), QChar(u'0' + minutes % 60 / 10),
-                           QChar(u'0' + minutes % 10) };
-    return QString(text, 5);
-}
-
-// The local day that a due instant falls on, with its bounds as UTC instants. Rows come in due
-// order, so one such day serves all the rows that fall due on it.
-struct LocalDay
-{
-    QDate date;
-    QString key;
-    qint64 startMsecs = 0;
-    qint64 endMsecs = 0;
-    bool regular = false; // starts at 00:00 and lasts 24 hours: no zone change within
-
-    bool contains(qint64 msecs) const
-    {
-        return date.isValid() && msecs >= startMsecs && msecs < endMsecs;
-    }
-
-    static LocalDay of(qint64 msecs)
-    {
-        LocalDay day;
-        day.date = QDateTime::fromMSecsSinceEpoch(msecs).date();
-        const QDateTime start = day.date.startOfDay();
-        day.key = day.date.toString(StoredTime::dayFormat());
-        day.startMsecs = start.toMSecsSinceEpoch();
-        day.endMsecs = day.date.addDays(1).startOfDay().toMSecsSinceEpoch();
-        day.regular = start.time() == QTime(0, 0) && day.endMsecs - day.startMsecs == kMsecsPerDay;
-        return day;
-    }
-
-    QString timeOf(qint64 msecs) const
-    {
-        return regular ? hourMinute(msecs - startMsecs)
-                       : QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm"));
-    }
-};
 
 QString chipLabel(const QString &time, const QString &customerName, const QString &title)
 {
@@ -96,7 +52,8 @@ QString chipLabel(const QString &time, const QString &customerName, const QStrin
 }
 
 // Built in key order with end hints: a third cheaper than inserting one by one.
-QVariantMap taskEntry(const QSqlQuery &query, const QString &dayKey, const QString &time)
+QVariantMap taskEntry(const QSqlQuery &query, const QString &dayKey, const QString &time,
+                      bool overdue)
 {
     static const QString keyActive = QStringLiteral("active");
     static const QString keyCustomerName = QStringLiteral("customerName");
@@ -104,6 +61,7 @@ QVariantMap taskEntry(const QSqlQuery &query, const QString &dayKey, const QStri
     static const QString keyId = QStringLiteral("id");
     static const QString keyLabel = QStringLiteral("label");
     static const QString keyLevel = QStringLiteral("level");
+    static const QString keyOverdue = QStringLiteral("overdue");
     static const QString keyTime = QStringLiteral("time");
     static const QString keyTitle = QStringLiteral("title");
     const QString title = query.value(RTitle).toString();
@@ -115,6 +73,7 @@ QVariantMap taskEntry(const QSqlQuery &query, const QString &dayKey, const QStri
     entries.emplace_hint(entries.end(), keyId, query.value(RId).toInt());
     entries.emplace_hint(entries.end(), keyLabel, chipLabel(time, customerName, title));
     entries.emplace_hint(entries.end(), keyLevel, query.value(RLevel).toInt());
+    entries.emplace_hint(entries.end(), keyOverdue, overdue);
     entries.emplace_hint(entries.end(), keyTime, time);
     entries.emplace_hint(entries.end(), keyTitle, title);
     return QVariantMap(std::move(entries));
@@ -150,6 +109,7 @@ bool CalendarDayCache::load(int userId, QDate first, QDate last)
         return false;
     }
     QHash<QString, QVariantList> days;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     LocalDay day;
     QVariantList *dayTasks = nullptr;
     while (query.next()) {
@@ -162,7 +122,7 @@ bool CalendarDayCache::load(int userId, QDate first, QDate last)
             dayTasks = day.date < first || day.date > last ? nullptr : &days[day.key];
         }
         if (dayTasks)
-            dayTasks->append(taskEntry(query, day.key, day.timeOf(msecs)));
+            dayTasks->append(taskEntry(query, day.key, day.timeOf(msecs), msecs < now));
     }
     m_lastError = query.lastError();
     query.finish();

@@ -9,7 +9,8 @@
 class DbManager;
 
 // The tasks of a range of local days as the calendar shows them, grouped by day key
-// ("yyyy-MM-dd"): each a map of title, time, label, dueDate, id, active, customerName, level.
+// ("yyyy-MM-dd"): each a map of title, time, label, dueDate, id, active, customerName, level
+// and overdue (its due time had passed when it was read, done or not).
 class CalendarDayCache
 {
 public:

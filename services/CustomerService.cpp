@@ -3,6 +3,8 @@
 #include "AuthService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
+#include "DeletedRows.h"
 #include "InputText.h"
 #include "Logging.h"
 #include "SearchKeyFill.h"
@@ -12,6 +14,7 @@
 #include "TextKeys.h"
 #include "WriteTransaction.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -125,6 +128,19 @@ static const QString kDeleteCustomerSql =
 // Only the owner's tasks: another user's task that names the id is not this customer's.
 static const QString kDetachTasksSql = QStringLiteral(
     "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id AND user_id = :uid");
+
+// What a delete keeps for an undo, all by the customer's id.
+static const QString kOfCustomer = QStringLiteral("customer_id = :customer_id");
+static const QString kTheCustomer = QStringLiteral("id = :customer_id");
+// Only the owner's tasks were unlinked.
+static const QString kOwnTasksOfCustomer =
+    QStringLiteral("customer_id = :customer_id AND user_id = :uid");
+// The links come back to the tasks still without a customer; one given another customer
+// since keeps it.
+static const QStringList kRelinkTasks = { QStringLiteral(R"(
+        UPDATE main.tasks
+        SET customer_id = (SELECT kept.customer_id FROM {copy} AS kept WHERE kept.id = tasks.id)
+        WHERE id IN (SELECT id FROM {copy}) AND (customer_id IS NULL OR customer_id = 0))") };
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
 // text, an empty one included.
@@ -497,15 +513,42 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
     return true;
 }
 
+void CustomerService::offerUndo(std::unique_ptr<DeletedRows> kept)
+{
+    const QString message = DeleteUndo::deletedCustomer(
+        kept->first(QStringLiteral("customers"), QStringLiteral("name")).toString(),
+        kept->count(QStringLiteral("tasks")));
+    QPointer<CustomerService> self(this);
+    m_undo->offer(std::move(kept), message, [self] {
+        if (!self)
+            return;
+        Q_EMIT self->tasksChanged();
+        self->loadPage(self->m_list.currentPage());
+    });
+}
+
 bool CustomerService::deleteCustomer(int id)
 {
     if (!ready() || id <= 0)
         return false;
     const QString couldNot = tr("Could not delete the customer");
+    std::unique_ptr<DeletedRows> kept;
     {
         WriteTransaction transaction(m_db->database());
         if (!transaction.isOpen())
             return fail(couldNot, transaction.error());
+        const QString customerId = QStringLiteral(":customer_id");
+        if (m_undo) {
+            const QVariantMap binds{ { customerId, id } };
+            const QVariantMap ownTasks{ { customerId, id },
+                                        { QStringLiteral(":uid"), m_auth->userId() } };
+            kept = std::make_unique<DeletedRows>(m_db->database());
+            if (!kept->keep(QStringLiteral("customers"), kTheCustomer, binds)
+                || !kept->keep(QStringLiteral("customer_contacts"), kOfCustomer, binds)
+                || !kept->keep(QStringLiteral("tasks"), kOwnTasksOfCustomer, ownTasks,
+                               kRelinkTasks))
+                return fail(couldNot, kept->lastError());
+        }
         QSqlError error;
         int deleted = 0;
         const auto run = [this, id, &error](const QString &sql, const QString &placeholder,
@@ -521,7 +564,6 @@ bool CustomerService::deleteCustomer(int id)
             query->finish();
             return done;
         };
-        const QString customerId = QStringLiteral(":customer_id");
         if (!run(kDeleteCustomerSql, QStringLiteral(":id"), &deleted))
             return fail(couldNot, error);
         if (deleted <= 0) {
@@ -535,6 +577,8 @@ bool CustomerService::deleteCustomer(int id)
             return fail(couldNot, transaction.error());
     }
     setLastError(QString());
+    if (kept)
+        offerUndo(std::move(kept));
     Q_EMIT tasksChanged();
     loadPage(m_list.currentPage());
     return true;

@@ -12,6 +12,8 @@
 
 class AuthService;
 class DbManager;
+class DeleteUndo;
+class DeletedRows;
 class CustomerTableModel;
 class QSqlError;
 class QSqlQuery;
@@ -42,6 +44,9 @@ public:
     int totalCount() const { return m_totalCount; }
     int sortColumn() const { return m_list.sortColumn(); }
     QString lastError() const { return m_lastError; }
+
+    // Where deletes are offered for taking back; without one they are final.
+    void setDeleteUndo(DeleteUndo *undo) { m_undo = undo; }
 
     Q_INVOKABLE void loadPage(int page);
     Q_INVOKABLE QVariantMap customerById(int id);
@@ -77,6 +82,8 @@ private:
     QList<QVariantMap> loadContacts(int customerId, QSqlError *error) const;
     bool replaceContacts(int customerId, const QList<QVariantMap> &contacts, QSqlError *error);
     QString sortExpression() const;
+    // Puts the delete up for taking back, with what it took along.
+    void offerUndo(std::unique_ptr<DeletedRows> kept);
     // Takes the view state of the user now signed in and forgets what the last one was shown.
     void followUser();
     void setLastError(const QString &text);
@@ -93,4 +100,5 @@ private:
     QString m_filterName;
     int m_totalCount = 0;
     QString m_lastError;
+    DeleteUndo *m_undo = nullptr;
 };

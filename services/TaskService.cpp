@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "BusyTimeout.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "InputText.h"
 #include "LevelBand.h"
 #include "Logging.h"
@@ -10,9 +11,11 @@
 #include "StatementCache.h"
 #include "StorageFault.h"
 #include "StoredTime.h"
+#include "TaskDeletion.h"
 #include "TaskTableModel.h"
 #include "TextKeys.h"
 
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -67,12 +70,8 @@ static const QString kToggleDoneSql = QStringLiteral(R"(
             completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
-static const QString kDeleteSql =
-    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :uid");
-static const QString kDeleteDoneSql = QStringLiteral(R"(
-        DELETE FROM tasks
-        WHERE user_id = :uid AND active = 1
-    )");
+static const QString kDeleteOneCondition = QStringLiteral("id = :id AND user_id = :uid");
+static const QString kDeleteDoneCondition = QStringLiteral("user_id = :uid AND active = 1");
 
 // --- single reads ---
 
@@ -103,35 +102,7 @@ static const QString kTasksForCustomerSql = QStringLiteral(R"(
     ORDER BY expire_at_epoch ASC, id ASC
     )");
 
-// --- statistics, due task ---
-
-// Days are the user's local days, as in the calendar; SQLite's 'localtime' uses the same C
-// library zone rules as Qt's local time. Assembled with both bounds:
-//
-//     SELECT DATE(expire_at, 'localtime') AS day, COUNT(*) AS total,
-//            SUM(CASE WHEN active = 1 THEN 1 ELSE 0 END) AS completed
-//     FROM tasks
-//     WHERE user_id = :uid AND expire_at IS NOT NULL
-//       AND expire_at >= :expireFrom AND expire_at <= :expireTo
-//     GROUP BY day
-//     ORDER BY day ASC
-static const QString kStatsHeadSql = QStringLiteral(R"(
-        SELECT
-            DATE(expire_at, 'localtime') AS day,
-            COUNT(*) AS total,
-            SUM(CASE WHEN active = 1 THEN 1 ELSE 0 END) AS completed
-        FROM tasks
-        WHERE user_id = :uid
-          AND expire_at IS NOT NULL
-    )");
-static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
-static const QString kStatsWindowFragment =
-    QStringLiteral(" AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
-static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
-static const QString kStatsTailSql = QStringLiteral(R"(
-        GROUP BY day
-        ORDER BY day ASC
-    )");
+// --- due task ---
 
 // Rows stream in due order (the (user_id, expire_at_epoch) index), so a caller that
 // passes over a few announced tasks reads only those rows past the first.
@@ -184,6 +155,7 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_list(QStringLiteral("task"), { 25, 5, 1, 6 })
     , m_query(db)
     , m_calendar(db)
+    , m_statistics(db)
 {
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &TaskService::pageSizeChanged);
@@ -494,32 +466,55 @@ bool TaskService::deleteTask(int id)
 {
     if (!ready() || id <= 0)
         return false;
-    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteSql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":id"), id);
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    return execWrite(query, tr("Could not delete the task"));
+    TaskDeletion::Result result = TaskDeletion::remove(
+        *m_db, kDeleteOneCondition,
+        { { QStringLiteral(":id"), id }, { QStringLiteral(":uid"), m_auth->userId() } },
+        m_undo != nullptr);
+    const QString couldNot = tr("Could not delete the task");
+    if (!result.ok)
+        return fail(couldNot, result.error);
+    // Deleted meanwhile in another window, or never the user's: nothing was deleted.
+    if (result.deleted <= 0) {
+        setLastError(couldNot + QLatin1String(": ") + tr("the task no longer exists."));
+        return false;
+    }
+    setLastError(QString());
+    if (result.kept) {
+        const QString name =
+            result.kept->first(QStringLiteral("tasks"), QStringLiteral("name")).toString();
+        offerUndo(std::move(result.kept), DeleteUndo::deletedName(name));
+    }
+    loadPage(m_list.currentPage());
+    Q_EMIT tasksChanged();
+    return true;
 }
 
 bool TaskService::deleteAllInactive()
 {
     if (!ready())
         return false;
-    const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteDoneSql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    bool done = false;
-    {
-        BusyTimeout::Writing writing(m_db->database());
-        done = query.exec();
-    }
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (!done)
-        return fail(tr("Could not delete the done tasks"), error);
+    TaskDeletion::Result result =
+        TaskDeletion::remove(*m_db, kDeleteDoneCondition,
+                             { { QStringLiteral(":uid"), m_auth->userId() } }, m_undo != nullptr);
+    if (!result.ok)
+        return fail(tr("Could not delete the done tasks"), result.error);
     setLastError(QString());
+    if (result.kept)
+        offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted));
     loadPage(m_list.currentPage());
     return true;
+}
+
+void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message)
+{
+    // Every view shows the tasks that came back, as after any other write.
+    QPointer<TaskService> self(this);
+    m_undo->offer(std::move(rows), message, [self] {
+        if (!self)
+            return;
+        self->loadPage(self->m_list.currentPage());
+        Q_EMIT self->tasksChanged();
+    });
 }
 
 // --- single reads ---
@@ -587,45 +582,22 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
         return;
     const QString from = expireFrom.trimmed();
     const QString to = expireTo.trimmed();
-
-    QString sql = kStatsHeadSql;
-    sql += from.isEmpty() ? kStatsWindowFragment : kStatsFromFragment;
-    if (!to.isEmpty())
-        sql += kStatsToFragment;
-    sql += kStatsTailSql;
-
-    const std::shared_ptr<QSqlQuery> prepared = statement(sql);
-    QSqlQuery &query = *prepared;
-    query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    if (!from.isEmpty())
-        query.bindValue(QStringLiteral(":expireFrom"), StoredTime::boundForColumn(from));
+    // Stored whatever the outcome, as the page asked for them.
     m_statsFrom = from;
-    m_list.settings().setValue(kKeyStatsFrom, from);
-    if (!to.isEmpty())
-        query.bindValue(QStringLiteral(":expireTo"), StoredTime::boundForColumn(to));
     m_statsTo = to;
+    m_list.settings().setValue(kKeyStatsFrom, from);
     m_list.settings().setValue(kKeyStatsTo, to);
 
-    QStringList labels;
-    QVariantList totals;
-    QVariantList completed;
-    if (query.exec()) {
-        while (query.next()) {
-            labels.append(query.value(0).toString());
-            totals.append(query.value(1).toInt());
-            completed.append(query.value(2).toInt());
-        }
-    }
-    const QSqlError error = query.lastError();
-    query.finish();
+    DailyStatistics::Days days;
+    QSqlError error;
     // The chart keeps its last days rather than show a short or empty range as the truth.
-    if (error.isValid()) {
+    if (!m_statistics.load(m_auth->userId(), from, to, QDate::currentDate(), &days, &error)) {
         fail(tr("Could not read the tasks"), error);
         return;
     }
-    m_dailyLabels = labels;
-    m_dailyTotals = totals;
-    m_dailyCompleted = completed;
+    m_dailyLabels = days.labels;
+    m_dailyTotals = days.totals;
+    m_dailyCompleted = days.completed;
     Q_EMIT statisticsChanged();
     setLastError(QString());
 }
@@ -668,6 +640,19 @@ int TaskService::taskCountForDate(const QString &date) const
 QVariantList TaskService::tasksForDate(const QString &date) const
 {
     return m_calendar.tasks(date);
+}
+
+QVariantList TaskService::tasksOnDay(const QString &date) const
+{
+    if (!ready())
+        return {};
+    const QDate day = QDate::fromString(date, StoredTime::dayFormat());
+    if (!day.isValid())
+        return {};
+    CalendarDayCache one(m_db);
+    if (!one.load(m_auth->userId(), day, day))
+        qCWarning(lcTasks).noquote() << one.lastError();
+    return one.tasks(date);
 }
 
 // --- due task ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalendarDayCache.h"
+#include "DailyStatistics.h"
 #include "PagedListState.h"
 #include "TaskListQuery.h"
 
@@ -15,6 +16,8 @@
 
 class AuthService;
 class DbManager;
+class DeleteUndo;
+class DeletedRows;
 class TaskTableModel;
 class QSqlError;
 class QSqlQuery;
@@ -73,6 +76,8 @@ public:
     QString lastError() const { return m_lastError; }
     // The search and filters of the list as they stand, e.g. for an export of what it shows.
     const TaskFilter &filter() const { return m_filter; }
+    // Where deletes are offered for taking back; without one they are final.
+    void setDeleteUndo(DeleteUndo *undo) { m_undo = undo; }
 
     void setPageSize(int size);
     void setFilterName(const QString &text);
@@ -109,6 +114,9 @@ public:
     Q_INVOKABLE void loadTasksForRange(const QString &fromDate, const QString &toDate);
     Q_INVOKABLE int taskCountForDate(const QString &date) const;
     Q_INVOKABLE QVariantList tasksForDate(const QString &date) const;
+    // The tasks of one local day ("yyyy-MM-dd") read afresh, as tasksForDate gives them, for a
+    // day whether or not the calendar has it loaded.
+    Q_INVOKABLE QVariantList tasksOnDay(const QString &date) const;
     Q_INVOKABLE void sort(int column, int order = 0);
     Q_INVOKABLE bool deleteAllInactive();
 
@@ -141,6 +149,7 @@ private:
     void setLastError(const QString &text);
     // Records why `couldNot` happened; false, for the caller to return.
     bool fail(const QString &couldNot, const QSqlError &error);
+    void offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message);
 
     DbManager *m_db;
     AuthService *m_auth;
@@ -149,6 +158,8 @@ private:
     TaskFilter m_filter;
     TaskListQuery m_query;
     CalendarDayCache m_calendar;
+    DailyStatistics m_statistics;
+    DeleteUndo *m_undo = nullptr;
     int m_totalCount = 0;
     int m_activeCount = 0;
     int m_inactiveCount = 0;

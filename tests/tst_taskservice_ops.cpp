@@ -487,10 +487,20 @@ private Q_SLOTS:
         const QString lateDay = late.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         const QString otherDay =
             utcTime(2026, 3, 24, 6, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-        QCOMPARE(service.dailyLabels(),
-                 (QStringList{ lateDay, otherDay })); // no entry for the days between
-        QCOMPARE(service.dailyTotals(), (QVariantList{ 3, 1 }));
-        QCOMPARE(service.dailyCompleted(), (QVariantList{ 1, 1 }));
+        // Every day from the first bar to the last, the ones between at zero.
+        QStringList days;
+        QVariantList totals;
+        QVariantList completed;
+        for (QDate d = late.toLocalTime().date();
+             d <= utcTime(2026, 3, 24, 6, 0).toLocalTime().date(); d = d.addDays(1)) {
+            const QString key = d.toString(QStringLiteral("yyyy-MM-dd"));
+            days << key;
+            totals << (key == lateDay ? 3 : key == otherDay ? 1 : 0);
+            completed << (key == lateDay || key == otherDay ? 1 : 0);
+        }
+        QCOMPARE(service.dailyLabels(), days);
+        QCOMPARE(service.dailyTotals(), totals);
+        QCOMPARE(service.dailyCompleted(), completed);
         // every bar's day lists exactly its tasks
         service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
         QCOMPARE(service.taskCountForDate(lateDay), 3);
@@ -548,10 +558,12 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         service.loadStatistics(QStringLiteral("2000-01-01 00:00"),
                                QStringLiteral("2100-01-01 00:00"));
-        QCOMPARE(service.dailyLabels().size(), 4);
+        QCOMPARE(service.dailyTotals().count(QVariant(1)), 4);
         service.loadStatistics(QStringLiteral("   "));
-        QCOMPARE(service.dailyTotals(), (QVariantList{ 1, 1 }));
-        QCOMPARE(service.dailyCompleted(), (QVariantList{ 0, 1 }));
+        QCOMPARE(service.dailyTotals().first(), QVariant(1));
+        QCOMPARE(service.dailyTotals().last(), QVariant(1));
+        QCOMPARE(service.dailyTotals().count(QVariant(0)), service.dailyTotals().size() - 2);
+        QCOMPARE(service.dailyCompleted().last(), QVariant(1));
         QCOMPARE(service.statsExpireFrom(), QString());
         QCOMPARE(service.statsExpireTo(), QString());
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
@@ -642,7 +654,8 @@ private Q_SLOTS:
                                { u"id"_s, call },
                                { u"active"_s, 0 },
                                { u"customerName"_s, u"Acme"_s },
-                               { u"level"_s, 5 } }));
+                               { u"level"_s, 5 },
+                               { u"overdue"_s, true } }));
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-3-5")), 0); // exact keys only
     }
 

@@ -37,9 +37,8 @@ def sign_up_and_in(app):
 
     app.wait_for_gone("the registration form leaving", role=pyatspi.ROLE_PUSH_BUTTON,
                       name="Register")
-    app.focus(app.wait_for_node("the login page again", role=pyatspi.ROLE_TEXT, name="Username"))
-    app.type_text(USER)
-    app.keys("Tab")
+    # The login page comes back with the new name filled in, ready for the password.
+    app.focus(app.wait_for_node("the login page again", role=pyatspi.ROLE_PASSWORD_TEXT))
     app.type_text(PASSWORD)
     app.keys("Return")
     app.wait_for_node("the home page", role=pyatspi.ROLE_PAGE_TAB, name="Customers")

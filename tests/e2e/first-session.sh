@@ -59,8 +59,7 @@ settle
 shot "registered"
 
 step="sign in"
-click 650 310                     # the user name field of the login page
-type_text "ada"; keys Tab
+# The login page comes back with the new name filled in and the password field focused.
 type_text "correct horse battery"; keys Return
 wait_for "the home page" 10 header_violet
 settle

@@ -57,9 +57,7 @@ type_text "correct horse battery"
 click 820 467                     # "Register"
 wait_for "the new account" 10 sql_is "SELECT count(*) FROM users;" 1
 settle
-click 650 310                     # the user name field of the login page
-type_text "ada"; keys Tab
-type_text "correct horse battery"; keys Return
+type_text "correct horse battery"; keys Return   # the name is filled in already
 wait_for "the home page" 10 header_violet
 settle
 shot "home"

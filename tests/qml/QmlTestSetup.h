@@ -7,6 +7,7 @@
 #include "CustomerTableModel.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DeleteUndo.h"
 #include "DesktopNotifications.h"
 #include "NotificationService.h"
 #include "ReminderBubble.h"
@@ -14,6 +15,7 @@
 #include "SyncPasswordStore.h"
 #include "SyncService.h"
 #include "SyncWorker.h"
+#include "TableRows.h"
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
@@ -60,6 +62,9 @@ public:
                                                               m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
+        m_deleteUndo = std::make_unique<DeleteUndo>(m_auth.get());
+        m_taskService->setDeleteUndo(m_deleteUndo.get());
+        m_customerService->setDeleteUndo(m_deleteUndo.get());
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
         m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
                                                         m_taskService.get());
@@ -79,12 +84,14 @@ public:
                                                             m_taskService.get(), m_auth.get());
         m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
         m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get());
+        m_tableRows = std::make_unique<TableRows>(m_db.database());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
         m_backups.reset();
+        m_tableRows.reset();
         m_background.reset();
         m_reminderBubble.reset();
         m_bubbles.reset();
@@ -94,6 +101,7 @@ public:
         m_syncWorker.reset();
         m_taskExchange.reset();
         m_worker.reset();
+        m_deleteUndo.reset();
         m_customerService.reset();
         m_taskService.reset();
         m_auth.reset();
@@ -113,6 +121,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
         context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
         context->setContextProperty(QStringLiteral("syncService"), m_syncService.get());
+        context->setContextProperty(QStringLiteral("deleteUndo"), m_deleteUndo.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -121,6 +130,7 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
         context->setContextProperty(QStringLiteral("database"), &m_db);
         context->setContextProperty(QStringLiteral("backups"), m_backups.get());
+        context->setContextProperty(QStringLiteral("testDatabase"), m_tableRows.get());
     }
 
 private:
@@ -149,6 +159,7 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
+    std::unique_ptr<DeleteUndo> m_deleteUndo;
     std::unique_ptr<DatabaseWorker> m_worker;
     std::unique_ptr<TaskExchange> m_taskExchange;
     std::unique_ptr<SyncWorker> m_syncWorker;
@@ -159,4 +170,5 @@ private:
     std::unique_ptr<ReminderBubble> m_reminderBubble;
     std::unique_ptr<BackgroundMode> m_background;
     std::unique_ptr<BackupService> m_backups;
+    std::unique_ptr<TableRows> m_tableRows;
 };

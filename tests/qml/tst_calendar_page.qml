@@ -179,7 +179,7 @@ Item {
                 compare(c.inMonth, inMonth);
                 compare(Qt.colorEqual(c.color, inMonth ? "#111214" : "#000000"), true);
                 const number = TestUtil.findByName(c, "dayNumber");
-                compare(Qt.colorEqual(number.color, inMonth ? "white" : "#666666"), true);
+                compare(Qt.colorEqual(number.color, inMonth ? "white" : "#8c8c8c"), true);
                 const shown = chips(c);
                 compare(shown.length, 1);
                 verify(shown[0].modelData.label.endsWith(edge.name));
@@ -233,50 +233,55 @@ Item {
                 compare(chips(cell("2021-03-03")).length, 1);
         }
 
+        // The chips that fit, in the service's order, then "+N more" for the rest, which opens
+        // the whole list. A done task is ticked and struck through, a pending one past its
+        // due time in the overdue colour.
         function test_day_list_data() {
             return [{
-                    "tag": "three tasks",
-                    "count": 3,
-                    "chips": 2,
-                    "badge": true,
-                    "text": "3 task"
+                    "tag": "more than fit",
+                    "count": 5,
+                    "text": "5 tasks"
                 }, {
                     "tag": "one task",
                     "count": 1,
-                    "chips": 1,
-                    "badge": false,
                     "text": "1 task"
                 }, {
                     "tag": "no task",
                     "count": 0,
-                    "chips": 0,
-                    "badge": false,
                     "text": "No tasks for this date"
                 }];
         }
 
         function test_day_list(data) {
-            const names = ["Call <b>Acme</b> & co", "Write report", "Ship parcel"];
+            const names = ["Call <b>Acme</b> & co", "Write report", "Ship parcel", "Mail", "Fax"];
             for (let i = 0; i < data.count; ++i)
                 addTask(names[i], 2026, 2, 5, 9 + i, 15, i === 1, 10 + 30 * i);
             showMonth(2026, 2);
             const c = cell("2026-03-05");
             compare(c.count, data.count);
             const shown = chips(c);
-            compare(shown.length, data.chips);
-            const badge = TestUtil.findByName(c, "countBadge");
-            compare(badge.visible, data.badge);
+            const fit = Math.min(data.count, c.chipSlots);
+            verify(c.chipSlots >= 2);
+            compare(shown.length, fit);
+            const more = TestUtil.findByName(c, "moreLink");
+            compare(more.visible, data.count > fit);
             if (data.count > 0) {
                 // Chips keep the service's order and show markup typed by the user as text.
                 compare(shown[0].modelData.title, names[0]);
-                const chipText = TestUtil.findByName(shown[0], "chipText").text;
-                verify(chipText.indexOf("&lt;b&gt;Acme&lt;/b&gt; &amp; co") >= 0, chipText);
-                verify(chipText.indexOf("<b>") < 0, chipText);
+                const chipText = TestUtil.findByName(shown[0], "chipText");
+                verify(chipText.text.indexOf("&lt;b&gt;Acme&lt;/b&gt; &amp; co") >= 0, chipText.text);
+                verify(chipText.text.indexOf("<b>") < 0, chipText.text);
+                compare(Qt.colorEqual(chipText.color, "#ffab91"), true);
             }
-            if (data.badge) {
-                verify(TestUtil.findByText(badge, String(data.count)));
-                tryVerify(() => badge.width > 0 && badge.height > 0);
-                mouseClick(badge);
+            if (data.count > 1) {
+                const doneText = TestUtil.findByName(shown[1], "chipText");
+                verify(doneText.text.indexOf("&#10003; <s>") >= 0, doneText.text);
+                compare(Qt.colorEqual(doneText.color, "#b0b0b0"), true);
+            }
+            if (more.visible) {
+                compare(more.text, "+" + (data.count - fit) + " more");
+                waitForItemPolished(more.parent);
+                mouseClick(more);
             } else {
                 page.openTasksDialog(new Date(2026, 2, 5));
             }
@@ -285,6 +290,53 @@ Item {
             compare(list.dialogDateKey, "2026-03-05");
             compare(list.dialogTasks.length, data.count);
             verify(TestUtil.findByText(list, data.text));
+            const entries = TestUtil.findAll(list, item => item.objectName === "entryText");
+            if (data.count > 1) {
+                verify(entries[1].text.indexOf("&#10003; <s>") >= 0, entries[1].text);
+                compare(Qt.colorEqual(entries[0].color, "#ffab91"), true);
+            }
+        }
+
+        // A cell shows as many chips as its size holds: far more than two on a large screen.
+        function test_chips_per_cell_size_data() {
+            return [{
+                    "tag": "1024 x 600",
+                    "width": 1024,
+                    "height": 600
+                }, {
+                    "tag": "1300 x 700",
+                    "width": 1300,
+                    "height": 700
+                }, {
+                    "tag": "2560 x 1440",
+                    "width": 2560,
+                    "height": 1440,
+                    "atLeast": 6
+                }];
+        }
+
+        function test_chips_per_cell_size(data) {
+            for (let i = 0; i < 12; ++i)
+                addTask("Task " + i, 2026, 2, 11, 8, i, false);
+            top.width = data.width;
+            top.height = data.height;
+            showMonth(2026, 2);
+            const c = cell("2026-03-11");
+            tryVerify(() => Math.abs(c.width - (TestUtil.findByName(page, "calendarGrid").width - 24) / 7) < 1);
+            const shown = chips(c);
+            verify(shown.length >= (data.atLeast || 1), String(shown.length));
+            // Every chip lies inside its cell, and one more would not.
+            const column = TestUtil.findByName(c, "chipColumn");
+            waitForItemPolished(column);
+            for (const chip of shown) {
+                const bottom = chip.mapToItem(c, 0, chip.height).y;
+                verify(bottom <= c.height - 8, String(bottom));
+            }
+            const last = shown[shown.length - 1];
+            verify(last.mapToItem(c, 0, 2 * last.height + column.spacing).y > c.height - 8);
+            compare(TestUtil.findByName(c, "moreLink").text, "+" + (12 - shown.length) + " more");
+            top.width = 1300;
+            top.height = 700;
         }
 
         function test_changes_elsewhere_refresh_once_data() {
@@ -333,24 +385,93 @@ Item {
             compare(list.dialogTasks.length, data.count);
             compare(list.dialogTasks.map(t => t.active), data.done);
             const shown = chips(c);
-            compare(shown.length, Math.min(2, data.count));
-            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? "#721675" : "#424242"), true);
+            compare(shown.length, Math.min(c.chipSlots, data.count));
+            // March 2026 lies in the past: a pending task there is overdue.
+            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? "#721675" : "#ffab91"), true);
         }
 
-        function test_tap_on_empty_part_opens_new_task() {
-            addTask("Busy", 2026, 2, 5, 9, 0);
-            showMonth(2026, 2);
-            const c = cell("2026-03-05");
-            const before = Qt.formatTime(new Date(), "HH:mm");
-            // The lower right corner: below the chips, away from number and badge.
+        // A new task on a day is proposed at 09:00, today at the next full hour.
+        function test_tap_on_empty_part_opens_new_task_data() {
+            return [{
+                    "tag": "another day",
+                    "today": false
+                }, {
+                    "tag": "today",
+                    "today": true
+                }];
+        }
+
+        function test_tap_on_empty_part_opens_new_task(data) {
+            const now = new Date();
+            const day = data.today ? now : new Date(2026, 2, 5);
+            addTask("Busy", day.getFullYear(), day.getMonth(), day.getDate(), 9, 0);
+            showMonth(day.getFullYear(), day.getMonth());
+            const key = page.formatDateKey(day);
+            const c = cell(key);
+            // The lower right corner: below the chips, away from number and "more".
             mouseClick(c, c.width - 4, c.height - 4);
-            const after = Qt.formatTime(new Date(), "HH:mm");
             const dialog = TestUtil.findByName(home, "taskDialog");
             tryCompare(dialog, "opened", true);
             compare(dialog.editMode, "create");
+            let expected = key + " 09:00";
+            if (data.today) {
+                const next = new Date(now.getFullYear(), now.getMonth(), now.getDate(), now.getHours() + 1);
+                expected = next.getDate() === now.getDate() ? Qt.formatDateTime(next, "yyyy-MM-dd HH:mm") : key + " 23:59";
+            }
             const expiry = TestUtil.findByName(dialog, "expireField").text;
-            verify(expiry === "2026-03-05 " + before || expiry === "2026-03-05 " + after, expiry);
-            compare(Qt.formatDateTime(dialog.expireAtLocal, "yyyy-MM-dd"), "2026-03-05");
+            compare(expiry, expected);
+            verify(cell(key).selected);
+        }
+
+        // The selected day stands out; Today comes back to it; Return lists its tasks and
+        // Ctrl+N starts one on it.
+        function test_selected_day_keys_data() {
+            return [{
+                    "tag": "Return",
+                    "key": Qt.Key_Return,
+                    "modifiers": Qt.NoModifier
+                }, {
+                    "tag": "Enter",
+                    "key": Qt.Key_Enter,
+                    "modifiers": Qt.NoModifier
+                }, {
+                    "tag": "Ctrl+N",
+                    "key": Qt.Key_N,
+                    "modifiers": Qt.ControlModifier
+                }];
+        }
+
+        function test_selected_day_keys(data) {
+            addTask("Dentist", 2025, 5, 17, 15, 0);
+            showMonth(2025, 5);
+            page.selectDate(new Date(2025, 5, 17));
+            const c = cell("2025-06-17");
+            verify(c.selected);
+            compare(c.border.width, 3);
+            compare(cell("2025-06-18").border.width, 1);
+            keyClick(data.key, data.modifiers);
+            if (data.key === Qt.Key_N) {
+                const dialog = TestUtil.findByName(home, "taskDialog");
+                tryCompare(dialog, "opened", true);
+                compare(dialog.editMode, "create");
+                compare(TestUtil.findByName(dialog, "expireField").text, "2025-06-17 09:00");
+                dialog.close();
+                tryCompare(dialog, "visible", false);
+            } else {
+                const list = dayList();
+                tryCompare(list, "opened", true);
+                compare(list.dialogDateKey, "2025-06-17");
+                compare(list.dialogTasks.length, 1);
+                list.close();
+                tryCompare(list, "visible", false);
+            }
+            mouseClick(TestUtil.findByName(page, "todayButton"));
+            const today = new Date();
+            compare(page.month, today.getMonth());
+            compare(page.year, today.getFullYear());
+            settle();
+            verify(cell(page.formatDateKey(today)).selected);
+            verify(page.activeFocus);
         }
 
         function test_chip_clicks() {

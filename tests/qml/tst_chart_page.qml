@@ -101,6 +101,21 @@ Item {
             return chart.mapToPosition(Qt.point(x, value / 2), series);
         }
 
+        // WCAG's contrast ratio of two colours.
+        function contrast(a, b) {
+            const lum = c => {
+                const f = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+                return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+            };
+            const la = lum(a);
+            const lb = lum(b);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        function shownLabels() {
+            return TestUtil.findAll(chart, item => item.objectName === "dayLabel" && item.visible);
+        }
+
         function test_compute_chart_max_data() {
             return [{
                     "tag": "no values",
@@ -220,17 +235,22 @@ Item {
             compare(Qt.colorEqual(chart.backgroundColor, "#000000"), true);
             compare(Qt.colorEqual(chart.plotAreaColor, "#000000"), true);
             compare(Qt.colorEqual(chart.axisY(chart.series(0)).gridLineColor, "#000000"), true);
-            compare(Qt.colorEqual(totalSet().color, "#40ffffff"), true);
-            compare(Qt.colorEqual(doneSet().color, "#721675"), true);
+            // Bars stand at 3:1 or more against the black.
+            verify(contrast(totalSet().color, chart.plotAreaColor) >= 3);
+            verify(contrast(doneSet().color, chart.plotAreaColor) >= 3);
             compare(totalSet().label, "Total");
             compare(doneSet().label, "Done");
-            // Nothing due: no category, the axis up to 5.
+            // Nothing due: no category, the axis up to 5, and a word instead of a black area.
             compare(chart.axisX(chart.series(0)).categories.length, 0);
             compare(chart.axisY(chart.series(0)).max, 5);
+            const empty = TestUtil.findByName(chart, "emptyRange");
+            verify(empty.visible);
+            compare(empty.text, "No tasks in this range");
             addTask("One", dayAt(0, 9, 0), false);
             addTask("Two", dayAt(0, 10, 0), false);
             const i = taskService.dailyLabels.indexOf(keyOf(dayAt(0)));
             verify(i >= 0);
+            verify(!empty.visible);
             compare(totalSet().at(i), 2);
             compare(doneSet().at(i), 0);
             compare(chart.axisY(chart.series(0)).max, 3);
@@ -262,8 +282,8 @@ Item {
                     "offset": 100,
                     "done": false,
                     "set": 0,
-                    "text": "No tasks for this date",
-                    "entries": 0
+                    "text": "1 task",
+                    "entries": 1
                 }];
         }
 
@@ -284,6 +304,106 @@ Item {
             compare(list.dialogDateKey, keyOf(due));
             compare(list.dialogTasks.length, data.entries);
             verify(TestUtil.findByText(list, data.text));
+        }
+
+        // The default window is today − 10 to today + 30, whole local days, and the days
+        // between bars are there, empty, so that the axis keeps the distance in time.
+        function test_default_window_and_continuous_days() {
+            addTask("First minute", dayAt(-10, 0, 5), true);
+            addTask("Day before", dayAt(-11, 23, 55));
+            addTask("Last minute", dayAt(30, 23, 55));
+            addTask("Day after", dayAt(31, 0, 5));
+            openChart();
+            const labels = taskService.dailyLabels;
+            compare(labels.length, 41);
+            compare(labels[0], keyOf(dayAt(-10)));
+            compare(labels[40], keyOf(dayAt(30)));
+            compare(labels[10], keyOf(dayAt(0)));
+            compare(taskService.dailyTotals[0], 1);
+            compare(taskService.dailyCompleted[0], 1);
+            compare(taskService.dailyTotals[40], 1);
+            compare(taskService.dailyTotals.slice(1, 40).every(v => v === 0), true);
+            compare(chart.axisX(chart.series(0)).categories, labels);
+            const series = chart.series(0);
+            const step = chart.mapToPosition(Qt.point(1, 0), series).x - chart.mapToPosition(Qt.point(0, 0), series).x;
+            verify(step > 0);
+            compare(Math.round(chart.mapToPosition(Qt.point(40, 0), series).x - chart.mapToPosition(Qt.point(0, 0), series).x), Math.round(40 * step));
+        }
+
+        // A bar's day is the local day, as on the calendar: the chart counts what the day's
+        // list shows, for tasks either side of local midnight.
+        function test_counts_equal_the_day_lists() {
+            for (let offset = -2; offset <= 2; ++offset) {
+                addTask("Late " + offset, dayAt(offset, 23, 50), offset % 2 === 0);
+                addTask("Early " + offset, dayAt(offset, 0, 10));
+                addTask("Noon " + offset, dayAt(offset, 12, 0), true);
+            }
+            openChart();
+            const labels = taskService.dailyLabels;
+            compare(labels.length, 5);
+            for (let i = 0; i < labels.length; ++i) {
+                const day = taskService.tasksOnDay(labels[i]);
+                compare(taskService.dailyTotals[i], day.length, labels[i]);
+                compare(taskService.dailyCompleted[i], day.filter(t => t.active === 1).length, labels[i]);
+                compare(taskService.dailyTotals[i], 3);
+            }
+        }
+
+        // At 1024 pixels the day labels ("21 Dec") stand side by side, every n-th day when
+        // all would crowd, none cut short and none on another.
+        function test_day_labels_do_not_overlap_data() {
+            return [{
+                    "tag": "1024 wide, default window",
+                    "width": 1024,
+                    "days": 41
+                }, {
+                    "tag": "1024 wide, a week",
+                    "width": 1024,
+                    "days": 7
+                }, {
+                    "tag": "1920 wide, default window",
+                    "width": 1920,
+                    "days": 41
+                }];
+        }
+
+        function test_day_labels_do_not_overlap(data) {
+            top.width = data.width;
+            addTask("Start", dayAt(-10, 12, 0));
+            addTask("End", dayAt(-10 + data.days - 1, 12, 0));
+            openChart();
+            compare(taskService.dailyLabels.length, data.days);
+            tryVerify(() => chart.plotArea.width > 0 && chart.plotArea.width < data.width);
+            const labels = shownLabels();
+            verify(labels.length >= Math.min(data.days, 5), String(labels.length));
+            const rects = labels.map(l => l.mapToItem(chart, 0, 0, l.width, l.height));
+            for (let i = 0; i < labels.length; ++i) {
+                verify(labels[i].text.indexOf("…") < 0, labels[i].text);
+                compare(labels[i].text, Qt.formatDate(DateText.parseDay(taskService.dailyLabels[labels[i].index]), "d MMM"));
+                verify(rects[i].x >= 0 && rects[i].x + rects[i].width <= chart.width, labels[i].text);
+                if (i > 0)
+                    verify(rects[i - 1].x + rects[i - 1].width <= rects[i].x, labels[i - 1].text + " / " + labels[i].text);
+            }
+            // Thinned evenly from the first day.
+            compare(labels[0].index, 0);
+            if (labels.length > 1)
+                compare(labels[1].index, chart.labelStep);
+            top.width = 1300;
+        }
+
+        function test_hover_shows_the_day_and_counts() {
+            addTask("Morning", dayAt(2, 9, 0), true);
+            addTask("Evening", dayAt(2, 19, 0), false);
+            openChart();
+            const index = taskService.dailyLabels.indexOf(keyOf(dayAt(2)));
+            verify(index >= 0);
+            const p = barPoint(index, 0);
+            mouseMove(chart, p.x, p.y);
+            const tip = TestUtil.findByName(chart, "barTip");
+            tryCompare(tip, "visible", true);
+            compare(tip.text, Qt.formatDate(dayAt(2), "ddd d MMM yyyy") + "\nTotal: 2, Done: 1");
+            mouseMove(chart, 2, 2);
+            tryCompare(tip, "visible", false);
         }
 
         function test_bar_index_outside_labels_does_nothing_data() {

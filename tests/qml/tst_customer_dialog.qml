@@ -141,12 +141,91 @@ Item {
             compare(part("errorLabel").text, "Name is required");
             compare(spy.count, 0);
             TestUtil.fillField(testCase, part("customerNameField"), "Filled In");
+            // The message goes as soon as there is a name.
+            compare(part("errorLabel").text, "");
             mouseClick(part("customerSaveButton"));
             tryCompare(dialog, "visible", false);
-            compare(part("errorLabel").text, "");
             compare(spy.count, 1);
             compare(spy.signalArguments[0][0], null);
             compare(spy.signalArguments[0][1], "Filled In");
+        }
+
+        // Escape closes an untouched form at once; typed input goes only on the user's word.
+        function test_escape_data() {
+            return [{
+                    "tag": "untouched",
+                    "typed": false,
+                    "answer": "",
+                    "open": false,
+                    "stored": 0
+                }, {
+                    "tag": "typed, keep editing",
+                    "typed": true,
+                    "answer": "promptKeepEditing",
+                    "open": true,
+                    "stored": 0
+                }, {
+                    "tag": "typed, Escape in the question",
+                    "typed": true,
+                    "answer": "escape",
+                    "open": true,
+                    "stored": 0
+                }, {
+                    "tag": "typed, discard",
+                    "typed": true,
+                    "answer": "promptDiscard",
+                    "open": false,
+                    "stored": 0
+                }, {
+                    "tag": "typed, save",
+                    "typed": true,
+                    "answer": "promptSave",
+                    "open": false,
+                    "stored": 1
+                }];
+        }
+
+        function test_escape(data) {
+            openNew();
+            const name = part("customerNameField");
+            if (data.typed)
+                TestUtil.fillField(testCase, name, "Half Typed");
+            keyClick(Qt.Key_Escape);
+            const prompt = part("discardPrompt");
+            if (!data.typed) {
+                tryCompare(dialog, "visible", false);
+                verify(!prompt.visible);
+                return;
+            }
+            tryCompare(prompt, "opened", true);
+            compare(prompt.title, "Discard changes?");
+            verify(dialog.visible);
+            waitForRendering(prompt.footer);
+            if (data.answer === "escape")
+                keyClick(Qt.Key_Escape);
+            else
+                mouseClick(TestUtil.findByName(prompt, data.answer));
+            tryCompare(prompt, "visible", false);
+            tryCompare(dialog, "visible", data.open);
+            if (data.open) {
+                compare(name.text, "Half Typed");
+                verify(name.activeFocus);
+            }
+            customerService.loadPage(1);
+            compare(customerModel.rowCountQml(), data.stored);
+        }
+
+        // An open list of contact types takes Escape for itself.
+        function test_escape_closes_an_open_list_first() {
+            openNew();
+            addContact("phone", "+1 555", "desk");
+            const box = rows("contactType")[0];
+            mouseClick(box);
+            tryCompare(box.popup, "opened", true);
+            keyClick(Qt.Key_Escape);
+            tryCompare(box.popup, "visible", false);
+            verify(dialog.visible);
+            verify(!part("discardPrompt").visible);
         }
 
         function test_contacts_with_empty_values_are_dropped() {

@@ -267,6 +267,46 @@ Item {
             compare(page.selectedRow, -1);
         }
 
+        // The selection stays on the customer whose row moves under a sort or a search.
+        function test_selection_follows_the_customer_data() {
+            return [{
+                    "tag": "sorted the other way",
+                    "act": "sort",
+                    "row": 0
+                }, {
+                    "tag": "a search that finds it",
+                    "act": "search",
+                    "row": 0
+                }, {
+                    "tag": "a search that does not",
+                    "act": "search miss",
+                    "row": -1
+                }];
+        }
+
+        function test_selection_follows_the_customer(data) {
+            signInFresh("follower", ["Al", "Bea", "Cleo"]);
+            const page = openPage();
+            customerService.sort(1, Qt.DescendingOrder);
+            compare(names(), ["Cleo", "Bea", "Al"]);
+            mouseClick(cell(page, 2, 1));
+            const id = customerModel.customerIdAt(2);
+            if (data.act === "sort") {
+                mouseClick(find(page, "header1"));
+                compare(names(), ["Al", "Bea", "Cleo"]);
+            } else {
+                TestUtil.fillField(testCase, find(page, "searchName"), data.act === "search" ? "Al" : "Zed");
+            }
+            compare(page.selectedRow, data.row);
+            compare(find(page, "editButton").enabled, data.row >= 0);
+            if (data.row < 0) {
+                compare(page.selectedCustomerId, -1);
+                return;
+            }
+            compare(customerModel.customerIdAt(page.selectedRow), id);
+            compare(cell(page, data.row, 1).color, Qt.color("#721675"));
+        }
+
         function test_page_size_box() {
             signInFresh("pager", ["c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"]);
             customerService.pageSize = 7;
@@ -277,12 +317,12 @@ Item {
             compare(find(page, "pageLabel").text, "Page 1 / 2");
             compare(find(page, "totalLabel").text, "Total: 9");
 
-            // The selection is a row number and stays on the next page.
+            // The selection is the customer: another page does not show it, so it goes.
             mouseClick(cell(page, 1, 0));
             mouseClick(find(page, "nextButton"));
             compare(customerService.currentPage, 2);
             compare(customerModel.rowCountQml(), 2);
-            compare(page.selectedRow, 1);
+            compare(page.selectedRow, -1);
             mouseClick(box);
             tryCompare(box.popup, "opened", true);
             const choice = TestUtil.findFirst(box.popup.contentItem, item => item.text === "50");

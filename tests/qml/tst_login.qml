@@ -77,6 +77,7 @@ Item {
                     "user": "anna",
                     "pass": "password1",
                     "pass2": "password1",
+                    "mend": ["nameField", "Anna"],
                     "message": "Insert full name."
                 }, {
                     "tag": "user name of two characters inside spaces",
@@ -84,6 +85,7 @@ Item {
                     "user": "  ab  ",
                     "pass": "password1",
                     "pass2": "password1",
+                    "mend": ["userField", "abc"],
                     "message": "Username too short."
                 }, {
                     "tag": "password of seven characters",
@@ -91,6 +93,7 @@ Item {
                     "user": "anna",
                     "pass": "1234567",
                     "pass2": "1234567",
+                    "mend": ["passField", "12345678"],
                     "message": "Password must be at least 8 characters."
                 }, {
                     "tag": "passwords differ",
@@ -98,6 +101,7 @@ Item {
                     "user": "anna",
                     "pass": "password1",
                     "pass2": "password2",
+                    "mend": ["pass2Field", "password1"],
                     "message": "Passwords do not match."
                 }, {
                     "tag": "all wrong: full name comes first",
@@ -105,6 +109,7 @@ Item {
                     "user": "a",
                     "pass": "x",
                     "pass2": "y",
+                    "mend": ["nameField", "Anna"],
                     "message": "Insert full name."
                 }, {
                     "tag": "user name before password",
@@ -112,6 +117,7 @@ Item {
                     "user": "a",
                     "pass": "x",
                     "pass2": "y",
+                    "mend": ["userField", "anna"],
                     "message": "Username too short."
                 }, {
                     "tag": "password length before mismatch",
@@ -119,6 +125,7 @@ Item {
                     "user": "anna",
                     "pass": "short",
                     "pass2": "other",
+                    "mend": ["passField", "password"],
                     "message": "Password must be at least 8 characters."
                 }, {
                     "tag": "user name taken",
@@ -126,6 +133,7 @@ Item {
                     "user": "taken_user",
                     "pass": "password1",
                     "pass2": "password1",
+                    "mend": ["userField", "taken_user2"],
                     "message": "Registration failed (username already exists or DB error).",
                     "taken": true
                 }];
@@ -147,6 +155,14 @@ Item {
                 verify(auth.login(data.user, "original1"));
                 auth.logout();
             }
+            // The message stays through other edits and goes once its cause is put right.
+            const other = data.mend[0] === "nameField" ? "userField" : "nameField";
+            mouseClick(field(other));
+            keyClick(Qt.Key_End);
+            TestUtil.typeText(testCase, "x");
+            compare(msg.text, data.message);
+            TestUtil.fillField(testCase, field(data.mend[0]), data.mend[1]);
+            compare(msg.text, "");
         }
 
         function test_registration_success_data() {
@@ -166,19 +182,27 @@ Item {
         }
 
         function test_registration_success(data) {
-            // What the user left on the login page stays there.
+            // What the user left on the sign-in page is in the way no more.
             TestUtil.fillField(testCase, field("userField"), "typed before");
             TestUtil.fillField(testCase, field("passField"), "secret");
+            click("signInButton");
+            compare(field("err").text, "Invalid credentials (or user inactive).");
             openRegistration();
             fillRegistration("New Person", data.user, data.pass, data.pass);
             click("registerButton");
             tryCompare(stack, "busy", false);
             compare(stack.depth, 1);
             compare(page().objectName, "loginPage");
-            compare(field("userField").text, "typed before");
-            compare(field("passField").text, "secret");
+            compare(field("notice").text, "Account created. You can login now.");
+            compare(field("err").text, "");
+            compare(field("userField").text, data.user.trim());
+            compare(field("passField").text, "");
+            verify(field("passField").activeFocus);
             verify(!auth.loggedIn, "registration does not sign in");
-            verify(auth.login(data.user.trim(), data.pass));
+            TestUtil.typeText(testCase, data.pass);
+            keyClick(Qt.Key_Return);
+            tryCompare(stack, "busy", false);
+            verify(auth.loggedIn);
         }
 
         function test_back_pops_without_checks() {
@@ -190,14 +214,35 @@ Item {
             compare(page().objectName, "loginPage");
         }
 
-        function test_enter_does_not_register() {
+        function test_return_registers_data() {
+            return [{
+                    "tag": "Return in the full name",
+                    "field": "nameField",
+                    "key": Qt.Key_Return
+                }, {
+                    "tag": "Enter in the user name",
+                    "field": "userField",
+                    "key": Qt.Key_Enter
+                }, {
+                    "tag": "Return in the password",
+                    "field": "passField",
+                    "key": Qt.Key_Return
+                }, {
+                    "tag": "Return in the confirmation",
+                    "field": "pass2Field",
+                    "key": Qt.Key_Return
+                }];
+        }
+
+        function test_return_registers(data) {
             const user = TestUtil.uniqueName("enter");
             openRegistration();
             fillRegistration("Enter Person", user, "password1", "password1");
-            keyClick(Qt.Key_Return);
-            keyClick(Qt.Key_Enter);
-            compare(page().objectName, "registerPage");
-            verify(!auth.login(user, "password1"));
+            mouseClick(field(data.field));
+            keyClick(data.key);
+            tryCompare(stack, "busy", false);
+            compare(page().objectName, "loginPage");
+            verify(auth.login(user, "password1"));
         }
 
         function test_failed_sign_in_keeps_fields() {
@@ -248,18 +293,22 @@ Item {
             compare(page().stackView, stack);
         }
 
-        function test_enter_in_user_name_does_nothing() {
-            const user = TestUtil.uniqueName("noenter");
-            verify(auth.registerUser(user, "password1", "Quiet Person"));
+        function test_return_in_user_name_signs_in() {
+            const user = TestUtil.uniqueName("userenter");
+            verify(auth.registerUser(user, "password1", "Quick Person"));
             // The user-name field has the focus when the page opens.
             verify(field("userField").activeFocus);
             TestUtil.fillField(testCase, field("passField"), "password1");
-            TestUtil.fillField(testCase, field("userField"), user);
+            TestUtil.fillField(testCase, field("userField"), user + "x");
             keyClick(Qt.Key_Return);
-            keyClick(Qt.Key_Enter);
-            verify(!auth.loggedIn);
-            compare(page().objectName, "loginPage");
+            compare(field("err").text, "Invalid credentials (or user inactive).");
+            // Another try with the name put right: the old verdict goes with the first key.
+            keyClick(Qt.Key_Backspace);
             compare(field("err").text, "");
+            keyClick(Qt.Key_Enter);
+            tryCompare(stack, "busy", false);
+            verify(auth.loggedIn);
+            compare(page().objectName, "homePage");
         }
 
         function test_sign_in_does_not_trim() {

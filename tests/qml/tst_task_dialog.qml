@@ -347,6 +347,8 @@ Item {
             compare(spy.count, 0);
         }
 
+        // The minutes move the due time once, when the field is left after typing them; the
+        // field empties, so that passing through it again moves nothing.
         function test_add_minutes() {
             openedCreate(null);
             const minutes = part("txtAddMinutes");
@@ -358,17 +360,22 @@ Item {
             verify(first);
             // Now plus 30 minutes, at the minute the field shows.
             verify(Math.abs(first.getTime() - (before + 30 * 60000)) < 60000);
-            compare(part("expireField").text, Qt.formatDateTime(first, "yyyy-MM-dd HH:mm"));
-
-            // Each further finish adds the minutes again, to the shown expiry.
-            const shown = dialog.parseDateTimeString(part("expireField").text);
-            minutes.forceActiveFocus();
+            const shown = Qt.formatDateTime(first, "yyyy-MM-dd HH:mm");
+            compare(part("expireField").text, shown);
+            compare(minutes.text, "");
+            verify(!minutes.activeFocus);
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+            verify(minutes.activeFocus);
             keyClick(Qt.Key_Tab);
-            compare(part("expireField").text, Qt.formatDateTime(new Date(shown.getTime() + 30 * 60000), "yyyy-MM-dd HH:mm"));
-            compare(minutes.text, "30");
+            compare(part("expireField").text, shown);
+
+            // New minutes count from the due time on show.
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier);
+            TestUtil.typeText(testCase, "15");
+            keyClick(Qt.Key_Tab);
+            compare(part("expireField").text, Qt.formatDateTime(new Date(dialog.parseDateTimeString(shown).getTime() + 15 * 60000), "yyyy-MM-dd HH:mm"));
 
             // Only whole numbers of zero or more are taken.
-            minutes.text = "";
             mouseClick(minutes);
             TestUtil.typeText(testCase, "-5");
             compare(minutes.text, "5");
@@ -449,6 +456,115 @@ Item {
             keyClick(Qt.Key_Return);
             tryCompare(dialog, "visible", false);
             compare(Qt.formatDateTime(taskService.taskById(newestTaskId()).expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 19:20");
+        }
+
+        // A message goes as soon as its cause is put right.
+        function test_message_goes_once_mended_data() {
+            return [{
+                    "tag": "name typed",
+                    "expiry": "2026-03-22 18:50",
+                    "fix": "name"
+                }, {
+                    "tag": "name typed, still no due time",
+                    "expiry": null,
+                    "fix": "name",
+                    "stays": true
+                }, {
+                    "tag": "due time given after the name",
+                    "expiry": null,
+                    "fix": "name and minutes"
+                }];
+        }
+
+        function test_message_goes_once_mended(data) {
+            openedCreate(data.expiry);
+            mouseClick(part("saveButton"));
+            compare(part("dlgErr").text, "task name and expire date are required");
+            TestUtil.fillField(testCase, part("nameField"), "Named");
+            if (data.fix === "name and minutes") {
+                compare(part("dlgErr").text, "task name and expire date are required");
+                mouseClick(part("txtAddMinutes"));
+                TestUtil.typeText(testCase, "10");
+                keyClick(Qt.Key_Tab);
+            }
+            compare(part("dlgErr").text, data.stays ? "task name and expire date are required" : "");
+        }
+
+        // Escape closes an untouched form at once; typed input goes only on the user's word,
+        // and a popup over the form takes Escape for itself.
+        function test_escape_data() {
+            return [{
+                    "tag": "untouched",
+                    "change": "",
+                    "answer": "",
+                    "open": false,
+                    "name": "Stored"
+                }, {
+                    "tag": "typed, keep editing",
+                    "change": "name",
+                    "answer": "promptKeepEditing",
+                    "open": true,
+                    "name": "Stored"
+                }, {
+                    "tag": "typed, discard",
+                    "change": "name",
+                    "answer": "promptDiscard",
+                    "open": false,
+                    "name": "Stored"
+                }, {
+                    "tag": "typed, save",
+                    "change": "name",
+                    "answer": "promptSave",
+                    "open": false,
+                    "name": "Retyped"
+                }, {
+                    "tag": "done key, discard",
+                    "change": "done",
+                    "answer": "promptDiscard",
+                    "open": false,
+                    "name": "Stored"
+                }, {
+                    "tag": "the date picker open",
+                    "change": "picker",
+                    "answer": "",
+                    "open": true,
+                    "name": "Stored"
+                }];
+        }
+
+        function test_escape(data) {
+            const id = makeTask("Stored", 5, false, 0);
+            dialog.openForEdit(id);
+            settled(dialog);
+            const prompt = part("discardPrompt");
+            if (data.change === "name")
+                TestUtil.fillField(testCase, part("nameField"), "Retyped");
+            else if (data.change === "done")
+                keyClick(Qt.Key_D, Qt.ControlModifier);
+            else if (data.change === "picker") {
+                keyClick(Qt.Key_G, Qt.ControlModifier);
+                settled(part("expirePicker"));
+            }
+            keyClick(Qt.Key_Escape);
+            if (data.change === "picker") {
+                tryCompare(part("expirePicker"), "visible", false);
+                verify(dialog.visible);
+                verify(!prompt.visible);
+                return;
+            }
+            if (data.answer !== "") {
+                tryCompare(prompt, "opened", true);
+                compare(prompt.title, "Discard changes?");
+                waitForRendering(prompt.footer);
+                mouseClick(TestUtil.findByName(prompt, data.answer));
+                tryCompare(prompt, "visible", false);
+            }
+            tryCompare(dialog, "visible", data.open);
+            if (data.open) {
+                compare(part("nameField").text, "Retyped");
+                verify(part("nameField").activeFocus);
+            }
+            compare(taskService.taskById(id).name, data.name);
         }
 
         function test_level_and_done_keys_data() {

@@ -457,6 +457,19 @@ Item {
             compare(taskModel.nameAt(0), "a");
         }
 
+        // WCAG's contrast ratio of two colours.
+        function contrast(a, b) {
+            const lum = c => {
+                const f = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+                return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+            };
+            const la = lum(a);
+            const lb = lum(b);
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
+        }
+
+        // Overdue is a colour of its own, not the grey of done; each reads at 4.5:1 or more,
+        // on a plain and on the selected row.
         function test_cells_data() {
             return [{
                     "tag": "low, future, pending",
@@ -471,14 +484,21 @@ Item {
                     "due": "2001-01-01T10:00:00.000Z",
                     "done": false,
                     "square": "#4da6ff",
-                    "text": "#808080"
+                    "text": "#ffab91"
                 }, {
                     "tag": "high, done",
                     "level": 51,
                     "due": "2099-01-01T10:00:00.000Z",
                     "done": true,
                     "square": "#b266ff",
-                    "text": "white"
+                    "text": "#b0b0b0"
+                }, {
+                    "tag": "done after its due time",
+                    "level": 51,
+                    "due": "2001-01-01T10:00:00.000Z",
+                    "done": true,
+                    "square": "#b266ff",
+                    "text": "#b0b0b0"
                 }];
         }
 
@@ -504,6 +524,10 @@ Item {
             const circle = TestUtil.findByName(cell(3, 0), "doneCircle");
             compare(circle.color, data.done ? Qt.color("#8bc34a") : cell(3, 0).color);
             compare(cell(0, 0).color, Qt.color("#1b1b1b"));
+            verify(contrast(cell(1, 0).textColor, cell(1, 0).color) >= 4.5);
+            mouseClick(cell(1, 0));
+            compare(cell(1, 0).color, Qt.color("#721675"));
+            verify(contrast(cell(1, 0).textColor, cell(1, 0).color) >= 4.5);
         }
 
         function test_selection_and_action_menu_data() {
@@ -563,6 +587,89 @@ Item {
             verify(!edit.enabled);
         }
 
+        // The selection is the task: it stays on it while it is listed, wherever its row goes,
+        // and is gone once it is not, also when the list shows it again.
+        function test_selection_follows_the_task_data() {
+            return [{
+                    "tag": "sorted by name",
+                    "act": "sort",
+                    "kept": true,
+                    "row": 1
+                }, {
+                    "tag": "a search that finds it",
+                    "act": "search bet",
+                    "kept": true,
+                    "row": 0
+                }, {
+                    "tag": "a search that does not",
+                    "act": "search alp",
+                    "kept": false
+                }, {
+                    "tag": "another page",
+                    "act": "next page",
+                    "kept": false
+                }, {
+                    "tag": "a task added above it",
+                    "act": "add",
+                    "kept": true,
+                    "row": 3
+                }];
+        }
+
+        function test_selection_follows_the_task(data) {
+            seed([{
+                        "name": "alpha"
+                    }, {
+                        "name": "beta"
+                    }, {
+                        "name": "gamma"
+                    }, {
+                        "name": "delta"
+                    }]);
+            taskService.pageSize = data.act === "next page" ? 3 : 25;
+            taskService.sort(0, 1); // newest first: delta, gamma, beta, alpha
+            openPage();
+            mouseClick(cell(1, 2));
+            const id = taskModel.taskIdAt(2);
+            compare(taskModel.nameAt(2), "beta");
+            switch (data.act) {
+            case "sort":
+                mouseClick(part("headerView").itemAtCell(Qt.point(1, 0)));
+                compare(taskService.sortColumn, 1);
+                break;
+            case "search bet":
+            case "search alp":
+                TestUtil.fillField(testCase, part("searchName"), data.act.substring(7));
+                break;
+            case "next page":
+                mouseClick(part("nextButton"));
+                mouseClick(part("prevButton"));
+                break;
+            case "add":
+                verify(taskService.createTask("epsilon", "2099-01-01T10:00:00.000Z", false, 1, 0, ""));
+                break;
+            }
+            if (!data.kept) {
+                compare(page.selectedRow, -1);
+                compare(page.selectedTaskId, -1);
+                verify(!part("editButton").enabled && !part("deleteSelectedButton").enabled);
+                // Listed again, it is not selected again: Delete removes nothing.
+                mouseClick(part("clearButton"));
+                compare(taskModel.rowForId(id), 2);
+                compare(page.selectedRow, -1);
+                keyClick(Qt.Key_Delete);
+                compare(taskService.totalCount, 4);
+                return;
+            }
+            compare(page.selectedRow, data.row);
+            compare(taskModel.taskIdAt(page.selectedRow), id);
+            compare(cell(1, data.row).color, Qt.color("#721675"));
+            mouseClick(part("editButton"));
+            const dialog = part("taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editingId, id);
+        }
+
         // Marked done elsewhere while the menu is open: the menu and the selection still
         // read pending, the toggle flips the stored flag and so sets the task pending.
         function test_action_menu_toggles_the_stored_flag() {
@@ -577,7 +684,9 @@ Item {
             const toggle = TestUtil.findByName(menu, "actionToggle");
             compare(toggle.text, "Set Done");
             verify(taskService.updateTaskDone(id, true));
-            compare(page.selectedTaskActive, false);
+            compare(toggle.text, "Set Done");
+            // The selection reads the stored flag, as the reload left it.
+            compare(page.selectedTaskActive, true);
             mouseClick(toggle);
             tryCompare(menu, "visible", false);
             compare(taskService.taskById(id).active, false);
@@ -616,6 +725,10 @@ Item {
             keyClick(Qt.Key_Delete);
             compare(taskModel.rowCountQml(), 1);
             compare(taskModel.nameAt(0), "third");
+            // Not moved to the neighbour: one more press deletes nothing.
+            compare(page.selectedRow, -1);
+            keyClick(Qt.Key_Delete);
+            compare(taskModel.rowCountQml(), 1);
         }
 
         function test_delete_done_asks_first_data() {
@@ -647,7 +760,7 @@ Item {
             const confirm = part("confirmDeleteInactive");
             tryCompare(confirm, "opened", true);
             compare(confirm.title, "Confirm deletion");
-            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nThis action cannot be undone."));
+            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nUndo brings them back for 10 seconds."));
             mouseClick(TestUtil.findByText(confirm.footer, data.answer));
             tryCompare(confirm, "visible", false);
             const names = [];

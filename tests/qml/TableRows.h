@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantList>
+#include <QVariantMap>
+
+// The QML tests' look into the database they run on: every row of a table with every column,
+// so that a test can compare what a delete and its undo left, field by field.
+class TableRows : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TableRows(QSqlDatabase db, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_db(std::move(db))
+    {
+    }
+
+    // The rows of `table` that belong to `condition` (SQL, written by the test), in row order.
+    Q_INVOKABLE QVariantList rows(const QString &table, const QString &condition = QString()) const
+    {
+        QVariantList result;
+        QSqlQuery query(m_db);
+        const QString where = condition.isEmpty() ? QString()
+                                                  : QStringLiteral(" WHERE ") + condition;
+        if (!query.exec(QStringLiteral("SELECT * FROM ") + table + where
+                        + QStringLiteral(" ORDER BY rowid")))
+            return result;
+        while (query.next()) {
+            QVariantMap row;
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                row.insert(record.fieldName(i), query.value(i));
+            result.append(row);
+        }
+        return result;
+    }
+
+private:
+    QSqlDatabase m_db;
+};
