@@ -99,6 +99,18 @@ inline QQuickItem *cellAt(QQuickItem *table, int column, int row)
     return cell;
 }
 
+// The cell's delegate when all of it lies inside the view and clear of the horizontal scroll
+// bar along the view's bottom edge, where a click reaches it.
+inline QQuickItem *visibleCellAt(QQuickItem *table, int column, int row)
+{
+    QQuickItem *cell = cellAt(table, column, row);
+    if (!cell || !cell->isVisible())
+        return nullptr;
+    constexpr qreal kScrollBarRoom = 16;
+    const QRectF view = table->mapRectToScene(QRectF(0, 0, table->width(), table->height() - kScrollBarRoom));
+    return view.contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()))) ? cell : nullptr;
+}
+
 // Runs the event loop for `ms`.
 inline void idle(int ms)
 {
@@ -108,7 +120,7 @@ inline void idle(int ms)
 }
 
 // Runs the event loop until `condition` holds; fails the run after `timeoutMs`.
-inline void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 600'000)
+inline void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 60'000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -261,6 +261,17 @@ private:
                   << Report::worst(gaps) << " ms" << std::endl;
     }
 
+    // The rows of the page that a click can reach and that `wanted` accepts.
+    std::vector<int> shownRows(QQuickItem *table, const std::function<bool(int)> &wanted) const
+    {
+        std::vector<int> rows;
+        for (int row = 0; row < m_model->rowCountQml(); ++row) {
+            if (wanted(row) && visibleCellAt(table, 1, row))
+                rows.push_back(row);
+        }
+        return rows;
+    }
+
     // A clean list: no filter, first page, the stored default order.
     void resetList()
     {
@@ -319,6 +330,9 @@ private:
         }
         triggers.emplace_back(QStringLiteral("loadPage(current page), the call alone"),
                               [this] { m_tasks->loadPage(m_tasks->currentPage()); });
+        triggers.emplace_back(QStringLiteral("AuthService::deriveKey, the key derivation of a sign-in"), [] {
+            AuthService::deriveKey(kPassword, QByteArray(32, 's'));
+        });
         GuiProbe::StatementProfile &profile = m_meter->profile();
         for (const auto &trigger : triggers) {
             std::vector<Sample> samples;
@@ -435,17 +449,12 @@ private:
         QQuickItem *toggle = item(menu, QStringLiteral("actionToggle"));
         std::vector<Sample> samples;
         for (int rep = 0; rep < reps; ++rep) {
-            const int rows = m_model->rowCountQml();
-            int row = rep % rows;
-            for (int k = 0; k < rows && m_model->activeAt(row); ++k)
-                row = (row + 1) % rows;
-            if (m_model->activeAt(row))
-                fail("no pending task on the first page");
+            const std::vector<int> rows = shownRows(table, [this](int row) { return !m_model->activeAt(row); });
+            if (rows.empty())
+                fail("no pending task in sight on the first page");
+            const int row = rows[size_t(rep) % rows.size()];
             const int id = m_model->taskIdAt(row);
-            QQuickItem *cell = cellAt(table, 1, row);
-            if (!cell)
-                fail("the row of a pending task is not drawn");
-            click(cell, Qt::RightButton);
+            click(visibleCellAt(table, 1, row), Qt::RightButton);
             waitFor([menu] { return menu->property("opened").toBool(); }, "the row menu");
             settle();
             samples.push_back(measure([toggle] { click(toggle); }, [this, id] {
@@ -471,14 +480,14 @@ private:
         QQuickItem *save = item(dialog, QStringLiteral("saveButton"));
         std::vector<Sample> samples;
         for (int rep = 0; rep < reps; ++rep) {
-            const int row = rep % m_model->rowCountQml();
+            const std::vector<int> rows = shownRows(table, [](int) { return true; });
+            if (rows.empty())
+                fail("no task in sight on the first page");
+            const int row = rows[size_t(rep) % rows.size()];
             const int id = m_model->taskIdAt(row);
             const QString name = m_model->nameAt(row);
             const QString renamed = name.endsWith(kEdited) ? name.chopped(kEdited.size()) : name + kEdited;
-            QQuickItem *cell = cellAt(table, 1, row);
-            if (!cell)
-                fail("a row of the first page is not drawn");
-            doubleClick(cell);
+            doubleClick(visibleCellAt(table, 1, row));
             waitFor([dialog] { return dialog->property("opened").toBool(); }, "the task dialog");
             nameField->setProperty("text", renamed);
             settle();
