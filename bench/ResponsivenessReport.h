@@ -337,7 +337,17 @@ inline std::string markdown(const std::vector<QJsonObject> &results, const Optio
         << "Produced by `bench_responsiveness --sizes=" << sizes << " --results=FILE` on "
         << QDate::currentDate().toString(Qt::ISODate).toStdString() << " (" << QThread::idealThreadCount()
         << " cores, " << QSysInfo::prettyProductName().toStdString() << ", Qt " << qVersion() << ", SQLite "
-        << sqlite3_libversion() << ", platform " << platform << ").\n\n"
+        << sqlite3_libversion() << ", platform " << platform << ")."
+        << (platform == "offscreen" ? " Offscreen, Qt Quick draws with its software renderer on the GUI thread, so "
+                                      "a frame's drawing counts in the gaps as well (each action's longest frame "
+                                      "is listed below)."
+                                    : "")
+        << " The machine's load average (1 min) at the start and the end of each size:";
+    for (const QJsonObject &result : results)
+        out << ' ' << sizeName(result.value(QStringLiteral("size")).toInt()) << ": "
+            << result.value(QStringLiteral("load_before")).toString().toStdString() << " / "
+            << result.value(QStringLiteral("load_after")).toString().toStdString() << ';';
+    out << " other builds and tests shared the machine, so single figures move between runs.\n\n"
         << "One user with N tasks (about 30 % done, one in ten linked to a customer) and 100k customers with "
            "three contacts each. The real QML pages run on the real services and are driven with mouse and "
            "key events. **gap**: the longest time the GUI thread stayed away from its event loop during the "
@@ -353,8 +363,11 @@ inline std::string markdown(const std::vector<QJsonObject> &results, const Optio
 
     out << "\n## Start to first frame\n\nProcess start to the end of the first swapped frame (the scene "
            "graph's frame log on the monotonic clock), median of "
-        << options.startupRuns << " runs each, alternating; the file without its indexes: median of "
-        << options.unindexedRuns << " runs, each on a fresh copy.\n\n";
+        << options.startupRuns << " runs each, alternating, on the file of the size named";
+    if (options.unindexedRuns > 0)
+        out << "; the file without its indexes (a first start after an upgrade): median of "
+            << options.unindexedRuns << " runs, each on a fresh copy";
+    out << ".\n\n";
     startupTable(out, results);
 
     out << "\n## Where the time goes\n\nPer action: all GUI-thread work (the gaps above the probe's 1 ms, "

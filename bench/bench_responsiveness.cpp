@@ -605,6 +605,15 @@ QJsonObject toJson(const ActionRecord &record)
             {QStringLiteral("samples"), samples}};
 }
 
+// The one-minute load average: the figures mean little on a machine that was busy.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 0);
+}
+
 int runSize(int size, const Options &options, const QString &resultPath, char *program)
 {
     IsolatedHome home;
@@ -620,6 +629,7 @@ int runSize(int size, const Options &options, const QString &resultPath, char *p
         fail("cannot copy the database");
 
     QJsonObject result {{QStringLiteral("size"), size}, {QStringLiteral("platform"), QGuiApplication::platformName()},
+                        {QStringLiteral("load_before"), loadAverage()},
                         {QStringLiteral("file_mib"), QFileInfo(pristine).size() / 1048576.0}};
     if (options.wants(QStringLiteral("startup"))) {
         std::cout << "== " << size << " tasks: start-up" << std::endl;
@@ -638,6 +648,7 @@ int runSize(int size, const Options &options, const QString &resultPath, char *p
     }
     result.insert(QStringLiteral("actions"), actions);
     result.insert(QStringLiteral("reactions"), reactions);
+    result.insert(QStringLiteral("load_after"), loadAverage());
     QFile out(resultPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(result).toJson(QJsonDocument::Compact)) < 0)
         fail("cannot write " + resultPath.toStdString());
