@@ -216,7 +216,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && m_frameStart < 0)
+        // The latest request: one that drew nothing leaves no swap to close it.
+        if (watched == m_window && event->type() == QEvent::UpdateRequest)
             m_frameStart = m_probe.now();
         return false;
     }

@@ -12,7 +12,7 @@
 //   --startup-runs=10         runs of each program for the start-up figures
 //   --unindexed-runs=3        starts on a file without the indexes (0: skip)
 //   --cache-dir=DIR           where the generated files are kept (default: $TMPDIR/dayledger-responsiveness)
-//   --regenerate              generate the files again
+//   --regenerate              generate the files again (done anyway after two weeks)
 //   --actions=signin,search   only these actions (keys as in the table)
 //   --results=FILE            also write the tables to FILE
 // QT_QPA_PLATFORM is offscreen unless set (xcb under Xvfb works too).
@@ -46,7 +46,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <map>
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
@@ -61,6 +60,7 @@ const QString kPassword = QStringLiteral("bench-password");
 constexpr int kCustomers = 100000;
 // Part of the cache file name: bump it when the generated data changes.
 constexpr int kDataVersion = 1;
+constexpr int kCacheDays = 14;
 const QString kSearchText = QStringLiteral("offer");
 const QString kEdited = QStringLiteral(" (edited)");
 
@@ -92,7 +92,11 @@ QString ensureDatabase(int size, const Options &options)
     QDir().mkpath(options.cacheDir);
     const QString path = options.cacheDir
         + QStringLiteral("/tasks-%1-customers-%2-v%3.db").arg(size).arg(kCustomers).arg(kDataVersion);
-    if (QFile::exists(path) && !options.regenerate)
+    // The due times lie within a year around the day of generation, so an old file has fewer
+    // of them in the month the calendar shows.
+    const QFileInfo cached(path);
+    if (cached.exists() && !options.regenerate
+        && cached.lastModified().daysTo(QDateTime::currentDateTime()) <= kCacheDays)
         return path;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
