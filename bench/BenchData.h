@@ -20,18 +20,20 @@ namespace BenchData {
 using BenchSupport::check;
 using BenchSupport::execSql;
 
-inline const char *const kVerbs[] = {"Call", "Email", "Visit", "Invoice", "Review", "Prepare",
-                                     "Send", "Check", "Plan", "Fix", "Order", "Update"};
-inline const char *const kObjects[] = {"contract", "offer", "report", "meeting", "budget", "website",
-                                       "delivery", "payment", "slides", "backup", "inventory", "proposal"};
-inline const char *const kFirms[] = {"Acme", "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
-                                     "Galloway", "Harrow", "Ivel", "Juniper", "Kestrel", "Lowther"};
-inline const char *const kForms[] = {"Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group"};
+inline const char *const kVerbs[] = { "Call", "Email", "Visit", "Invoice", "Review", "Prepare",
+                                      "Send", "Check", "Plan",  "Fix",     "Order",  "Update" };
+inline const char *const kObjects[] = { "contract", "offer",   "report",    "meeting",
+                                        "budget",   "website", "delivery",  "payment",
+                                        "slides",   "backup",  "inventory", "proposal" };
+inline const char *const kFirms[] = { "Acme",    "Borealis", "Cobalt",   "Dunmore",
+                                      "Elstree", "Fenwick",  "Galloway", "Harrow",
+                                      "Ivel",    "Juniper",  "Kestrel",  "Lowther" };
+inline const char *const kForms[] = { "Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group" };
 
 inline std::string utcText(sqlite3_int64 epoch, bool isoForm)
 {
     const time_t t = time_t(epoch);
-    tm parts {};
+    tm parts{};
     gmtime_r(&t, &parts);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer,
@@ -50,22 +52,26 @@ struct Contact
 inline std::vector<Contact> contactsFor(long long n, int generation)
 {
     const std::string g = generation ? "-" + std::to_string(generation) : std::string();
-    return {{"phone", "+44 20 7946 " + std::to_string(1000 + n % 9000) + g, "office"},
-            {"email", "c" + std::to_string(n) + g + "@mail-" + std::to_string(n % 10) + ".example", ""},
-            {"address", std::to_string(1 + n % 250) + " High Street" + g, "billing"}};
+    return { { "phone", "+44 20 7946 " + std::to_string(1000 + n % 9000) + g, "office" },
+             { "email",
+               "c" + std::to_string(n) + g + "@mail-" + std::to_string(n % 10) + ".example", "" },
+             { "address", std::to_string(1 + n % 250) + " High Street" + g, "billing" } };
 }
 
 // Customers 1..n of one user, created a minute apart, three contacts each. Runs inside the
 // caller's transaction.
 inline void insertCustomersWithContacts(sqlite3 *db, std::mt19937_64 &rng, int userId, int n)
 {
-    const auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     sqlite3_stmt *customer = nullptr;
     const char *customerSql = "INSERT INTO customers (id, user_id, name, notes, create_at) VALUES "
                               "(?1, ?2, ?3, '', datetime('2020-01-01', '+' || ?1 || ' minutes'))";
     check(db, sqlite3_prepare_v2(db, customerSql, -1, &customer, nullptr), customerSql);
     sqlite3_stmt *contact = nullptr;
-    const char *contactSql = "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES (?1, ?2, ?3, ?4)";
+    const char *contactSql =
+        "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES (?1, ?2, ?3, ?4)";
     check(db, sqlite3_prepare_v2(db, contactSql, -1, &contact, nullptr), contactSql);
     for (int id = 1; id <= n; ++id) {
         const std::string name = std::string(kFirms[uniform(0, 11)]) + ' ' + kForms[uniform(0, 5)]
@@ -101,7 +107,7 @@ struct TaskGenerator
     int donePastPercent = 60;
     int doneFuturePercent = 10;
     int customerPercent = 40;
-    std::mt19937_64 rng {20240611};
+    std::mt19937_64 rng{ 20240611 };
 
     int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return uniform(0, 99) < percent; }
@@ -109,32 +115,39 @@ struct TaskGenerator
     void bindTask(sqlite3_stmt *stmt, int id)
     {
         const int user = (id - 1) % users + 1;
-        const std::string name = std::string(kVerbs[uniform(0, 11)]) + ' ' + kObjects[uniform(0, 11)]
-            + ' ' + std::to_string(uniform(1, 999));
-        const std::string notes = chance(50) ? std::string() : "Note " + std::to_string(uniform(1, 99999));
+        const std::string name = std::string(kVerbs[uniform(0, 11)]) + ' '
+            + kObjects[uniform(0, 11)] + ' ' + std::to_string(uniform(1, 999));
+        const std::string notes = chance(50) ? std::string()
+                                             : "Note " + std::to_string(uniform(1, 99999));
         const sqlite3_int64 due = now - 182LL * 86400 + sqlite3_int64(uniform(0, 365 * 1440)) * 60;
         const bool hasDue = !chance(3);
         const bool done = due < now ? chance(donePastPercent) : chance(doneFuturePercent);
         const sqlite3_int64 created = std::min(now, due - sqlite3_int64(uniform(0, 90 * 86400)));
-        const int customer = chance(customerPercent) ? uniform(0, customersPerUser - 1) * users + user : 0;
+        const int customer = chance(customerPercent)
+            ? uniform(0, customersPerUser - 1) * users + user
+            : 0;
         const std::string dueText = utcText(due, true);
         const std::string createdText = utcText(created, false);
 
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":id"), id);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":uid"), user);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":customerId"), customer);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":name"), name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":notes"), notes.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":name"), name.c_str(), -1,
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":notes"), notes.c_str(), -1,
+                          SQLITE_TRANSIENT);
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":level"), uniform(1, 100));
         sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":active"), done ? 1 : 0);
         if (hasDue) {
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":expire"), dueText.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":expire"), dueText.c_str(),
+                              -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"), due);
         } else {
             sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":expire"));
             sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"));
         }
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":created"), createdText.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":created"), createdText.c_str(),
+                          -1, SQLITE_TRANSIENT);
     }
 
     static constexpr const char *kInsertTask =
@@ -150,8 +163,8 @@ struct TaskGenerator
             "INSERT INTO customers (id, user_id, name, notes) VALUES (:id, :uid, :name, :notes)";
         check(db, sqlite3_prepare_v2(db, customerSql, -1, &stmt, nullptr), customerSql);
         for (int id = 1; id <= customersPerUser * users; ++id) {
-            const std::string name = std::string(kFirms[uniform(0, 11)]) + ' ' + kForms[uniform(0, 5)]
-                + ' ' + std::to_string(id);
+            const std::string name = std::string(kFirms[uniform(0, 11)]) + ' '
+                + kForms[uniform(0, 5)] + ' ' + std::to_string(id);
             sqlite3_bind_int(stmt, 1, id);
             sqlite3_bind_int(stmt, 2, (id - 1) % users + 1);
             sqlite3_bind_text(stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -201,8 +214,11 @@ inline void dropIndexes(sqlite3 *db)
 {
     std::vector<std::string> names;
     sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
-                                 -1, &stmt, nullptr), "list indexes");
+    check(db,
+          sqlite3_prepare_v2(
+              db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
+              &stmt, nullptr),
+          "list indexes");
     while (sqlite3_step(stmt) == SQLITE_ROW)
         names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);

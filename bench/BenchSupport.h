@@ -51,7 +51,7 @@ inline long peakRssKiB()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     }
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -82,7 +82,8 @@ inline void check(sqlite3 *db, int rc, const std::string &what)
 inline sqlite3 *openDb(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
         fail("cannot open " + path.toStdString());
     return db;
 }
@@ -105,11 +106,31 @@ struct Value
     std::string text;
 
     Value() = default;
-    Value(sqlite3_int64 v) : kind(Integer), integer(v) {}
-    Value(int v) : kind(Integer), integer(v) {}
-    Value(const char *v) : kind(Text), text(v) {}
-    Value(std::string v) : kind(Text), text(std::move(v)) {}
-    Value(const QString &v) : kind(Text), text(v.toStdString()) {}
+    Value(sqlite3_int64 v)
+        : kind(Integer)
+        , integer(v)
+    {
+    }
+    Value(int v)
+        : kind(Integer)
+        , integer(v)
+    {
+    }
+    Value(const char *v)
+        : kind(Text)
+        , text(v)
+    {
+    }
+    Value(std::string v)
+        : kind(Text)
+        , text(std::move(v))
+    {
+    }
+    Value(const QString &v)
+        : kind(Text)
+        , text(v.toStdString())
+    {
+    }
 };
 using Bindings = std::map<std::string, Value>;
 
@@ -126,7 +147,8 @@ inline void bindAll(sqlite3_stmt *stmt, const Bindings &bindings)
         case Value::Null: sqlite3_bind_null(stmt, i); break;
         case Value::Integer: sqlite3_bind_int64(stmt, i, value.integer); break;
         case Value::Text:
-            sqlite3_bind_text(stmt, i, value.text.c_str(), int(value.text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, i, value.text.c_str(), int(value.text.size()),
+                              SQLITE_TRANSIENT);
             break;
         }
     }
@@ -159,14 +181,16 @@ inline long stepAll(sqlite3 *db, sqlite3_stmt *stmt)
 inline long runStatement(sqlite3 *db, const std::string &sql, const Bindings &bindings)
 {
     sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr), "prepare " + sql);
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr),
+          "prepare " + sql);
     bindAll(stmt, bindings);
     const long rows = stepAll(db, stmt);
     sqlite3_finalize(stmt);
     return rows;
 }
 
-inline long runStatements(sqlite3 *db, const std::vector<std::string> &sqls, const Bindings &bindings)
+inline long runStatements(sqlite3 *db, const std::vector<std::string> &sqls,
+                          const Bindings &bindings)
 {
     long rows = 0;
     for (const std::string &sql : sqls)
@@ -178,12 +202,15 @@ inline long runStatements(sqlite3 *db, const std::vector<std::string> &sqls, con
 class PreparedStatements
 {
 public:
-    PreparedStatements(sqlite3 *db, const std::vector<std::string> &sqls) : m_db(db)
+    PreparedStatements(sqlite3 *db, const std::vector<std::string> &sqls)
+        : m_db(db)
     {
         for (const std::string &sql : sqls) {
             sqlite3_stmt *stmt = nullptr;
-            check(db, sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                         &stmt, nullptr), "prepare " + sql);
+            check(db,
+                  sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                     &stmt, nullptr),
+                  "prepare " + sql);
             m_statements.push_back(stmt);
         }
     }
@@ -223,7 +250,8 @@ inline sqlite3 *handleOf(const QSqlDatabase &db)
 class StatementRecorder
 {
 public:
-    explicit StatementRecorder(sqlite3 *db) : m_db(db)
+    explicit StatementRecorder(sqlite3 *db)
+        : m_db(db)
     {
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementRecorder::onTrace, this);
     }
@@ -253,7 +281,10 @@ public:
         long long iterations;
     };
 
-    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
+    RecordingReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -269,7 +300,7 @@ public:
             case benchmark::kSecond: ms *= 1e3; break;
             default: break;
             }
-            m_results.push_back({run.run_name.function_name, ms, (long long)run.iterations});
+            m_results.push_back({ run.run_name.function_name, ms, (long long)run.iterations });
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -284,7 +315,7 @@ private:
 struct ResultTable
 {
     std::map<int, std::map<std::string, double>> values; // size -> key -> value
-    std::vector<std::string> order;                       // operation names as first seen
+    std::vector<std::string> order;                      // operation names as first seen
     std::vector<int> sizes;
 
     void read(const std::string &path)

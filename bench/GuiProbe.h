@@ -30,7 +30,8 @@ namespace GuiProbe {
 class GapProbe : public QObject
 {
 public:
-    explicit GapProbe(QObject *parent = nullptr) : QObject(parent)
+    explicit GapProbe(QObject *parent = nullptr)
+        : QObject(parent)
     {
         m_clock.start();
         m_timer.setTimerType(Qt::PreciseTimer);
@@ -101,7 +102,8 @@ public:
         double ms;
     };
 
-    explicit StatementProfile(sqlite3 *db) : m_db(db)
+    explicit StatementProfile(sqlite3 *db)
+        : m_db(db)
     {
         sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &StatementProfile::onTrace, this);
     }
@@ -127,7 +129,7 @@ private:
         if (profile->m_recording) {
             const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
             profile->m_entries.push_back(
-                {sql ? sql : "", double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6});
+                { sql ? sql : "", double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6 });
         }
         return 0;
     }
@@ -139,11 +141,11 @@ private:
 
 struct Sample
 {
-    double gapMs = 0;   // longest GUI-thread stretch away from the event loop
-    double busyMs = 0;  // all GUI-thread work of the action
-    double wallMs = 0;  // input to the first frame that shows the result
-    bool framed = true; // false: the result never reached a new frame
-    double frameMs = 0; // the longest frame: from its update request to its swap
+    double gapMs = 0;    // longest GUI-thread stretch away from the event loop
+    double busyMs = 0;   // all GUI-thread work of the action
+    double wallMs = 0;   // input to the first frame that shows the result
+    bool framed = true;  // false: the result never reached a new frame
+    double frameMs = 0;  // the longest frame: from its update request to its swap
     double polishMs = 0; // that frame's item polish (layouts, views making delegates)
     std::vector<StatementProfile::Entry> statements;
 };
@@ -155,27 +157,35 @@ class ActionMeter : public QObject
 {
 public:
     ActionMeter(QQuickWindow *window, sqlite3 *appDb, QObject *parent = nullptr)
-        : QObject(parent), m_window(window), m_profile(appDb)
+        : QObject(parent)
+        , m_window(window)
+        , m_profile(appDb)
     {
         m_probe.onTick = [this] { onTick(); };
         // A frame starts with the window's update request; the GUI-thread render loops polish
         // the items before they announce the animations advanced.
         window->installEventFilter(this);
-        QObject::connect(window, &QQuickWindow::afterAnimating, this, [this] {
-            if (QThread::currentThread() == thread())
-                m_polishEnd = m_probe.now();
-        }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::afterAnimating, this,
+            [this] {
+                if (QThread::currentThread() == thread())
+                    m_polishEnd = m_probe.now();
+            },
+            Qt::DirectConnection);
         // The threaded render loop swaps on its own thread; its frames are judged on this one.
-        QObject::connect(window, &QQuickWindow::frameSwapped, this, [this] {
-            const qint64 at = m_probe.now();
-            if (QThread::currentThread() == thread()) {
-                onSwap(at);
-            } else {
-                m_lastSwap.storeRelaxed(at);
-                QMetaObject::invokeMethod(this, [this] { onSwap(m_lastSwap.loadRelaxed()); },
-                                          Qt::QueuedConnection);
-            }
-        }, Qt::DirectConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                const qint64 at = m_probe.now();
+                if (QThread::currentThread() == thread()) {
+                    onSwap(at);
+                } else {
+                    m_lastSwap.storeRelaxed(at);
+                    QMetaObject::invokeMethod(
+                        this, [this] { onSwap(m_lastSwap.loadRelaxed()); }, Qt::QueuedConnection);
+                }
+            },
+            Qt::DirectConnection);
     }
 
     qint64 frames() const { return m_frames; }
@@ -244,7 +254,8 @@ private:
             const double frame = (at - m_frameStart) / 1e6;
             if (frame > m_sample.frameMs) {
                 m_sample.frameMs = frame;
-                m_sample.polishMs = m_polishEnd > m_frameStart ? (m_polishEnd - m_frameStart) / 1e6 : 0;
+                m_sample.polishMs = m_polishEnd > m_frameStart ? (m_polishEnd - m_frameStart) / 1e6
+                                                               : 0;
             }
         }
         m_frameStart = -1;
@@ -272,7 +283,7 @@ private:
     StatementProfile m_profile;
     qint64 m_frameStart = -1;
     qint64 m_polishEnd = -1;
-    QAtomicInteger<qint64> m_lastSwap {0};
+    QAtomicInteger<qint64> m_lastSwap{ 0 };
     std::function<bool()> m_done;
     QEventLoop *m_loop = nullptr;
     Sample m_sample;

@@ -28,7 +28,7 @@ inline QList<QObject *> childrenOf(QObject *object)
         for (QQuickItem *child : item->childItems())
             out.append(child);
     }
-    for (const char *name : {"contentItem", "header", "footer", "background"}) {
+    for (const char *name : { "contentItem", "header", "footer", "background" }) {
         const int index = object->metaObject()->indexOfProperty(name);
         if (index < 0)
             continue;
@@ -42,7 +42,7 @@ inline QList<QObject *> childrenOf(QObject *object)
 inline QObject *findFirst(QObject *root, const std::function<bool(QObject *)> &match)
 {
     QSet<QObject *> seen;
-    std::deque<QObject *> queue {root};
+    std::deque<QObject *> queue{ root };
     while (!queue.empty()) {
         QObject *object = queue.front();
         queue.pop_front();
@@ -107,8 +107,11 @@ inline QQuickItem *visibleCellAt(QQuickItem *table, int column, int row)
     if (!cell || !cell->isVisible())
         return nullptr;
     constexpr qreal kScrollBarRoom = 16;
-    const QRectF view = table->mapRectToScene(QRectF(0, 0, table->width(), table->height() - kScrollBarRoom));
-    return view.contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()))) ? cell : nullptr;
+    const QRectF view =
+        table->mapRectToScene(QRectF(0, 0, table->width(), table->height() - kScrollBarRoom));
+    return view.contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())))
+        ? cell
+        : nullptr;
 }
 
 // Runs the event loop for `ms`.
@@ -120,7 +123,8 @@ inline void idle(int ms)
 }
 
 // Runs the event loop until `condition` holds; fails the run after `timeoutMs`.
-inline void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 60'000)
+inline void waitFor(const std::function<bool()> &condition, const char *what,
+                    int timeoutMs = 60'000)
 {
     QElapsedTimer clock;
     clock.start();

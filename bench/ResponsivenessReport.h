@@ -65,19 +65,20 @@ inline std::string statementName(const QString &sql)
         const char *name;
     };
     static const Known known[] = {
-        {"GROUP BY active, level", "task counters and level counts"},
-        {"AS page_id", "task page rows"},
-        {"AS due_date", "calendar range"},
-        {"DATE(expire_at, 'localtime') AS day", "chart statistics"},
-        {"FROM users", "user lookup"},
-        {"FROM customer_contacts", "customer contacts"},
-        {"SELECT COUNT(*) FROM customers", "customer count"},
-        {"FROM customers WHERE user_id", "customer page rows"},
-        {"SELECT COUNT(*) FROM tasks", "task count of the filter"},
-        {"UPDATE tasks SET active = CASE", "done toggle"},
-        {"UPDATE tasks SET name", "task update"},
-        {"DELETE FROM tasks WHERE user_id = :uid AND active = 1", "delete of the done tasks"},
-        {"FROM tasks LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id WHERE tasks.user_id = :uid AND tasks.id = :taskId", "task by id"},
+        { "GROUP BY active, level", "task counters and level counts" },
+        { "AS page_id", "task page rows" },
+        { "AS due_date", "calendar range" },
+        { "DATE(expire_at, 'localtime') AS day", "chart statistics" },
+        { "FROM users", "user lookup" },
+        { "FROM customer_contacts", "customer contacts" },
+        { "SELECT COUNT(*) FROM customers", "customer count" },
+        { "FROM customers WHERE user_id", "customer page rows" },
+        { "SELECT COUNT(*) FROM tasks", "task count of the filter" },
+        { "UPDATE tasks SET active = CASE", "done toggle" },
+        { "UPDATE tasks SET name", "task update" },
+        { "DELETE FROM tasks WHERE user_id = :uid AND active = 1", "delete of the done tasks" },
+        { "FROM tasks LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id WHERE tasks.user_id = :uid AND tasks.id = :taskId",
+          "task by id" },
     };
     for (const Known &k : known) {
         if (text.contains(QLatin1String(k.needle)))
@@ -111,7 +112,8 @@ struct Figures
             sizes.push_back(size);
             for (const QJsonValue &a : result.value(list).toArray()) {
                 const QJsonObject action = a.toObject();
-                const std::string key = action.value(QStringLiteral("key")).toString().toStdString();
+                const std::string key =
+                    action.value(QStringLiteral("key")).toString().toStdString();
                 if (std::find(order.begin(), order.end(), key) == order.end())
                     order.push_back(key);
                 ActionFigures &f = bySize[size][key];
@@ -127,7 +129,8 @@ struct Figures
                     if (!sample.value(QStringLiteral("framed")).toBool())
                         ++f.unframed;
                     double sql = 0;
-                    for (const QJsonValue &st : sample.value(QStringLiteral("statements")).toArray()) {
+                    for (const QJsonValue &st :
+                         sample.value(QStringLiteral("statements")).toArray()) {
                         const QJsonArray entry = st.toArray();
                         const double statementMs = entry.at(1).toDouble();
                         auto &slot = f.statements[statementName(entry.at(0).toString())];
@@ -183,7 +186,8 @@ inline void actionTable(std::ostringstream &out, const Figures &figures)
 {
     out << "| action |";
     for (int size : figures.sizes)
-        out << ' ' << sizeName(size) << ": reps | gap median | gap worst | wall median | wall worst |";
+        out << ' ' << sizeName(size)
+            << ": reps | gap median | gap worst | wall median | wall worst |";
     out << "\n|---|";
     for (size_t i = 0; i < figures.sizes.size(); ++i)
         out << "---:|---:|---:|---:|---:|";
@@ -196,8 +200,9 @@ inline void actionTable(std::ostringstream &out, const Figures &figures)
                 out << " - | - | - | - | - |";
                 continue;
             }
-            out << ' ' << f->reps << " | " << ms(median(f->gap)) << " | " << ms(worst(f->gap)) << " | "
-                << ms(median(f->wall)) << " | " << ms(worst(f->wall)) << (f->unframed ? "*" : "") << " |";
+            out << ' ' << f->reps << " | " << ms(median(f->gap)) << " | " << ms(worst(f->gap))
+                << " | " << ms(median(f->wall)) << " | " << ms(worst(f->wall))
+                << (f->unframed ? "*" : "") << " |";
         }
         out << '\n';
     }
@@ -218,8 +223,8 @@ inline void startupTable(std::ostringstream &out, const std::vector<QJsonObject>
             ratio << std::fixed << std::setprecision(2) << app / minimal << "x";
         else
             ratio << "-";
-        out << "| " << sizeName(result.value(QStringLiteral("size")).toInt()) << " | " << ms(app) << " | "
-            << ms(minimal) << " | " << ratio.str() << " | "
+        out << "| " << sizeName(result.value(QStringLiteral("size")).toInt()) << " | " << ms(app)
+            << " | " << ms(minimal) << " | " << ratio.str() << " | "
             << ms(median(numbers(startup.value(QStringLiteral("unindexed")).toArray()))) << " |\n";
     }
 }
@@ -275,7 +280,8 @@ inline void diagnosis(std::ostringstream &out, const Figures &figures)
             out << "| " << entry.second << " |";
             for (int size : figures.sizes) {
                 const ActionFigures *f = figures.find(size, key);
-                const auto it = f ? f->statements.find(entry.second) : decltype(f->statements.end()) {};
+                const auto it = f ? f->statements.find(entry.second)
+                                  : decltype(f->statements.end()){};
                 if (!f || it == f->statements.end()) {
                     out << " - | - |";
                     continue;
@@ -312,10 +318,12 @@ inline void reactionTable(std::ostringstream &out, const Figures &figures)
                 std::ostringstream item;
                 item << entry.first << " " << ms(entry.second.first / f->reps) << " ms";
                 if (entry.second.second != f->reps)
-                    item << " (" << std::fixed << std::setprecision(1) << double(entry.second.second) / f->reps << "x)";
+                    item << " (" << std::fixed << std::setprecision(1)
+                         << double(entry.second.second) / f->reps << "x)";
                 statements += (statements.empty() ? "" : "; ") + item.str();
             }
-            out << ' ' << ms(median(f->gap)) << " | " << (statements.empty() ? "-" : statements) << " |";
+            out << ' ' << ms(median(f->gap)) << " | " << (statements.empty() ? "-" : statements)
+                << " |";
         }
         out << '\n';
     }
@@ -335,13 +343,15 @@ inline std::string markdown(const std::vector<QJsonObject> &results, const Optio
 
     out << "# Responsiveness of the window under user actions\n\n"
         << "Produced by `bench_responsiveness --sizes=" << sizes << " --results=FILE` on "
-        << QDate::currentDate().toString(Qt::ISODate).toStdString() << " (" << QThread::idealThreadCount()
-        << " cores, " << QSysInfo::prettyProductName().toStdString() << ", Qt " << qVersion() << ", SQLite "
-        << sqlite3_libversion() << ", platform " << platform << ")."
-        << (platform == "offscreen" ? " Offscreen, Qt Quick draws with its software renderer on the GUI thread, so "
-                                      "a frame's drawing counts in the gaps as well (each action's longest frame "
-                                      "is listed below)."
-                                    : "")
+        << QDate::currentDate().toString(Qt::ISODate).toStdString() << " ("
+        << QThread::idealThreadCount() << " cores, " << QSysInfo::prettyProductName().toStdString()
+        << ", Qt " << qVersion() << ", SQLite " << sqlite3_libversion() << ", platform " << platform
+        << ")."
+        << (platform == "offscreen"
+                ? " Offscreen, Qt Quick draws with its software renderer on the GUI thread, so "
+                  "a frame's drawing counts in the gaps as well (each action's longest frame "
+                  "is listed below)."
+                : "")
         << " The machine's load average (1 min) at the start and the end of each size:";
     for (const QJsonObject &result : results)
         out << ' ' << sizeName(result.value(QStringLiteral("size")).toInt()) << ": "
@@ -354,7 +364,8 @@ inline std::string markdown(const std::vector<QJsonObject> &results, const Optio
            "action (a 1 ms timer on the GUI thread; idle it reads about 1 ms). **wall**: from the input to the "
            "first frame showing the result (* some results never reached a new frame: wall ends when the "
            "result held). Median and worst over the repetitions (Delete Done: "
-        << options.slowReps << " at most, each on the full set of done tasks). All times in ms.\n\n";
+        << options.slowReps
+        << " at most, each on the full set of done tasks). All times in ms.\n\n";
 
     out << "## User actions\n\n";
     actionTable(out, figures);

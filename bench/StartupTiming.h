@@ -49,7 +49,8 @@ inline double firstFrameMs(const QString &program, int timeoutMs = 120'000)
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             const QList<QByteArray> fields = line.split('@');
-            if (fields.size() >= 4 && fields[1] == "frame" && fields[3] == "qt.scenegraph.time.renderloop")
+            if (fields.size() >= 4 && fields[1] == "frame"
+                && fields[3] == "qt.scenegraph.time.renderloop")
                 result = fields[2].trimmed().toDouble() * 1000.0 - double(startMs);
         }
     }

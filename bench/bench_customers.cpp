@@ -77,12 +77,14 @@ const std::string kInsertCustomer =
     "INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)";
 const std::string kUpdateCustomer =
     "UPDATE customers SET name = :name, notes = :notes WHERE id = :id";
-const std::string kDeleteContacts = "DELETE FROM customer_contacts WHERE customer_id = :customer_id";
+const std::string kDeleteContacts =
+    "DELETE FROM customer_contacts WHERE customer_id = :customer_id";
 const std::string kInsertContact =
     "INSERT INTO customer_contacts (customer_id, type, value, label) "
     "VALUES (:customer_id, :type, :value, :label)";
 const std::string kDeleteCustomer = "DELETE FROM customers WHERE id = :id";
-const std::string kDetachTasks = "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id";
+const std::string kDetachTasks =
+    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id";
 
 const char *sortExpression(int column)
 {
@@ -93,9 +95,12 @@ const char *sortExpression(int column)
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const std::string &sql) : m_db(db), m_sql(sql)
+    Statement(sqlite3 *db, const std::string &sql)
+        : m_db(db)
+        , m_sql(sql)
     {
-        check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &m_stmt, nullptr), "prepare " + sql);
+        check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &m_stmt, nullptr),
+              "prepare " + sql);
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
@@ -131,8 +136,7 @@ public:
     }
     void run()
     {
-        while (next()) {
-        }
+        while (next()) {}
     }
     sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
@@ -313,9 +317,9 @@ QList<QVariantMap> toMaps(const std::vector<Contact> &list)
 {
     QList<QVariantMap> maps;
     for (const Contact &c : list)
-        maps.append({{QStringLiteral("type"), QString::fromStdString(c.type)},
-                     {QStringLiteral("value"), QString::fromStdString(c.value)},
-                     {QStringLiteral("label"), QString::fromStdString(c.label)}});
+        maps.append({ { QStringLiteral("type"), QString::fromStdString(c.type) },
+                      { QStringLiteral("value"), QString::fromStdString(c.value) },
+                      { QStringLiteral("label"), QString::fromStdString(c.label) } });
     return maps;
 }
 
@@ -324,12 +328,15 @@ QList<QVariantMap> toMaps(const std::vector<Contact> &list)
 void fill(sqlite3 *db, int n)
 {
     std::mt19937_64 rng(20240611);
-    const auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     execSql(db, "BEGIN");
     insertCustomersWithContacts(db, rng, kUserId, n);
 
     sqlite3_stmt *task = nullptr;
-    const char *taskSql = "INSERT INTO tasks (user_id, customer_id, name, level, active) VALUES (?1, ?2, ?3, ?4, 0)";
+    const char *taskSql =
+        "INSERT INTO tasks (user_id, customer_id, name, level, active) VALUES (?1, ?2, ?3, ?4, 0)";
     check(db, sqlite3_prepare_v2(db, taskSql, -1, &task, nullptr), taskSql);
     for (int i = 1; i <= n; ++i) {
         const std::string name = "Task " + std::to_string(i);
@@ -351,8 +358,10 @@ int spareCustomer(sqlite3 *db)
     execSql(db, "INSERT INTO customers (user_id, name, notes) VALUES (1, 'Spare', '')");
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
     for (const Contact &c : contactsFor(id, 0)) {
-        execSql(db, "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES ("
-                        + std::to_string(id) + ", '" + c.type + "', '" + c.value + "', '" + c.label + "')");
+        execSql(db,
+                "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES ("
+                    + std::to_string(id) + ", '" + c.type + "', '" + c.value + "', '" + c.label
+                    + "')");
     }
     execSql(db, "COMMIT");
     return int(id);
@@ -363,10 +372,10 @@ int spareCustomer(sqlite3 *db)
 struct Operation
 {
     std::string name;
-    View view;                                          // the state before each call
-    std::function<void(int)> service;                   // one service call
-    std::function<void(sqlite3 *, View &, int)> floor;  // the same through the C API
-    bool spare = false;                                 // needs a fresh customer per call
+    View view;                                         // the state before each call
+    std::function<void(int)> service;                  // one service call
+    std::function<void(sqlite3 *, View &, int)> floor; // the same through the C API
+    bool spare = false;                                // needs a fresh customer per call
 };
 
 struct Bench
@@ -404,7 +413,7 @@ struct Bench
 
     void define()
     {
-        for (int pageSize : {10, 100}) {
+        for (int pageSize : { 10, 100 }) {
             addPage("default", pageSize, 4, 1, "", false);
             addPage("by_name", pageSize, 1, 0, "", false);
             addPage("search_contacts", pageSize, 4, 1, kSearchText, false);
@@ -417,7 +426,9 @@ struct Bench
             Operation op;
             op.name = "customerById";
             op.view = writeView;
-            op.service = [this, someId](int) { benchmark::DoNotOptimize(service->customerById(someId)); };
+            op.service = [this, someId](int) {
+                benchmark::DoNotOptimize(service->customerById(someId));
+            };
             op.floor = [someId](sqlite3 *db, View &, int) { floorById(db, someId); };
             ops.push_back(op);
         }
@@ -439,10 +450,11 @@ struct Bench
             Operation op;
             op.name = "updateCustomer";
             op.view = writeView;
-            const QList<QVariantMap> maps[2] = {toMaps(contactsFor(someId, 1)), toMaps(contactsFor(someId, 2))};
+            const QList<QVariantMap> maps[2] = { toMaps(contactsFor(someId, 1)),
+                                                 toMaps(contactsFor(someId, 2)) };
             op.service = [this, someId, maps](int call) {
-                service->updateCustomer(someId, QStringLiteral("Harrow Group 12"), QStringLiteral("edited"),
-                                        maps[call % 2]);
+                service->updateCustomer(someId, QStringLiteral("Harrow Group 12"),
+                                        QStringLiteral("edited"), maps[call % 2]);
             };
             op.floor = [someId](sqlite3 *db, View &view, int call) {
                 floorUpdate(db, view, someId, "Harrow Group 12", contactsFor(someId, 1 + call % 2));
@@ -502,36 +514,44 @@ struct Bench
         for (const Operation &op : ops) {
             const Operation *o = &op;
             verify(op);
-            benchmark::RegisterBenchmark((prefix + o->name).c_str(), [=](benchmark::State &state) {
-                applyView(o->view);
-                View view = o->view;
-                view.currentPage = service->currentPage(); // the same page for the last-page case
-                using Clock = std::chrono::steady_clock;
-                double serviceSeconds = 0;
-                double floorSeconds = 0;
-                int call = 0;
-                for (auto _ : state) {
-                    double seconds[2] = {0, 0};
-                    for (int turn = 0; turn < 2; ++turn) {
-                        const bool floorTurn = (turn + call) % 2 == 1;
-                        if (o->spare)
-                            spare = spareCustomer(floorDb); // untimed
-                        const auto start = Clock::now();
-                        if (floorTurn)
-                            o->floor(floorDb, view, call);
-                        else
-                            o->service(call);
-                        seconds[floorTurn] = std::chrono::duration<double>(Clock::now() - start).count();
+            benchmark::RegisterBenchmark(
+                (prefix + o->name).c_str(),
+                [=](benchmark::State &state) {
+                    applyView(o->view);
+                    View view = o->view;
+                    view.currentPage =
+                        service->currentPage(); // the same page for the last-page case
+                    using Clock = std::chrono::steady_clock;
+                    double serviceSeconds = 0;
+                    double floorSeconds = 0;
+                    int call = 0;
+                    for (auto _ : state) {
+                        double seconds[2] = { 0, 0 };
+                        for (int turn = 0; turn < 2; ++turn) {
+                            const bool floorTurn = (turn + call) % 2 == 1;
+                            if (o->spare)
+                                spare = spareCustomer(floorDb); // untimed
+                            const auto start = Clock::now();
+                            if (floorTurn)
+                                o->floor(floorDb, view, call);
+                            else
+                                o->service(call);
+                            seconds[floorTurn] =
+                                std::chrono::duration<double>(Clock::now() - start).count();
+                        }
+                        serviceSeconds += seconds[0];
+                        floorSeconds += seconds[1];
+                        state.SetIterationTime(seconds[0] + seconds[1]);
+                        ++call;
                     }
-                    serviceSeconds += seconds[0];
-                    floorSeconds += seconds[1];
-                    state.SetIterationTime(seconds[0] + seconds[1]);
-                    ++call;
-                }
-                state.counters["service_us"] = benchmark::Counter(serviceSeconds * 1e6, benchmark::Counter::kAvgIterations);
-                state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
-                state.counters["ratio"] = floorSeconds > 0 ? serviceSeconds / floorSeconds : 0;
-            })->Unit(benchmark::kMicrosecond)->UseManualTime();
+                    state.counters["service_us"] = benchmark::Counter(
+                        serviceSeconds * 1e6, benchmark::Counter::kAvgIterations);
+                    state.counters["floor_us"] =
+                        benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
+                    state.counters["ratio"] = floorSeconds > 0 ? serviceSeconds / floorSeconds : 0;
+                })
+                ->Unit(benchmark::kMicrosecond)
+                ->UseManualTime();
         }
     }
 };
@@ -549,7 +569,8 @@ public:
             const auto floor = run.counters.find("floor_us");
             if (service == run.counters.end() || floor == run.counters.end())
                 continue;
-            results.push_back({run.run_name.function_name, service->second.value, floor->second.value});
+            results.push_back(
+                { run.run_name.function_name, service->second.value, floor->second.value });
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -575,8 +596,10 @@ int runSize(int size, const std::string &resultsPath, int argc, char **argv)
     if (!db.open(path))
         fail("cannot open the database");
     db.createSchema();
-    if (!auth.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword), QString::fromLatin1(kUser))
-        || !auth.login(QString::fromLatin1(kUser), QString::fromLatin1(kPassword)) || auth.userId() != kUserId)
+    if (!auth.registerUser(QString::fromLatin1(kUser), QString::fromLatin1(kPassword),
+                           QString::fromLatin1(kUser))
+        || !auth.login(QString::fromLatin1(kUser), QString::fromLatin1(kPassword))
+        || auth.userId() != kUserId)
         fail("cannot sign in");
 
     QElapsedTimer timer;
@@ -663,7 +686,7 @@ struct Summary : ResultTable
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes = {10000, 100000};
+    std::vector<int> sizes = { 10000, 100000 };
     std::vector<char *> args;
     std::string resultsFile;
     for (int i = 0; i < argc; ++i) {
@@ -713,8 +736,9 @@ int main(int argc, char **argv)
         std::ofstream out(resultsFile);
         out << "# Customer backend: speed against its floor\n\n"
             << "Produced by `bench_customers --results=FILE` (RelWithDebInfo build, "
-            << QThread::idealThreadCount() << " cores, " << QSysInfo::prettyProductName().toStdString()
-            << ", SQLite " << sqlite3_libversion() << ").\n\n"
+            << QThread::idealThreadCount() << " cores, "
+            << QSysInfo::prettyProductName().toStdString() << ", SQLite " << sqlite3_libversion()
+            << ").\n\n"
             << "Each size: N customers of the signed-in user with three contacts each (phone, e-mail, "
                "address), N tasks of which 40 % name a customer, default journal mode, on a local "
                "disk. *service* is the CustomerService call; *floor* is the same statement texts with "

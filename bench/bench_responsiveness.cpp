@@ -66,7 +66,7 @@ const QString kEdited = QStringLiteral(" (edited)");
 
 struct Options
 {
-    std::vector<int> sizes {100000};
+    std::vector<int> sizes{ 100000 };
     int reps = 20;
     int slowReps = 5;
     int startupRuns = 10;
@@ -91,13 +91,20 @@ QString ensureDatabase(int size, const Options &options)
 {
     QDir().mkpath(options.cacheDir);
     const QString path = options.cacheDir
-        + QStringLiteral("/tasks-%1-customers-%2-v%3.db").arg(size).arg(kCustomers).arg(kDataVersion);
+        + QStringLiteral("/tasks-%1-customers-%2-v%3.db")
+              .arg(size)
+              .arg(kCustomers)
+              .arg(kDataVersion);
     // The due times lie within a year around the day of generation, so an old file has fewer
-    // of them in the month the calendar shows.
+    // of them in the month the calendar shows; a file of an older schema would be upgraded by
+    // every start measured on it.
     const QFileInfo cached(path);
     if (cached.exists() && !options.regenerate
-        && cached.lastModified().daysTo(QDateTime::currentDateTime()) <= kCacheDays)
-        return path;
+        && cached.lastModified().daysTo(QDateTime::currentDateTime()) <= kCacheDays) {
+        DbManager probe(QStringLiteral("probe"));
+        if (probe.open(path) && !probe.upgradeNeeded())
+            return path;
+    }
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     QElapsedTimer clock;
@@ -147,7 +154,8 @@ void restoreDoneTasks(const QString &workPath, const QString &pristinePath)
     sqlite3 *db = openDb(workPath);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt *attach = nullptr;
-    check(db, sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS pristine", -1, &attach, nullptr), "attach");
+    check(db, sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS pristine", -1, &attach, nullptr),
+          "attach");
     const QByteArray file = pristinePath.toUtf8();
     sqlite3_bind_text(attach, 1, file.constData(), -1, SQLITE_TRANSIENT);
     check(db, sqlite3_step(attach), "attach");
@@ -155,13 +163,18 @@ void restoreDoneTasks(const QString &workPath, const QString &pristinePath)
     // Named columns: the working copy may carry columns that a later schema added.
     std::string columns;
     sqlite3_stmt *info = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('tasks', 'pristine')", -1, &info, nullptr), "columns");
+    check(db,
+          sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('tasks', 'pristine')", -1,
+                             &info, nullptr),
+          "columns");
     while (sqlite3_step(info) == SQLITE_ROW)
-        columns += (columns.empty() ? "" : ", ") + std::string(reinterpret_cast<const char *>(sqlite3_column_text(info, 0)));
+        columns += (columns.empty() ? "" : ", ")
+            + std::string(reinterpret_cast<const char *>(sqlite3_column_text(info, 0)));
     sqlite3_finalize(info);
-    execSql(db, "INSERT INTO main.tasks (" + columns + ") SELECT " + columns
-                    + " FROM pristine.tasks AS p WHERE p.active = 1"
-                      " AND NOT EXISTS (SELECT 1 FROM main.tasks AS t WHERE t.id = p.id)");
+    execSql(db,
+            "INSERT INTO main.tasks (" + columns + ") SELECT " + columns
+                + " FROM pristine.tasks AS p WHERE p.active = 1"
+                  " AND NOT EXISTS (SELECT 1 FROM main.tasks AS t WHERE t.id = p.id)");
     execSql(db, "DETACH DATABASE pristine");
     sqlite3_close(db);
 }
@@ -186,8 +199,10 @@ public:
     {
         m_setup.qmlEngineAvailable(&m_engine);
         QQmlContext *context = m_engine.rootContext();
-        m_tasks = qobject_cast<TaskService *>(context->contextProperty(QStringLiteral("taskService")).value<QObject *>());
-        m_model = qobject_cast<TaskTableModel *>(context->contextProperty(QStringLiteral("taskModel")).value<QObject *>());
+        m_tasks = qobject_cast<TaskService *>(
+            context->contextProperty(QStringLiteral("taskService")).value<QObject *>());
+        m_model = qobject_cast<TaskTableModel *>(
+            context->contextProperty(QStringLiteral("taskModel")).value<QObject *>());
         if (!m_tasks || !m_model)
             fail("the task service is not in the QML context");
         QObject::connect(m_model, &QAbstractItemModel::modelReset, [this] { ++m_modelChanges; });
@@ -202,10 +217,12 @@ public:
         m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
         if (!m_window)
             fail("Main.qml has no window");
-        m_meter = std::make_unique<GuiProbe::ActionMeter>(m_window, handleOf(QSqlDatabase::database()));
+        m_meter = std::make_unique<GuiProbe::ActionMeter>(m_window,
+                                                          handleOf(QSqlDatabase::database()));
         m_stack = object(m_window->contentItem(), QStringLiteral("stack"));
         m_window->requestActivate();
-        waitFor([this] { return m_window->isExposed() && m_meter->frames() > 0; }, "the first frame");
+        waitFor([this] { return m_window->isExposed() && m_meter->frames() > 0; },
+                "the first frame");
         waitFor([this] { return m_window->isActive(); }, "the window to become active", 10'000);
     }
 
@@ -251,18 +268,19 @@ private:
     Sample measure(const std::function<void()> &input, const std::function<bool()> &done)
     {
         const qint64 before = m_modelChanges;
-        return m_meter->measure(input, [this, before, done] { return m_modelChanges > before && done(); });
+        return m_meter->measure(input,
+                                [this, before, done] { return m_modelChanges > before && done(); });
     }
 
     void record(const QString &key, const QString &title, std::vector<Sample> samples)
     {
-        m_records.push_back({key, title, std::move(samples)});
+        m_records.push_back({ key, title, std::move(samples) });
         const ActionRecord &r = m_records.back();
         std::vector<double> gaps;
         for (const Sample &s : r.samples)
             gaps.push_back(s.gapMs);
-        std::cout << "  " << r.key.toStdString() << ": gap median " << Report::median(gaps) << " ms, worst "
-                  << Report::worst(gaps) << " ms" << std::endl;
+        std::cout << "  " << r.key.toStdString() << ": gap median " << Report::median(gaps)
+                  << " ms, worst " << Report::worst(gaps) << " ms" << std::endl;
     }
 
     // The rows of the page that a click can reach and that `wanted` accepts.
@@ -294,7 +312,9 @@ private:
             settle();
             if (currentPage()->objectName() == QLatin1String("homePage")) {
                 click(item(currentPage(), QStringLiteral("logoutButton")));
-                waitFor([this] { return currentPage()->objectName() == QLatin1String("loginPage"); }, "the login page");
+                waitFor(
+                    [this] { return currentPage()->objectName() == QLatin1String("loginPage"); },
+                    "the login page");
             }
             settle();
             QObject *login = currentPage();
@@ -304,18 +324,21 @@ private:
             idle(m_options.settleMs);
             // The first frame in which the new Tasks page has drawn a row.
             QPointer<QQuickItem> table;
-            samples.push_back(measure([button] { click(button); }, [this, &table] {
-                QObject *page = currentPage();
-                if (!page || page->objectName() != QLatin1String("homePage"))
-                    return false;
-                if (!table)
-                    table = item(page, QStringLiteral("table"));
-                return m_model->rowCountQml() > 0 && cellAt(table, 1, 0) != nullptr;
-            }));
+            samples.push_back(
+                measure([button] { click(button); },
+                        [this, &table] {
+                            QObject *page = currentPage();
+                            if (!page || page->objectName() != QLatin1String("homePage"))
+                                return false;
+                            if (!table)
+                                table = item(page, QStringLiteral("table"));
+                            return m_model->rowCountQml() > 0 && cellAt(table, 1, 0) != nullptr;
+                        }));
         }
         settle();
         if (measured)
-            record(QStringLiteral("signin"), QStringLiteral("Sign-in to the drawn Tasks page"), std::move(samples));
+            record(QStringLiteral("signin"), QStringLiteral("Sign-in to the drawn Tasks page"),
+                   std::move(samples));
     }
 
     // What the pages do on one signal of the task service alone (emitted from here, on the
@@ -329,14 +352,15 @@ private:
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
             const QMetaMethod method = meta.method(i);
             if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                triggers.emplace_back(QString::fromLatin1(method.name()) + QStringLiteral("()"),
-                                      [this, method] { method.invoke(m_tasks, Qt::DirectConnection); });
+                triggers.emplace_back(
+                    QString::fromLatin1(method.name()) + QStringLiteral("()"),
+                    [this, method] { method.invoke(m_tasks, Qt::DirectConnection); });
         }
         triggers.emplace_back(QStringLiteral("loadPage(current page), the call alone"),
                               [this] { m_tasks->loadPage(m_tasks->currentPage()); });
-        triggers.emplace_back(QStringLiteral("AuthService::deriveKey, the key derivation of a sign-in"), [] {
-            AuthService::deriveKey(kPassword, QByteArray(32, 's'));
-        });
+        triggers.emplace_back(
+            QStringLiteral("AuthService::deriveKey, the key derivation of a sign-in"),
+            [] { AuthService::deriveKey(kPassword, QByteArray(32, 's')); });
         GuiProbe::StatementProfile &profile = m_meter->profile();
         for (const auto &trigger : triggers) {
             std::vector<Sample> samples;
@@ -351,7 +375,7 @@ private:
                 samples.push_back(std::move(sample));
                 settle();
             }
-            m_reactions.push_back({trigger.first, trigger.first, std::move(samples)});
+            m_reactions.push_back({ trigger.first, trigger.first, std::move(samples) });
         }
         resetList();
     }
@@ -368,20 +392,26 @@ private:
         for (int rep = 0; rep < reps; ++rep) {
             const int step = rep % (2 * kSearchText.size());
             const bool typing = step < kSearchText.size();
-            text = typing ? kSearchText.left(step + 1) : kSearchText.left(2 * kSearchText.size() - step - 1);
+            text = typing ? kSearchText.left(step + 1)
+                          : kSearchText.left(2 * kSearchText.size() - step - 1);
             const QString expected = text;
             const char key = typing ? kSearchText.at(step).toLatin1() : 0;
-            samples.push_back(measure([this, key] {
-                if (key)
-                    QTest::keyClick(m_window, key);
-                else
-                    QTest::keyClick(m_window, Qt::Key_Backspace);
-            }, [this, field, expected] {
-                return field->property("text").toString() == expected && m_tasks->filterName() == expected;
-            }));
+            samples.push_back(measure(
+                [this, key] {
+                    if (key)
+                        QTest::keyClick(m_window, key);
+                    else
+                        QTest::keyClick(m_window, Qt::Key_Backspace);
+                },
+                [this, field, expected] {
+                    return field->property("text").toString() == expected
+                        && m_tasks->filterName() == expected;
+                }));
             idle(m_options.settleMs);
         }
-        record(QStringLiteral("search"), QStringLiteral("Search keystroke (\"offer\" typed, then erased)"), std::move(samples));
+        record(QStringLiteral("search"),
+               QStringLiteral("Search keystroke (\"offer\" typed, then erased)"),
+               std::move(samples));
         resetList();
     }
 
@@ -392,7 +422,8 @@ private:
         std::vector<Sample> samples;
         for (int rep = 0; rep < reps; ++rep) {
             const int target = m_tasks->currentPage() + 1;
-            samples.push_back(measure([next] { click(next); }, [this, target] { return m_tasks->currentPage() == target; }));
+            samples.push_back(measure([next] { click(next); },
+                                      [this, target] { return m_tasks->currentPage() == target; }));
             idle(m_options.settleMs);
         }
         record(QStringLiteral("next"), QStringLiteral("Next page (no filter)"), std::move(samples));
@@ -410,11 +441,14 @@ private:
             m_tasks->loadPage(1);
             table->forceActiveFocus();
             settle();
-            samples.push_back(measure([this] { QTest::keyClick(m_window, Qt::Key_End); }, [this] {
-                return m_tasks->totalPages() > 1 && m_tasks->currentPage() == m_tasks->totalPages();
-            }));
+            samples.push_back(measure([this] { QTest::keyClick(m_window, Qt::Key_End); },
+                                      [this] {
+                                          return m_tasks->totalPages() > 1
+                                              && m_tasks->currentPage() == m_tasks->totalPages();
+                                      }));
         }
-        record(QStringLiteral("lastsearch"), QStringLiteral("Last page of a search (End key, \"offer\")"), std::move(samples));
+        record(QStringLiteral("lastsearch"),
+               QStringLiteral("Last page of a search (End key, \"offer\")"), std::move(samples));
         resetList();
     }
 
@@ -424,7 +458,8 @@ private:
         resetList();
         QQuickItem *box = item(tasksPage(), QStringLiteral("activeFilter"));
         QObject *popup = objectProperty(box, "popup");
-        const QString names[] = {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"), QStringLiteral("All")};
+        const QString names[] = { QStringLiteral("Low"), QStringLiteral("Medium"),
+                                  QStringLiteral("High"), QStringLiteral("All") };
         std::vector<Sample> samples;
         for (int rep = 0; rep < reps; ++rep) {
             const int band = rep % 4;
@@ -433,13 +468,17 @@ private:
             waitFor([popup] { return popup->property("opened").toBool(); }, "the filter list");
             settle();
             QQuickItem *entry = itemWithText(objectProperty(popup, "contentItem"), names[band]);
-            samples.push_back(measure([entry] { click(entry); }, [this, value] {
-                return m_tasks->filterLevel() == value && m_tasks->filterActive() == -1;
-            }));
-            waitFor([popup] { return !popup->property("visible").toBool(); }, "the filter list to close");
+            samples.push_back(measure([entry] { click(entry); },
+                                      [this, value] {
+                                          return m_tasks->filterLevel() == value
+                                              && m_tasks->filterActive() == -1;
+                                      }));
+            waitFor([popup] { return !popup->property("visible").toBool(); },
+                    "the filter list to close");
             idle(m_options.settleMs);
         }
-        record(QStringLiteral("level"), QStringLiteral("Level filter (Low, Medium, High, All)"), std::move(samples));
+        record(QStringLiteral("level"), QStringLiteral("Level filter (Low, Medium, High, All)"),
+               std::move(samples));
         resetList();
     }
 
@@ -453,7 +492,8 @@ private:
         QQuickItem *toggle = item(menu, QStringLiteral("actionToggle"));
         std::vector<Sample> samples;
         for (int rep = 0; rep < reps; ++rep) {
-            const std::vector<int> rows = shownRows(table, [this](int row) { return !m_model->activeAt(row); });
+            const std::vector<int> rows =
+                shownRows(table, [this](int row) { return !m_model->activeAt(row); });
             if (rows.empty())
                 fail("no pending task in sight on the first page");
             const int row = rows[size_t(rep) % rows.size()];
@@ -461,15 +501,18 @@ private:
             click(visibleCellAt(table, 1, row), Qt::RightButton);
             waitFor([menu] { return menu->property("opened").toBool(); }, "the row menu");
             settle();
-            samples.push_back(measure([toggle] { click(toggle); }, [this, id] {
-                const int at = m_model->rowForId(id);
-                return at >= 0 && m_model->activeAt(at);
-            }));
-            waitFor([menu] { return !menu->property("visible").toBool(); }, "the row menu to close");
+            samples.push_back(measure([toggle] { click(toggle); },
+                                      [this, id] {
+                                          const int at = m_model->rowForId(id);
+                                          return at >= 0 && m_model->activeAt(at);
+                                      }));
+            waitFor([menu] { return !menu->property("visible").toBool(); },
+                    "the row menu to close");
             m_tasks->toggleDone(id);
             settle();
         }
-        record(QStringLiteral("setdone"), QStringLiteral("Set Done from the row menu"), std::move(samples));
+        record(QStringLiteral("setdone"), QStringLiteral("Set Done from the row menu"),
+               std::move(samples));
         resetList();
     }
 
@@ -490,19 +533,23 @@ private:
             const int row = rows[size_t(rep) % rows.size()];
             const int id = m_model->taskIdAt(row);
             const QString name = m_model->nameAt(row);
-            const QString renamed = name.endsWith(kEdited) ? name.chopped(kEdited.size()) : name + kEdited;
+            const QString renamed = name.endsWith(kEdited) ? name.chopped(kEdited.size())
+                                                           : name + kEdited;
             doubleClick(visibleCellAt(table, 1, row));
             waitFor([dialog] { return dialog->property("opened").toBool(); }, "the task dialog");
             nameField->setProperty("text", renamed);
             settle();
-            samples.push_back(measure([save] { click(save); }, [this, id, renamed] {
-                const int at = m_model->rowForId(id);
-                return at >= 0 && m_model->nameAt(at) == renamed;
-            }));
-            waitFor([dialog] { return !dialog->property("visible").toBool(); }, "the task dialog to close");
+            samples.push_back(measure([save] { click(save); },
+                                      [this, id, renamed] {
+                                          const int at = m_model->rowForId(id);
+                                          return at >= 0 && m_model->nameAt(at) == renamed;
+                                      }));
+            waitFor([dialog] { return !dialog->property("visible").toBool(); },
+                    "the task dialog to close");
             idle(m_options.settleMs);
         }
-        record(QStringLiteral("save"), QStringLiteral("Task save in the task dialog (name changed)"), std::move(samples));
+        record(QStringLiteral("save"),
+               QStringLiteral("Task save in the task dialog (name changed)"), std::move(samples));
         resetList();
     }
 
@@ -521,13 +568,16 @@ private:
             waitFor([confirm] { return confirm->property("opened").toBool(); }, "the confirmation");
             settle();
             QQuickItem *yes = itemWithText(confirm, QStringLiteral("Yes"));
-            samples.push_back(measure([yes] { click(yes); }, [this] { return m_tasks->activeCount() == 0; }));
-            waitFor([confirm] { return !confirm->property("visible").toBool(); }, "the confirmation to close");
+            samples.push_back(
+                measure([yes] { click(yes); }, [this] { return m_tasks->activeCount() == 0; }));
+            waitFor([confirm] { return !confirm->property("visible").toBool(); },
+                    "the confirmation to close");
             restoreDoneTasks(m_workPath, m_pristinePath);
             m_tasks->loadPage(1);
             settle();
         }
-        record(QStringLiteral("deletedone"), QStringLiteral("Delete Done (about 30 % of the tasks)"), std::move(samples));
+        record(QStringLiteral("deletedone"),
+               QStringLiteral("Delete Done (about 30 % of the tasks)"), std::move(samples));
     }
 
     QString m_workPath;
@@ -547,11 +597,13 @@ private:
 
 // ---------------------------------------------------------------- start-up
 
-QJsonObject measureStartup(const QString &workPath, const QString &pristinePath, const Options &options)
+QJsonObject measureStartup(const QString &workPath, const QString &pristinePath,
+                           const Options &options)
 {
     const QString app = options.programDir + QStringLiteral("/../app/dayledger");
-    const QString minimal = options.programDir + QStringLiteral("/minimal_window/bench_minimal_window");
-    for (const QString &program : {app, minimal}) {
+    const QString minimal = options.programDir
+        + QStringLiteral("/minimal_window/bench_minimal_window");
+    for (const QString &program : { app, minimal }) {
         if (!QFileInfo(program).isExecutable())
             fail("missing program " + program.toStdString() + " (build the whole project)");
     }
@@ -572,7 +624,8 @@ QJsonObject measureStartup(const QString &workPath, const QString &pristinePath,
     const QString unindexed = QDir::homePath() + QStringLiteral("/unindexed.db");
     // A start killed in the middle may leave a journal beside the file.
     const auto removeUnindexed = [&unindexed] {
-        for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        for (const QString &suffix : { QString(), QStringLiteral("-journal"),
+                                       QStringLiteral("-wal"), QStringLiteral("-shm") })
             QFile::remove(unindexed + suffix);
     };
     for (int run = 0; run < options.unindexedRuns; ++run) {
@@ -587,8 +640,9 @@ QJsonObject measureStartup(const QString &workPath, const QString &pristinePath,
     }
     removeUnindexed();
     useDatabase(QString());
-    return {{QStringLiteral("app"), appRuns}, {QStringLiteral("minimal"), minimalRuns},
-            {QStringLiteral("unindexed"), unindexedRuns}};
+    return { { QStringLiteral("app"), appRuns },
+             { QStringLiteral("minimal"), minimalRuns },
+             { QStringLiteral("unindexed"), unindexedRuns } };
 }
 
 // ---------------------------------------------------------------- one size
@@ -599,14 +653,18 @@ QJsonObject toJson(const ActionRecord &record)
     for (const Sample &s : record.samples) {
         QJsonArray statements;
         for (const auto &entry : s.statements)
-            statements.append(QJsonArray {QString::fromStdString(entry.sql), entry.ms});
-        samples.append(QJsonObject {{QStringLiteral("gap"), s.gapMs}, {QStringLiteral("busy"), s.busyMs},
-                                    {QStringLiteral("wall"), s.wallMs}, {QStringLiteral("framed"), s.framed},
-                                    {QStringLiteral("frame"), s.frameMs}, {QStringLiteral("polish"), s.polishMs},
-                                    {QStringLiteral("statements"), statements}});
+            statements.append(QJsonArray{ QString::fromStdString(entry.sql), entry.ms });
+        samples.append(QJsonObject{ { QStringLiteral("gap"), s.gapMs },
+                                    { QStringLiteral("busy"), s.busyMs },
+                                    { QStringLiteral("wall"), s.wallMs },
+                                    { QStringLiteral("framed"), s.framed },
+                                    { QStringLiteral("frame"), s.frameMs },
+                                    { QStringLiteral("polish"), s.polishMs },
+                                    { QStringLiteral("statements"), statements } });
     }
-    return {{QStringLiteral("key"), record.key}, {QStringLiteral("title"), record.title},
-            {QStringLiteral("samples"), samples}};
+    return { { QStringLiteral("key"), record.key },
+             { QStringLiteral("title"), record.title },
+             { QStringLiteral("samples"), samples } };
 }
 
 // The one-minute load average: the figures mean little on a machine that was busy.
@@ -632,9 +690,10 @@ int runSize(int size, const Options &options, const QString &resultPath, char *p
     if (!QFile::copy(pristine, work))
         fail("cannot copy the database");
 
-    QJsonObject result {{QStringLiteral("size"), size}, {QStringLiteral("platform"), QGuiApplication::platformName()},
-                        {QStringLiteral("load_before"), loadAverage()},
-                        {QStringLiteral("file_mib"), QFileInfo(pristine).size() / 1048576.0}};
+    QJsonObject result{ { QStringLiteral("size"), size },
+                        { QStringLiteral("platform"), QGuiApplication::platformName() },
+                        { QStringLiteral("load_before"), loadAverage() },
+                        { QStringLiteral("file_mib"), QFileInfo(pristine).size() / 1048576.0 } };
     if (options.wants(QStringLiteral("startup"))) {
         std::cout << "== " << size << " tasks: start-up" << std::endl;
         result.insert(QStringLiteral("startup"), measureStartup(work, pristine, options));
@@ -654,7 +713,8 @@ int runSize(int size, const Options &options, const QString &resultPath, char *p
     result.insert(QStringLiteral("reactions"), reactions);
     result.insert(QStringLiteral("load_after"), loadAverage());
     QFile out(resultPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(result).toJson(QJsonDocument::Compact)) < 0)
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(QJsonDocument(result).toJson(QJsonDocument::Compact)) < 0)
         fail("cannot write " + resultPath.toStdString());
     std::cout.flush();
     return 0;
@@ -717,7 +777,8 @@ int main(int argc, char **argv)
         if (child == 0)
             std::_Exit(runSize(size, options, resultPath, argv[0]));
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
             std::cerr << "bench: the run for " << size << " tasks failed" << std::endl;
             QDir(resultsDir).removeRecursively();
             return 1;
@@ -738,7 +799,8 @@ int main(int argc, char **argv)
     std::cout << '\n' << text << std::flush;
     if (!options.results.isEmpty()) {
         QFile out(options.results);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.data(), qint64(text.size())) < 0)
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || out.write(text.data(), qint64(text.size())) < 0)
             fail("cannot write " + options.results.toStdString());
     }
     return 0;

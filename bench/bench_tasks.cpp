@@ -41,7 +41,7 @@ using namespace BenchData;
 namespace {
 
 const char *const kPassword = "bench-password";
-const char *const kUsers[] = {"alice", "bruno", "chloe"};
+const char *const kUsers[] = { "alice", "bruno", "chloe" };
 const char *const kSearchText = "offer";
 constexpr int kPageSize = 25;
 
@@ -53,7 +53,8 @@ const std::string kBaseFromWhere =
 const std::string kBaseListHead =
     "\n    SELECT\n        tasks.id,\n        tasks.name,\n        tasks.notes,\n        tasks.active,\n"
     "        tasks.expire_at,\n        tasks.create_at,\n        tasks.level,\n"
-    "        tasks.customer_id,\n        customers.name AS customer_name\n" + kBaseFromWhere;
+    "        tasks.customer_id,\n        customers.name AS customer_name\n"
+    + kBaseFromWhere;
 const std::string kBaseCounters =
     "\n    SELECT\n        COUNT(*) AS total,\n        SUM(active = 1) AS active,\n"
     "        SUM(active = 0) AS inactive\n    FROM tasks\n    WHERE user_id = :uid\n";
@@ -92,8 +93,8 @@ const std::string kBaseUpdate =
 const std::string kBaseDelete = "DELETE FROM tasks WHERE id = :id AND user_id = :uid";
 
 const char *const kSortExpressions[] = {
-    "tasks.id", "tasks.name COLLATE NOCASE", "tasks.level",
-    "tasks.active", "tasks.expire_at_epoch", "tasks.create_at",
+    "tasks.id",     "tasks.name COLLATE NOCASE", "tasks.level",
+    "tasks.active", "tasks.expire_at_epoch",     "tasks.create_at",
 };
 
 // The four statements of one page load in their first form.
@@ -107,7 +108,7 @@ std::vector<std::string> baselinePage(int sortColumn, int sortOrder, bool byName
     const std::string list = kBaseListHead + where + "\n    ORDER BY "
         + kSortExpressions[sortColumn] + (sortOrder ? " DESC" : " ASC") + ", tasks.id ASC\n"
         + "    LIMIT :lim OFFSET :off\n    ";
-    return {"SELECT COUNT(*)\n" + kBaseFromWhere + where, kBaseCounters, kBaseLevels, list};
+    return { "SELECT COUNT(*)\n" + kBaseFromWhere + where, kBaseCounters, kBaseLevels, list };
 }
 
 // ---------------------------------------------------------------- operations
@@ -115,14 +116,14 @@ std::vector<std::string> baselinePage(int sortColumn, int sortOrder, bool byName
 struct Operation
 {
     std::string name;
-    std::function<void()> setup;                  // untimed: brings the service to the state
-    std::function<void(int)> run;                 // one service call; the argument varies per call
-    std::function<Bindings(int)> bindings;        // the values the service bound
-    std::vector<std::string> baseline;            // first-form statements
+    std::function<void()> setup;           // untimed: brings the service to the state
+    std::function<void(int)> run;          // one service call; the argument varies per call
+    std::function<Bindings(int)> bindings; // the values the service bound
+    std::vector<std::string> baseline;     // first-form statements
     std::function<Bindings(int)> baselineBindings;
-    std::function<void(sqlite3 *, int)> restore;  // untimed, after each call
-    std::function<long()> rows;                   // what the last call delivered
-    std::function<void()> release;                // untimed, after the service runs
+    std::function<void(sqlite3 *, int)> restore; // untimed, after each call
+    std::function<long()> rows;                  // what the last call delivered
+    std::function<void()> release;               // untimed, after the service runs
 };
 
 struct Bench
@@ -139,7 +140,6 @@ struct Bench
     std::vector<Operation> ops;
     std::map<std::string, double> extras; // "<size>/<operation>/rows" and ".../peak_kib"
 
-
     void resetView()
     {
         service->setFilterName(QString());
@@ -153,9 +153,11 @@ struct Bench
 
     Bindings pageBindings() const
     {
-        return {{":uid", 1}, {":lim", kPageSize},
-                {":off", sqlite3_int64(service->currentPage() - 1) * kPageSize},
-                {":name", std::string("%") + kSearchText + "%"}, {":active", 0}};
+        return { { ":uid", 1 },
+                 { ":lim", kPageSize },
+                 { ":off", sqlite3_int64(service->currentPage() - 1) * kPageSize },
+                 { ":name", std::string("%") + kSearchText + "%" },
+                 { ":active", 0 } };
     }
 
     void addPage(const std::string &name, int column, int order, bool byName, bool byActive,
@@ -183,12 +185,13 @@ struct Bench
     {
         ops.clear();
         addPage("loadPage:default", 5, 1, false, false, false);
-        const char *columnNames[] = {"id", "name", "level", "done", "expire", "created"};
+        const char *columnNames[] = { "id", "name", "level", "done", "expire", "created" };
         for (int column = 0; column <= 5; ++column) {
             for (int order = 0; order <= 1; ++order) {
                 if (column == 5 && order == 1)
                     continue; // the default
-                addPage(std::string("loadPage:sort_") + columnNames[column] + (order ? "_desc" : "_asc"),
+                addPage(std::string("loadPage:sort_") + columnNames[column]
+                            + (order ? "_desc" : "_asc"),
                         column, order, false, false, false);
             }
         }
@@ -202,8 +205,8 @@ struct Bench
             op.setup = [=] { resetView(); };
             op.run = [=](int) { service->loadStatistics(); };
             op.rows = [=] { return long(service->dailyLabels().size()); };
-            op.bindings = [](int) { return Bindings {{":uid", 1}}; };
-            op.baseline = {kBaseStats};
+            op.bindings = [](int) { return Bindings{ { ":uid", 1 } }; };
+            op.baseline = { kBaseStats };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -226,13 +229,13 @@ struct Bench
             };
             op.release = [=] { service->loadTasksForRange(QString(), QString()); };
             op.bindings = [=](int) {
-                return Bindings {{":uid", 1},
-                                 {":fromUtc", StoredTime::text(from.startOfDay())},
-                                 {":toUtc", StoredTime::text(to.addDays(1).startOfDay())}};
+                return Bindings{ { ":uid", 1 },
+                                 { ":fromUtc", StoredTime::text(from.startOfDay()) },
+                                 { ":toUtc", StoredTime::text(to.addDays(1).startOfDay()) } };
             };
-            op.baseline = {kBaseRange};
+            op.baseline = { kBaseRange };
             op.baselineBindings = [=](int) {
-                return Bindings {{":uid", 1}, {":fromDate", fromText}, {":toDate", toText}};
+                return Bindings{ { ":uid", 1 }, { ":fromDate", fromText }, { ":toDate", toText } };
             };
             ops.push_back(op);
         }
@@ -243,9 +246,9 @@ struct Bench
             op.run = [=](int) { benchmark::DoNotOptimize(service->nextDueTask(10)); };
             op.bindings = [](int) {
                 const sqlite3_int64 now = QDateTime::currentSecsSinceEpoch();
-                return Bindings {{":uid", 1}, {":now", now}, {":lim", now + 600}};
+                return Bindings{ { ":uid", 1 }, { ":now", now }, { ":lim", now + 600 } };
             };
-            op.baseline = {kBaseNextDue};
+            op.baseline = { kBaseNextDue };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -255,8 +258,8 @@ struct Bench
             op.name = "taskById";
             op.setup = [=] { resetView(); };
             op.run = [=](int) { benchmark::DoNotOptimize(service->taskById(someId)); };
-            op.bindings = [=](int) { return Bindings {{":uid", 1}, {":taskId", someId}}; };
-            op.baseline = {kBaseTaskById};
+            op.bindings = [=](int) { return Bindings{ { ":uid", 1 }, { ":taskId", someId } }; };
+            op.baseline = { kBaseTaskById };
             op.baselineBindings = op.bindings;
             ops.push_back(op);
         }
@@ -312,70 +315,84 @@ struct Bench
         const std::string prefix = std::to_string(size) + "/";
         for (const Operation &op : ops) {
             const Operation *o = &op;
-            benchmark::RegisterBenchmark((prefix + o->name + "/service").c_str(), [=](benchmark::State &state) {
-                o->setup();
-                malloc_trim(0);
-                resetPeakRss();
-                int call = 0;
-                for (auto _ : state) {
-                    o->run(call);
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(indexed, call);
-                        state.ResumeTiming();
-                    }
-                    ++call;
-                }
-                const std::string key = prefix + o->name;
-                extras[key + "/peak_kib"] = std::max<double>(extras[key + "/peak_kib"], peakRssKiB());
-                if (o->rows)
-                    extras[key + "/rows"] = o->rows();
-                if (o->release)
-                    o->release();
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark((prefix + o->name + "/service").c_str(),
+                                         [=](benchmark::State &state) {
+                                             o->setup();
+                                             malloc_trim(0);
+                                             resetPeakRss();
+                                             int call = 0;
+                                             for (auto _ : state) {
+                                                 o->run(call);
+                                                 if (o->restore) {
+                                                     state.PauseTiming();
+                                                     o->restore(indexed, call);
+                                                     state.ResumeTiming();
+                                                 }
+                                                 ++call;
+                                             }
+                                             const std::string key = prefix + o->name;
+                                             extras[key + "/peak_kib"] = std::max<double>(
+                                                 extras[key + "/peak_kib"], peakRssKiB());
+                                             if (o->rows)
+                                                 extras[key + "/rows"] = o->rows();
+                                             if (o->release)
+                                                 o->release();
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 
-            benchmark::RegisterBenchmark((prefix + o->name + "/capi").c_str(), [=](benchmark::State &state) {
-                o->setup();
-                constexpr int kRecorded = 1 << 20; // a call of its own, away from the timed ones
-                std::vector<std::string> statements;
-                {
-                    StatementRecorder recorder(handleOf(db->database()));
-                    o->run(kRecorded);
-                    statements = recorder.statements();
-                }
-                if (o->restore)
-                    o->restore(indexed, kRecorded);
-                if (o->release)
-                    o->release();
-                if (statements.empty())
-                    fail(o->name + ": the service ran no statement");
-                state.SetLabel(std::to_string(statements.size()) + " statements");
-                PreparedStatements prepared(indexed, statements);
-                int call = 0;
-                for (auto _ : state) {
-                    benchmark::DoNotOptimize(prepared.run(o->bindings(call)));
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(indexed, call);
-                        state.ResumeTiming();
+            benchmark::RegisterBenchmark(
+                (prefix + o->name + "/capi").c_str(),
+                [=](benchmark::State &state) {
+                    o->setup();
+                    constexpr int kRecorded = 1
+                        << 20; // a call of its own, away from the timed ones
+                    std::vector<std::string> statements;
+                    {
+                        StatementRecorder recorder(handleOf(db->database()));
+                        o->run(kRecorded);
+                        statements = recorder.statements();
                     }
-                    ++call;
-                }
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+                    if (o->restore)
+                        o->restore(indexed, kRecorded);
+                    if (o->release)
+                        o->release();
+                    if (statements.empty())
+                        fail(o->name + ": the service ran no statement");
+                    state.SetLabel(std::to_string(statements.size()) + " statements");
+                    PreparedStatements prepared(indexed, statements);
+                    int call = 0;
+                    for (auto _ : state) {
+                        benchmark::DoNotOptimize(prepared.run(o->bindings(call)));
+                        if (o->restore) {
+                            state.PauseTiming();
+                            o->restore(indexed, call);
+                            state.ResumeTiming();
+                        }
+                        ++call;
+                    }
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
 
-            benchmark::RegisterBenchmark((prefix + o->name + "/baseline").c_str(), [=](benchmark::State &state) {
-                o->setup(); // the page offset of the last page comes from the service
-                int call = 0;
-                for (auto _ : state) {
-                    benchmark::DoNotOptimize(runStatements(plain, o->baseline, o->baselineBindings(call)));
-                    if (o->restore) {
-                        state.PauseTiming();
-                        o->restore(plain, call);
-                        state.ResumeTiming();
+            benchmark::RegisterBenchmark(
+                (prefix + o->name + "/baseline").c_str(),
+                [=](benchmark::State &state) {
+                    o->setup(); // the page offset of the last page comes from the service
+                    int call = 0;
+                    for (auto _ : state) {
+                        benchmark::DoNotOptimize(
+                            runStatements(plain, o->baseline, o->baselineBindings(call)));
+                        if (o->restore) {
+                            state.PauseTiming();
+                            o->restore(plain, call);
+                            state.ResumeTiming();
+                        }
+                        ++call;
                     }
-                    ++call;
-                }
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 };
@@ -454,8 +471,8 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
     bench.define();
     bench.registerAll();
 
-    std::cout << "== " << size << " tasks: generated in " << insertSeconds << " s, indexes built in "
-              << indexSeconds << " s" << std::endl;
+    std::cout << "== " << size << " tasks: generated in " << insertSeconds
+              << " s, indexes built in " << indexSeconds << " s" << std::endl;
 
     const long generationPeak = peakRssKiB();
     benchmark::Initialize(&argc, argv);
@@ -502,8 +519,9 @@ struct Summary : ResultTable
 
     void print() const
     {
-        std::cout << "\n## Times (ms per call)\n\nservice = TaskService; (a) = same statements and values"
-                     " through the C API; (b) = first-form statements without indexes.\n\n| operation |";
+        std::cout
+            << "\n## Times (ms per call)\n\nservice = TaskService; (a) = same statements and values"
+               " through the C API; (b) = first-form statements without indexes.\n\n| operation |";
         for (int size : sizes)
             std::cout << ' ' << size << " service | (a) | (b) |";
         std::cout << "\n|---|";
@@ -513,15 +531,17 @@ struct Summary : ResultTable
         for (const std::string &op : order) {
             std::cout << "| " << op << " |";
             for (int size : sizes)
-                std::cout << ' ' << ms(get(size, op, "service")) << " | " << ms(get(size, op, "capi"))
-                          << " | " << ms(get(size, op, "baseline")) << " |";
+                std::cout << ' ' << ms(get(size, op, "service")) << " | "
+                          << ms(get(size, op, "capi")) << " | " << ms(get(size, op, "baseline"))
+                          << " |";
             std::cout << '\n';
         }
 
         const int mid = 100000;
         const int big = 1000000;
-        std::cout << "\n## Ratios\n\n| operation | service/(a) at 100k (target <= 1.3x) | (b)/service at 100k"
-                     " | service 1M/100k (target <= 10x) | service/(a) at 1M |\n|---|---:|---:|---:|---:|\n";
+        std::cout
+            << "\n## Ratios\n\n| operation | service/(a) at 100k (target <= 1.3x) | (b)/service at 100k"
+               " | service 1M/100k (target <= 10x) | service/(a) at 1M |\n|---|---:|---:|---:|---:|\n";
         for (const std::string &op : order) {
             std::cout << "| " << op << " | " << ratio(get(mid, op, "service"), get(mid, op, "capi"))
                       << " | " << ratio(get(mid, op, "baseline"), get(mid, op, "service")) << " | "
@@ -529,10 +549,11 @@ struct Summary : ResultTable
                       << ratio(get(big, op, "service"), get(big, op, "capi")) << " |\n";
         }
 
-        std::cout << "\n## Rows delivered and peak memory\n\nRows: what one service call delivered"
-                     " (page rows, statistics days, calendar tasks). Peak: the process's peak resident"
-                     " memory (MiB) while the service benchmark ran, SQLite's page caches of three"
-                     " connections included.\n\n| operation |";
+        std::cout
+            << "\n## Rows delivered and peak memory\n\nRows: what one service call delivered"
+               " (page rows, statistics days, calendar tasks). Peak: the process's peak resident"
+               " memory (MiB) while the service benchmark ran, SQLite's page caches of three"
+               " connections included.\n\n| operation |";
         for (int size : sizes)
             std::cout << " rows " << size << " |";
         for (int size : sizes)
@@ -545,7 +566,8 @@ struct Summary : ResultTable
             std::cout << "| " << op << " |";
             for (int size : sizes) {
                 const double rows = get(size, op, "rows");
-                std::cout << ' ' << (rows < 0 ? std::string("-") : std::to_string(long(rows))) << " |";
+                std::cout << ' ' << (rows < 0 ? std::string("-") : std::to_string(long(rows)))
+                          << " |";
             }
             for (int size : sizes) {
                 const double kib = get(size, op, "peak_kib");
@@ -554,14 +576,19 @@ struct Summary : ResultTable
             std::cout << '\n';
         }
 
-        std::cout << "\n## Data\n\n| size | file with indexes (MiB) | generate (s) | build indexes (s)"
-                     " | peak memory while generating (MiB) |\n"
-                     "|---:|---:|---:|---:|---:|\n";
+        std::cout
+            << "\n## Data\n\n| size | file with indexes (MiB) | generate (s) | build indexes (s)"
+               " | peak memory while generating (MiB) |\n"
+               "|---:|---:|---:|---:|---:|\n";
         for (int size : sizes) {
             const auto &v = values.at(size);
-            auto val = [&v](const char *key) { auto it = v.find(key); return it == v.end() ? -1.0 : it->second; };
-            std::cout << "| " << size << " | " << ms(val("gen:file_mib")) << " | " << ms(val("gen:insert_s"))
-                      << " | " << ms(val("gen:index_s")) << " | " << ms(val("memory:generation_peak_kib") / 1024) << " |\n";
+            auto val = [&v](const char *key) {
+                auto it = v.find(key);
+                return it == v.end() ? -1.0 : it->second;
+            };
+            std::cout << "| " << size << " | " << ms(val("gen:file_mib")) << " | "
+                      << ms(val("gen:insert_s")) << " | " << ms(val("gen:index_s")) << " | "
+                      << ms(val("memory:generation_peak_kib") / 1024) << " |\n";
         }
         std::cout << std::flush;
     }
@@ -571,7 +598,7 @@ struct Summary : ResultTable
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    std::vector<int> sizes = { 10000, 100000, 1000000 };
     std::vector<char *> args;
     std::string savePath;
     for (int i = 0; i < argc; ++i) {

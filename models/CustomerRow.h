@@ -11,8 +11,8 @@ struct CustomerRow
     int id = 0;
     QString name;
     QString notes;
-    QString phone; // most recent "phone" contact, empty when none
-    QString email; // most recent "email" contact, empty when none
-    QDateTime createAt; // local time; invalid when the stored text was unreadable
+    QString phone;               // most recent "phone" contact, empty when none
+    QString email;               // most recent "email" contact, empty when none
+    QDateTime createAt;          // local time; invalid when the stored text was unreadable
     QList<QVariantMap> contacts; // "type", "value", "label", in stored order
 };

@@ -31,19 +31,14 @@ QVariant CustomerTableModel::data(const QModelIndex &index, int role) const
         return {};
     const CustomerRow &row = m_rows.at(index.row());
     switch (index.column()) {
-    case 0:
-        return row.id;
-    case 1:
-        return row.name;
-    case 2:
-        return row.phone;
-    case 3:
-        return row.email;
+    case 0: return row.id;
+    case 1: return row.name;
+    case 2: return row.phone;
+    case 3: return row.email;
     case 4:
         return row.createAt.isValid() ? row.createAt.toString(QStringLiteral("yyyy-MM-dd"))
                                       : QString();
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -52,18 +47,12 @@ QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0:
-        return QStringLiteral("ID");
-    case 1:
-        return QStringLiteral("Name");
-    case 2:
-        return QStringLiteral("Phone");
-    case 3:
-        return QStringLiteral("Email");
-    case 4:
-        return QStringLiteral("Created at");
-    default:
-        return {};
+    case 0: return QStringLiteral("ID");
+    case 1: return QStringLiteral("Name");
+    case 2: return QStringLiteral("Phone");
+    case 3: return QStringLiteral("Email");
+    case 4: return QStringLiteral("Created at");
+    default: return {};
     }
 }
 
@@ -71,12 +60,9 @@ void CustomerTableModel::sort(int column, Qt::SortOrder order)
 {
     const auto less = [column](const CustomerRow &a, const CustomerRow &b) {
         switch (column) {
-        case 0:
-            return a.id < b.id;
-        case 1:
-            return a.name < b.name;
-        case 4:
-            return a.createAt < b.createAt;
+        case 0: return a.id < b.id;
+        case 1: return a.name < b.name;
+        case 4: return a.createAt < b.createAt;
         default:
             // Phone and email have no order of their own.
             return false;

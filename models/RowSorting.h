@@ -8,9 +8,9 @@
 // Reorders the rows a table model holds as one layout change: views keep their cells, and
 // persistent indexes (a view's current cell, a selection) follow their row by its id.
 // `Row` has an `id`; `remap` is the model's access to its protected persistent-index API.
-template <typename Row, typename Less, typename Remap>
-void sortRowsInLayoutChange(QAbstractItemModel *model, QList<Row> &rows, Less less,
-                            bool descending, const QModelIndexList &persistent, Remap remap)
+template<typename Row, typename Less, typename Remap>
+void sortRowsInLayoutChange(QAbstractItemModel *model, QList<Row> &rows, Less less, bool descending,
+                            const QModelIndexList &persistent, Remap remap)
 {
     Q_EMIT model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<int> ids;
@@ -18,7 +18,8 @@ void sortRowsInLayoutChange(QAbstractItemModel *model, QList<Row> &rows, Less le
     for (const QModelIndex &index : persistent)
         ids.append(rows.at(index.row()).id);
     if (descending)
-        std::stable_sort(rows.begin(), rows.end(), [&less](const Row &a, const Row &b) { return less(b, a); });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&less](const Row &a, const Row &b) { return less(b, a); });
     else
         std::stable_sort(rows.begin(), rows.end(), less);
     QModelIndexList moved;

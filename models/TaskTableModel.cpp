@@ -86,34 +86,23 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
         return {};
     const TaskRow &row = m_rows.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        break;
-    case TaskIdRole:
-        return row.id;
-    case LevelRole:
-        return row.level;
-    case LevelBandRole:
-        return int(LevelBand::of(row.level));
-    case DoneRole:
-        return row.active;
-    case OverdueRole:
-        return row.expireAt.isValid() && row.expireAt < QDateTime::currentDateTime();
-    default:
-        return {};
+    case Qt::DisplayRole: break;
+    case TaskIdRole: return row.id;
+    case LevelRole: return row.level;
+    case LevelBandRole: return int(LevelBand::of(row.level));
+    case DoneRole: return row.active;
+    case OverdueRole: return row.expireAt.isValid() && row.expireAt < QDateTime::currentDateTime();
+    default: return {};
     }
     switch (index.column()) {
-    case 0:
-        return row.id;
+    case 0: return row.id;
     case 1:
         if (row.customerName.isEmpty())
             return row.name;
-        return QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name;
-    case 2:
-        return row.level;
-    case 3:
-        return row.active;
-    case 4:
-        return expireText(row.expireAt, QDateTime::currentDateTime());
+        return QString(QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name);
+    case 2: return row.level;
+    case 3: return row.active;
+    case 4: return expireText(row.expireAt, QDateTime::currentDateTime());
     case 5:
         return row.createAt.isValid() ? row.createAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                                       : QString();

@@ -36,6 +36,8 @@ scan() {
 resolved=$("$scanner" -rootPath "$sources" -importPath "$qt_qml" | modules \
   | awk -F'\t' '$2 != "" { print $1 }')
 for name in $(sed -n 's/^import  *\([A-Za-z][A-Za-z0-9_.]*\).*/\1/p' "$sources"/*.qml | sort -u); do
+  # Our own module is compiled into the executable.
+  [ "$name" = OrvaneQml ] && continue
   if ! grep -qx "$name" <<<"$resolved"; then
     echo "qml-deps: the documents import $name, which no installed module provides" >&2
     exit 1

@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // One month of tasks on a Monday-first grid. Counts and entries come from the task
@@ -23,178 +21,173 @@ Page {
     property bool loadingCalendarRange: false
     // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
-    readonly property list<string> monthNames: [
-        qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"),
-        qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"),
-        qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")
-    ]
+    readonly property list<string> monthNames: [qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"), qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"), qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")]
 
     function normalizeDate(d) {
-        const n = new Date(d)
-        n.setHours(0, 0, 0, 0)
-        return n
+        const n = new Date(d);
+        n.setHours(0, 0, 0, 0);
+        return n;
     }
 
     function formatDateKey(d) {
-        return DateText.formatDay(d)
+        return DateText.formatDay(d);
     }
 
     function daysInMonth(y, m) {
-        return new Date(y, m + 1, 0).getDate()
+        return new Date(y, m + 1, 0).getDate();
     }
 
     function firstDayOffset(y, m) {
         // getDay() counts from Sunday; the grid starts on Monday.
-        return (new Date(y, m, 1).getDay() + 6) % 7
+        return (new Date(y, m, 1).getDay() + 6) % 7;
     }
 
     function rowsCount() {
-        return Math.ceil((firstDayOffset(year, month) + daysInMonth(year, month)) / 7)
+        return Math.ceil((firstDayOffset(year, month) + daysInMonth(year, month)) / 7);
     }
 
     function cellDate(index) {
         // The Date constructor carries day numbers outside the month into its neighbours.
-        return new Date(year, month, index - firstDayOffset(year, month) + 1)
+        return new Date(year, month, index - firstDayOffset(year, month) + 1);
     }
 
     function isCurrentMonthCell(index) {
-        const day = index - firstDayOffset(year, month) + 1
-        return day >= 1 && day <= daysInMonth(year, month)
+        const day = index - firstDayOffset(year, month) + 1;
+        return day >= 1 && day <= daysInMonth(year, month);
     }
 
     function displayDay(index) {
-        return cellDate(index).getDate()
+        return cellDate(index).getDate();
     }
 
     function selectDate(d) {
-        const n = normalizeDate(d)
-        selectedTime = n.getTime()
-        selectedDate = n
+        const n = normalizeDate(d);
+        selectedTime = n.getTime();
+        selectedDate = n;
         // An invisible tab must not take the keyboard from the page on show.
         if (visible)
-            forceActiveFocus()
+            forceActiveFocus();
     }
 
     function prevMonth() {
         if (month === 0) {
-            month = 11
-            year = year - 1
+            month = 11;
+            year = year - 1;
         } else {
-            month = month - 1
+            month = month - 1;
         }
-        updateMonthRange()
+        updateMonthRange();
     }
 
     function nextMonth() {
         if (month === 11) {
-            month = 0
-            year = year + 1
+            month = 0;
+            year = year + 1;
         } else {
-            month = month + 1
+            month = month + 1;
         }
-        updateMonthRange()
+        updateMonthRange();
     }
 
     function shiftDay(delta) {
         // Calendar arithmetic rather than milliseconds, so that a daylight saving
         // change cannot land the selection on the evening before.
-        const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(),
-                           selectedDate.getDate() + delta)
-        selectDate(d)
+        const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(), selectedDate.getDate() + delta);
+        selectDate(d);
         if (d.getMonth() !== month || d.getFullYear() !== year) {
-            month = d.getMonth()
-            year = d.getFullYear()
-            updateMonthRange()
+            month = d.getMonth();
+            year = d.getFullYear();
+            updateMonthRange();
         }
     }
 
     function updateMonthRange() {
-        monthStartDate = formatDateKey(cellDate(0))
-        monthEndDate = formatDateKey(cellDate(rowsCount() * 7 - 1))
-        reloadMonthTasks()
+        monthStartDate = formatDateKey(cellDate(0));
+        monthEndDate = formatDateKey(cellDate(rowsCount() * 7 - 1));
+        reloadMonthTasks();
     }
 
     function reloadMonthTasks() {
         if (monthStartDate === "" || monthEndDate === "")
-            return
-        loadingCalendarRange = true
-        taskService.loadTasksForRange(monthStartDate, monthEndDate)
-        loadingCalendarRange = false
+            return;
+        loadingCalendarRange = true;
+        taskService.loadTasksForRange(monthStartDate, monthEndDate);
+        loadingCalendarRange = false;
     }
 
     function taskCount(d) {
-        return taskService.taskCountForDate(formatDateKey(d))
+        return taskService.taskCountForDate(formatDateKey(d));
     }
 
     function tasksForDate(d) {
-        return taskService.tasksForDate(formatDateKey(d))
+        return taskService.tasksForDate(formatDateKey(d));
     }
 
     function getTaskLabel(task) {
         // Shared with the day list: the label carries task and customer names as typed.
-        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label)
+        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label);
     }
 
     function openTasksDialog(d) {
-        tasksDialog.showDay(formatDateKey(d))
+        tasksDialog.showDay(formatDateKey(d));
     }
 
     function openTaskActionDialog(task) {
-        selectedCalendarTask = task
-        taskActionDialog.openFor(task.id, !!task.active)
+        selectedCalendarTask = task;
+        taskActionDialog.openFor(task.id, !!task.active);
     }
 
     function openMonthDialog() {
-        monthCombo.currentIndex = month
-        yearSpin.value = year
-        monthDialog.open()
+        monthCombo.currentIndex = month;
+        yearSpin.value = year;
+        monthDialog.open();
     }
 
     function applyMonthDialog() {
-        month = monthCombo.currentIndex
-        year = Math.max(yearSpin.from, Math.min(yearSpin.to, yearSpin.value))
-        updateMonthRange()
-        monthDialog.close()
-        forceActiveFocus()
+        month = monthCombo.currentIndex;
+        year = Math.max(yearSpin.from, Math.min(yearSpin.to, yearSpin.value));
+        updateMonthRange();
+        monthDialog.close();
+        forceActiveFocus();
     }
 
     function openNewTaskOn(d) {
-        const now = new Date()
-        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes())
+        const now = new Date();
+        const at = new Date(d.getFullYear(), d.getMonth(), d.getDate(), now.getHours(), now.getMinutes());
         // forceOpenTask belongs to the home page hosting this one, reached by name.
         // qmllint disable unqualified
-        forceOpenTask(0, DateText.format(at))
-        // qmllint enable unqualified
+        forceOpenTask(0, DateText.format(at));
+    // qmllint enable unqualified
     }
 
     Component.onCompleted: {
-        selectDate(new Date())
-        updateMonthRange()
+        selectDate(new Date());
+        updateMonthRange();
     }
 
     onVisibleChanged: {
         if (visible)
-            forceActiveFocus()
+            forceActiveFocus();
     }
 
-    Keys.onPressed: (event) => {
+    Keys.onPressed: event => {
         switch (event.key) {
         case Qt.Key_Left:
-            shiftDay(-1)
-            break
+            shiftDay(-1);
+            break;
         case Qt.Key_Right:
-            shiftDay(1)
-            break
+            shiftDay(1);
+            break;
         case Qt.Key_Up:
-            shiftDay(-7)
-            break
+            shiftDay(-7);
+            break;
         case Qt.Key_Down:
-            shiftDay(7)
-            break
+            shiftDay(7);
+            break;
         default:
-            return
+            return;
         }
-        event.accepted = true
+        event.accepted = true;
     }
 
     Connections {
@@ -202,9 +195,9 @@ Page {
         function onTasksChanged() {
             // The range load announces itself with tasksChanged too.
             if (!calendarPage.loadingCalendarRange)
-                calendarPage.reloadMonthTasks()
-            tasksDialog.refresh()
-            calendarPage.reloadToken = calendarPage.reloadToken + 1
+                calendarPage.reloadMonthTasks();
+            tasksDialog.refresh();
+            calendarPage.reloadToken = calendarPage.reloadToken + 1;
         }
     }
 
@@ -222,6 +215,7 @@ Page {
                 onClicked: calendarPage.prevMonth()
             }
             Label {
+                id: monthTitle
                 objectName: "monthTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -229,11 +223,15 @@ Page {
                 font.bold: true
                 color: "white"
                 text: calendarPage.monthNames[calendarPage.month] + " " + calendarPage.year
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Choose month")
+                // A label always reports itself as text; the button below speaks for it.
+                Accessible.ignored: true
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    Accessible.role: Accessible.Button
+                    Accessible.name: monthTitle.text
+                    Accessible.description: qsTr("Choose month")
+                    Accessible.onPressAction: calendarPage.openMonthDialog()
                     onClicked: calendarPage.openMonthDialog()
                 }
             }
@@ -248,8 +246,7 @@ Page {
             Layout.fillWidth: true
             spacing: 4
             Repeater {
-                model: [qsTr("Mon"), qsTr("Tue"), qsTr("Wed"), qsTr("Thu"),
-                        qsTr("Fri"), qsTr("Sat"), qsTr("Sun")]
+                model: [qsTr("Mon"), qsTr("Tue"), qsTr("Wed"), qsTr("Thu"), qsTr("Fri"), qsTr("Sat"), qsTr("Sun")]
                 Label {
                     required property string modelData
                     Layout.fillWidth: true
@@ -285,15 +282,14 @@ Page {
                     readonly property date cellDay: calendarPage.cellDate(index)
                     readonly property string dateKey: calendarPage.formatDateKey(cellDay)
                     readonly property bool inMonth: calendarPage.isCurrentMonthCell(index)
-                    readonly property bool selected:
-                        dateKey === calendarPage.formatDateKey(calendarPage.selectedDate)
+                    readonly property bool selected: dateKey === calendarPage.formatDateKey(calendarPage.selectedDate)
                     readonly property int count: {
-                        calendarPage.reloadToken
-                        return calendarPage.taskCount(cellDay)
+                        calendarPage.reloadToken;
+                        return calendarPage.taskCount(cellDay);
                     }
                     readonly property var entries: {
-                        calendarPage.reloadToken
-                        return calendarPage.tasksForDate(cellDay)
+                        calendarPage.reloadToken;
+                        return calendarPage.tasksForDate(cellDay);
                     }
                     readonly property var chipEntries: entries.slice(0, 2)
 
@@ -389,11 +385,11 @@ Page {
                                         anchors.fill: parent
                                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                                         cursorShape: Qt.PointingHandCursor
-                                        onClicked: (mouse) => {
+                                        onClicked: mouse => {
                                             if (mouse.button === Qt.RightButton)
-                                                calendarPage.openTaskActionDialog(chip.modelData)
+                                                calendarPage.openTaskActionDialog(chip.modelData);
                                             else
-                                                forceOpenTask(chip.modelData.id)
+                                                forceOpenTask(chip.modelData.id);
                                         }
                                     }
                                 }
@@ -412,8 +408,8 @@ Page {
     TasksDialog {
         id: tasksDialog
         objectName: "tasksDialog"
-        onTaskOpenRequested: (task) => forceOpenTask(task.id)
-        onTaskActionsRequested: (task) => calendarPage.openTaskActionDialog(task)
+        onTaskOpenRequested: task => forceOpenTask(task.id)
+        onTaskActionsRequested: task => calendarPage.openTaskActionDialog(task)
     }
 
     Dialog {
@@ -447,10 +443,10 @@ Page {
                 to: 2100
                 editable: true
                 // Years read without a group separator.
-                textFromValue: (value) => String(value)
-                valueFromText: (text) => {
-                    const v = parseInt(text, 10)
-                    return isNaN(v) ? yearSpin.value : v
+                textFromValue: value => String(value)
+                valueFromText: text => {
+                    const v = parseInt(text, 10);
+                    return isNaN(v) ? yearSpin.value : v;
                 }
                 Accessible.name: qsTr("Year")
             }
@@ -459,7 +455,7 @@ Page {
 
     TaskActionMenu {
         id: taskActionDialog
-        onOpenRequested: (taskId) => forceOpenTask(taskId)
+        onOpenRequested: taskId => forceOpenTask(taskId)
         onDeleted: calendarPage.selectedCalendarTask = null
     }
 }

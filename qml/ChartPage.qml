@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 
 // Due and completed tasks per day over a chosen range; a bar opens that day's list.
 Item {
@@ -17,79 +15,79 @@ Item {
     property var selectedChartTask: null
 
     function applyChartFilter() {
-        taskService.loadStatistics(expireFromText, expireToText)
+        taskService.loadStatistics(expireFromText, expireToText);
     }
 
     function clearChartFilter() {
-        expireFromText = ""
-        expireToText = ""
-        taskService.loadStatistics()
+        expireFromText = "";
+        expireToText = "";
+        taskService.loadStatistics();
     }
 
     function computeChartMax(values) {
-        let max = 0
-        const list = values || []
+        let max = 0;
+        const list = values || [];
         for (let i = 0; i < list.length; ++i) {
-            const v = list[i]
-            let n = NaN
+            const v = list[i];
+            let n = NaN;
             if (typeof v === "number")
-                n = v
+                n = v;
             else if (typeof v === "string" && v.trim() !== "")
-                n = Number(v)
+                n = Number(v);
             if (isFinite(n) && n > max)
-                max = n
+                max = n;
         }
         if (max <= 0)
-            return 5
-        return Math.ceil(max + Math.max(1, Math.ceil(max * 0.1)))
+            return 5;
+        return Math.ceil(max + Math.max(1, Math.ceil(max * 0.1)));
     }
 
     function openTaskDialogForBar(index) {
-        const labels = taskService.dailyLabels
+        const labels = taskService.dailyLabels;
         if (index < 0 || index >= labels.length)
-            return
-        const key = String(labels[index])
+            return;
+        const key = String(labels[index]);
         if (key.trim() === "")
-            return
-        tasksDialog.showDay(key)
+            return;
+        tasksDialog.showDay(key);
     }
 
     function openTaskActionDialog(task) {
-        selectedChartTask = task
-        taskActionDialog.openFor(task.id, !!task.active)
+        selectedChartTask = task;
+        taskActionDialog.openFor(task.id, !!task.active);
     }
 
     function openExpirePicker(openerField, mode) {
-        expirePicker.opener = openerField
-        expirePicker.mode = mode
+        expirePicker.opener = openerField;
+        expirePicker.mode = mode;
         // Without a usable text a range starts at the beginning of today and ends
         // at its last minute.
-        let start = openerField ? DateText.parse(openerField.text) : null
+        let start = openerField ? DateText.parse(openerField.text) : null;
         if (!start) {
-            start = new Date()
+            start = new Date();
             if (mode === "to")
-                start.setHours(23, 59, 0, 0)
+                start.setHours(23, 59, 0, 0);
             else
-                start.setHours(0, 0, 0, 0)
+                start.setHours(0, 0, 0, 0);
         }
-        expirePicker.openAt(start)
+        expirePicker.openAt(start);
     }
 
     Component.onCompleted: {
         if (visible)
-            applyChartFilter()
+            applyChartFilter();
     }
 
     onVisibleChanged: {
         if (visible)
-            applyChartFilter()
+            applyChartFilter();
     }
 
     Connections {
         target: taskService
         function onTasksChanged() {
-            chartPage.applyChartFilter()
-            tasksDialog.refresh()
+            chartPage.applyChartFilter();
+            tasksDialog.refresh();
         }
     }
 
@@ -155,20 +153,20 @@ Item {
             totals: taskService.dailyTotals
             completed: taskService.dailyCompleted
             maxValue: chartPage.chartMax
-            onBarClicked: (index) => chartPage.openTaskDialogForBar(index)
+            onBarClicked: index => chartPage.openTaskDialogForBar(index)
         }
     }
 
     TasksDialog {
         id: tasksDialog
         objectName: "tasksDialog"
-        onTaskOpenRequested: (task) => forceOpenTask(task.id)
-        onTaskActionsRequested: (task) => chartPage.openTaskActionDialog(task)
+        onTaskOpenRequested: task => forceOpenTask(task.id)
+        onTaskActionsRequested: task => chartPage.openTaskActionDialog(task)
     }
 
     TaskActionMenu {
         id: taskActionDialog
-        onOpenRequested: (taskId) => forceOpenTask(taskId)
+        onOpenRequested: taskId => forceOpenTask(taskId)
         onDeleted: chartPage.selectedChartTask = null
     }
 
@@ -182,13 +180,13 @@ Item {
         width: Math.min(chartPage.width - 24, 460)
         shortcutsEnabled: false
 
-        onConfirmed: (dateTime) => {
-            const text = DateText.format(dateTime)
+        onConfirmed: dateTime => {
+            const text = DateText.format(dateTime);
             if (mode === "to")
-                chartPage.expireToText = text
+                chartPage.expireToText = text;
             else
-                chartPage.expireFromText = text
-            opener = null
+                chartPage.expireFromText = text;
+            opener = null;
         }
     }
 }

@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -25,64 +23,68 @@ Dialog {
     readonly property list<string> contactTypes: ["phone", "email", "address", "website", "other"]
 
     function resetAndShow(idVal, nameVal, notesVal, contactsArray) {
-        root.id = idVal
-        nameField.text = nameVal || ""
-        notesArea.text = notesVal || ""
-        contactList.clear()
+        root.id = idVal;
+        nameField.text = nameVal || "";
+        notesArea.text = notesVal || "";
+        contactList.clear();
         if (contactsArray) {
             for (var i = 0; i < contactsArray.length; ++i) {
-                var c = contactsArray[i] || {}
+                var c = contactsArray[i] || {};
                 contactList.append({
-                    type: c.type ? String(c.type) : "phone",
-                    value: c.value ? String(c.value) : "",
-                    label: c.label ? String(c.label) : ""
-                })
+                        "type": c.type ? String(c.type) : "phone",
+                        "value": c.value ? String(c.value) : "",
+                        "label": c.label ? String(c.label) : ""
+                    });
             }
         }
-        reloadCustomerTasks()
-        open()
+        reloadCustomerTasks();
+        open();
     }
 
     function reloadCustomerTasks() {
-        customerTasks = root.id ? taskService.tasksForCustomer(root.id) : []
+        customerTasks = root.id ? taskService.tasksForCustomer(root.id) : [];
     }
 
     function openTaskDialog(taskId) {
         if (homePageRef)
-            homePageRef.forceOpenTask(taskId, null, false)
+            homePageRef.forceOpenTask(taskId, null, false);
     }
 
     function collectContacts() {
-        const result = new Array()
+        const result = new Array();
         for (var i = 0; i < contactList.count; ++i) {
-            var e = contactList.get(i)
+            var e = contactList.get(i);
             if (String(e.value).trim() === "")
-                continue
-            result.push({ type: e.type, value: e.value, label: e.label })
+                continue;
+            result.push({
+                    "type": e.type,
+                    "value": e.value,
+                    "label": e.label
+                });
         }
-        return result
+        return result;
     }
 
     function submit() {
-        errorLabel.text = ""
+        errorLabel.text = "";
         if (nameField.text.trim() === "") {
-            errorLabel.text = qsTr("Name is required")
-            return
+            errorLabel.text = qsTr("Name is required");
+            return;
         }
-        var contacts = collectContacts()
-        var savedName = nameField.text
-        var ok
+        var contacts = collectContacts();
+        var savedName = nameField.text;
+        var ok;
         if (root.id)
-            ok = customerService.updateCustomer(root.id, savedName, notesArea.text, contacts)
+            ok = customerService.updateCustomer(root.id, savedName, notesArea.text, contacts);
         else
-            ok = customerService.createCustomer(savedName, notesArea.text, contacts)
+            ok = customerService.createCustomer(savedName, notesArea.text, contacts);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            errorLabel.text = qsTr("Could not save the customer.")
-            return
+            errorLabel.text = qsTr("Could not save the customer.");
+            return;
         }
-        customerSaved(root.id ? root.id : null, savedName)
-        close()
+        customerSaved(root.id ? root.id : null, savedName);
+        close();
     }
 
     modal: true
@@ -91,15 +93,17 @@ Dialog {
 
     Component.onCompleted: nameField.forceActiveFocus()
     onAboutToShow: {
-        tabBar.currentIndex = 0
-        reloadCustomerTasks()
+        tabBar.currentIndex = 0;
+        reloadCustomerTasks();
     }
     onClosed: errorLabel.text = ""
 
     Connections {
         target: taskService
         enabled: root.visible && !!root.id
-        function onTasksChanged() { root.reloadCustomerTasks() }
+        function onTasksChanged() {
+            root.reloadCustomerTasks();
+        }
     }
 
     Shortcut {
@@ -108,7 +112,9 @@ Dialog {
         onActivated: root.submit()
     }
 
-    ListModel { id: contactList }
+    ListModel {
+        id: contactList
+    }
 
     header: TabBar {
         id: tabBar
@@ -170,7 +176,11 @@ Dialog {
                         objectName: "addContactButton"
                         text: qsTr("Add")
                         Accessible.name: text
-                        onClicked: contactList.append({ type: "phone", value: "", label: "" })
+                        onClicked: contactList.append({
+                                "type": "phone",
+                                "value": "",
+                                "label": ""
+                            })
                     }
                 }
 
@@ -205,8 +215,8 @@ Dialog {
                                     // is kept until the user picks one.
                                     currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
                                     Accessible.name: qsTr("Type")
-                                    onActivated: function(i) {
-                                        contactList.setProperty(contactRow.index, "type", root.contactTypes[i])
+                                    onActivated: function (i) {
+                                        contactList.setProperty(contactRow.index, "type", root.contactTypes[i]);
                                     }
                                 }
                                 TextField {
@@ -266,8 +276,8 @@ Dialog {
                         Accessible.name: text
                         visible: !!root.id
                         onClicked: {
-                            customerService.deleteCustomer(root.id)
-                            root.close()
+                            customerService.deleteCustomer(root.id);
+                            root.close();
                         }
                     }
                 }
@@ -278,7 +288,8 @@ Dialog {
                 objectName: "customerTaskList"
                 clip: true
                 model: root.customerTasks
-                ScrollIndicator.vertical: ScrollIndicator {}
+                ScrollIndicator.vertical: ScrollIndicator {
+                }
 
                 delegate: Rectangle {
                     id: taskEntry
@@ -299,8 +310,8 @@ Dialog {
                             elide: Text.ElideRight
                             color: "white"
                             text: {
-                                var d = taskEntry.modelData.expireAt
-                                return d && !isNaN(d.getTime()) ? DateText.format(d) : ""
+                                var d = taskEntry.modelData.expireAt;
+                                return d && !isNaN(d.getTime()) ? DateText.format(d) : "";
                             }
                         }
                         Label {

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,18 +15,18 @@ Dialog {
     readonly property bool searching: searchField.text.trim().length >= minSearchLength
 
     function applySearch(text) {
-        var t = text.trim()
+        var t = text.trim();
         if (t.length >= minSearchLength) {
-            customerService.filterName = t
-            customerService.loadPage(1)
+            customerService.filterName = t;
+            customerService.loadPage(1);
         } else {
-            customerService.filterName = ""
+            customerService.filterName = "";
         }
     }
 
     function choose(row) {
-        customerSelected(customerModel.customerIdAt(row), customerModel.nameAt(row))
-        accept()
+        customerSelected(customerModel.customerIdAt(row), customerModel.nameAt(row));
+        accept();
     }
 
     modal: true
@@ -38,8 +37,8 @@ Dialog {
     standardButtons: Dialog.Cancel
 
     onAboutToShow: {
-        searchField.text = ""
-        customerService.filterName = ""
+        searchField.text = "";
+        customerService.filterName = "";
     }
     onOpened: searchField.forceActiveFocus()
     onClosed: searchField.text = ""
@@ -65,7 +64,8 @@ Dialog {
             Layout.fillHeight: true
             clip: true
             model: pickerDialog.searching ? customerModel : null
-            ScrollIndicator.vertical: ScrollIndicator {}
+            ScrollIndicator.vertical: ScrollIndicator {
+            }
 
             delegate: ItemDelegate {
                 id: entry

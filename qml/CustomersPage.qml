@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,29 +15,26 @@ Page {
 
     // The shared keyboard component calls these three by name.
     function openNewTask() {
-        customerDialog.id = null
-        customerDialog.name = ""
-        customerDialog.notes = ""
-        customerDialog.contactsModel.clear()
-        customerDialog.open()
+        customerDialog.id = null;
+        customerDialog.name = "";
+        customerDialog.notes = "";
+        customerDialog.contactsModel.clear();
+        customerDialog.open();
     }
 
     function editSelectedTask() {
         if (selectedRow < 0)
-            return
-        customerDialog.resetAndShow(customerModel.customerIdAt(selectedRow),
-                                    customerModel.nameAt(selectedRow),
-                                    customerModel.notesAt(selectedRow),
-                                    customerModel.contactsAt(selectedRow))
+            return;
+        customerDialog.resetAndShow(customerModel.customerIdAt(selectedRow), customerModel.nameAt(selectedRow), customerModel.notesAt(selectedRow), customerModel.contactsAt(selectedRow));
     }
 
     function deleteSelectedTask() {
         if (selectedRow < 0)
-            return
-        const id = customerModel.customerIdAt(selectedRow)
+            return;
+        const id = customerModel.customerIdAt(selectedRow);
         if (id > 0)
-            customerService.deleteCustomer(id)
-        selectedRow = -1
+            customerService.deleteCustomer(id);
+        selectedRow = -1;
     }
 
     Component.onCompleted: customerService.loadPage(1)
@@ -50,7 +46,9 @@ Page {
         tableView: table
         searchField: searchName
         currentRow: customersPage.selectedRow
-        onSelectedRowRequested: function(row) { customersPage.selectedRow = row }
+        onSelectedRowRequested: function (row) {
+            customersPage.selectedRow = row;
+        }
     }
 
     CustomerDialog {
@@ -84,13 +82,17 @@ Page {
                     text: qsTr("Clear")
                     Accessible.name: text
                     onClicked: {
-                        searchName.text = ""
-                        customerService.filterName = ""
+                        searchName.text = "";
+                        customerService.filterName = "";
                         // Keep showing the service's filter, which the customer picker also sets.
-                        searchName.text = Qt.binding(function() { return customerService.filterName })
+                        searchName.text = Qt.binding(function () {
+                                return customerService.filterName;
+                            });
                     }
                 }
-                Label { text: "   " }
+                Label {
+                    text: "   "
+                }
                 Button {
                     objectName: "newButton"
                     text: qsTr("New")
@@ -111,8 +113,12 @@ Page {
                     enabled: customersPage.selectedRow >= 0
                     onClicked: customersPage.deleteSelectedTask()
                 }
-                Item { Layout.fillWidth: true }
-                Label { text: "   " }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: "   "
+                }
             }
 
             ColumnLayout {
@@ -139,11 +145,14 @@ Page {
                         objectName: "header" + column
                         implicitHeight: 40
                         color: sorted ? "#666" : "#444"
+                        Accessible.role: Accessible.ColumnHeader
+                        Accessible.name: headerText.text
 
                         Row {
                             anchors.centerIn: parent
                             spacing: 5
                             Text {
+                                id: headerText
                                 text: headerCell.model.display
                                 color: "white"
                             }
@@ -158,13 +167,12 @@ Page {
                         TapHandler {
                             onTapped: {
                                 if (headerCell.sorted) {
-                                    headerView.ascending = !headerView.ascending
+                                    headerView.ascending = !headerView.ascending;
                                 } else {
-                                    headerView.sortColumn = headerCell.column
-                                    headerView.ascending = true
+                                    headerView.sortColumn = headerCell.column;
+                                    headerView.ascending = true;
                                 }
-                                customerService.sort(headerCell.column, headerView.ascending
-                                                     ? Qt.AscendingOrder : Qt.DescendingOrder)
+                                customerService.sort(headerCell.column, headerView.ascending ? Qt.AscendingOrder : Qt.DescendingOrder);
                             }
                         }
                     }
@@ -179,19 +187,28 @@ Page {
                     model: customerModel
                     columnSpacing: 1
                     rowSpacing: 1
-                    ScrollBar.vertical: ScrollBar {}
-                    ScrollBar.horizontal: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar {
+                    }
+                    ScrollBar.horizontal: ScrollBar {
+                    }
 
-                    columnWidthProvider: function(column) {
+                    columnWidthProvider: function (column) {
                         switch (column) {
-                        case 0: return 70
-                        case 2: return 120
-                        case 3: return 220
-                        case 4: return 120
-                        default: return Math.max(250, table.width - 540)
+                        case 0:
+                            return 70;
+                        case 2:
+                            return 120;
+                        case 3:
+                            return 220;
+                        case 4:
+                            return 120;
+                        default:
+                            return Math.max(250, table.width - 540);
                         }
                     }
-                    rowHeightProvider: function(row) { return 36 }
+                    rowHeightProvider: function (row) {
+                        return 36;
+                    }
                     onWidthChanged: forceLayout()
 
                     delegate: Rectangle {
@@ -201,10 +218,12 @@ Page {
                         implicitHeight: 36
                         border.width: 1
                         border.color: "#2a2a2a"
-                        color: row === customersPage.selectedRow ? "#721675"
-                                                                 : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        color: row === customersPage.selectedRow ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        Accessible.role: Accessible.Cell
+                        Accessible.name: cellText.text
 
                         Text {
+                            id: cellText
                             anchors.fill: parent
                             anchors.margins: 10
                             verticalAlignment: Text.AlignVCenter
@@ -249,20 +268,22 @@ Page {
                     color: "#bbbbbb"
                     font.pixelSize: 14
                 }
-                Item { Layout.fillWidth: true }
-                ComboBox {
+                Item {
+                    Layout.fillWidth: true
+                }
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
-                    readonly property var sizes: [10, 25, 50, 100]
+                    readonly property list<int> sizes: [10, 25, 50, 100]
                     model: sizes
                     Accessible.name: qsTr("Rows per page")
                     currentIndex: {
-                        const i = sizes.indexOf(customerService.pageSize)
-                        return i >= 0 ? i : 1
+                        const i = sizes.indexOf(customerService.pageSize);
+                        return i >= 0 ? i : 1;
                     }
-                    onActivated: function(index) {
-                        customerService.pageSize = sizes[index]
-                        customerService.loadPage(1)
+                    onActivated: function (index) {
+                        customerService.pageSize = sizes[index];
+                        customerService.loadPage(1);
                     }
                 }
             }

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtCharts
 
@@ -45,12 +44,11 @@ ChartView {
             labelFormat: "%d"
             tickType: ValueAxis.TicksDynamic
             tickAnchor: 0
-            tickInterval: chart.maxValue > 50 ? Math.ceil(chart.maxValue / 50) * 10
-                                              : (chart.maxValue > 10 ? 5 : 1)
+            tickInterval: chart.maxValue > 50 ? Math.ceil(chart.maxValue / 50) * 10 : (chart.maxValue > 10 ? 5 : 1)
             labelsFont.pixelSize: 12
         }
-        // qmllint enable
 
+        // qmllint enable
         BarSet {
             id: totalSet
             label: qsTr("Total")
@@ -70,17 +68,17 @@ ChartView {
     // would override colours given as plain bindings; black on black hides grid and
     // axis lines and leaves labels and bars.
     Component.onCompleted: {
-        backgroundColor = "#000000"
-        plotAreaColor = "#000000"
+        backgroundColor = "#000000";
+        plotAreaColor = "#000000";
         for (const axis of [series.axisX, series.axisY]) {
-            axis.color = "#000000"
-            axis.gridLineColor = "#000000"
-            axis.minorGridLineColor = "#000000"
+            axis.color = "#000000";
+            axis.gridLineColor = "#000000";
+            axis.minorGridLineColor = "#000000";
         }
-        totalSet.color = "#40ffffff"
-        totalSet.borderColor = "#000000"
-        doneSet.color = "#721675"
-        doneSet.borderColor = "#000000"
+        totalSet.color = "#40ffffff";
+        totalSet.borderColor = "#000000";
+        doneSet.color = "#721675";
+        doneSet.borderColor = "#000000";
     }
 
     HoverHandler {

@@ -1,13 +1,11 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
+import "TypedInput.js" as TypedInput
 
 // Modal date-time picker: a MyDatePicker with hour and minute spin boxes.
 // Documents instantiate it as their `expirePicker` and keep their own variant:
-//
 //     DateTimePopup {
 //         id: expirePicker
 //         shortcutsEnabled: true        // Return, Ctrl+Up/Down, Ctrl+Right/Left
@@ -15,11 +13,10 @@ import "DateText.js" as DateText
 //     }
 //     ...
 //     expirePicker.openAt(expirePicker.parseText(field.text, new Date()))
-//
 // openAt(dt) starts from dt and opens; confirmed(dateTime) carries the working
 // date-time (seconds 0) when the user presses OK (or Return); Cancel changes
 // nothing. format(dt) gives "yyyy-MM-dd HH:mm" and parseText(text, fallback)
-// reads that form back, both by DateText.js. The parts are reachable as
+// reads that form back, both by DateText. The parts are reachable as
 // `picker`, `hourBox` and `minuteBox` (object names "datePicker", "hh", "mm").
 Popup {
     id: popup
@@ -33,71 +30,59 @@ Popup {
     signal confirmed(date dateTime)
 
     function openAt(dt) {
-        const start = new Date(dt.valueOf())
-        tmpDate = start
-        hh.value = start.getHours()
-        mm.value = start.getMinutes()
-        open()
-        datePicker.selectDate(start)
+        const start = new Date(dt.valueOf());
+        tmpDate = start;
+        hh.value = start.getHours();
+        mm.value = start.getMinutes();
+        open();
+        datePicker.selectDate(start);
     }
 
     function confirm() {
-        // Return fires while a box may still hold typed digits it has not taken yet.
-        takeTyped(hh, setHours)
-        takeTyped(mm, setMinutes)
-        confirmed(tmpDate)
-        close()
-    }
-
-    function takeTyped(box, apply) {
-        let typed
-        try {
-            typed = box.valueFromText(box.contentItem.text, box.locale)
-        } catch (e) {
-            return
-        }
-        if (isNaN(typed) || typed < box.from || typed > box.to || typed === box.value)
-            return
-        box.value = typed
-        apply(typed)
+        // Return fires while a box may still hold typed digits it has not taken yet;
+        // each box's valueModified handler carries them into tmpDate.
+        TypedInput.commitSpinBox(hh);
+        TypedInput.commitSpinBox(mm);
+        confirmed(tmpDate);
+        close();
     }
 
     function setHours(h) {
-        const d = new Date(tmpDate.valueOf())
-        d.setHours(h)
-        tmpDate = d
+        const d = new Date(tmpDate.valueOf());
+        d.setHours(h);
+        tmpDate = d;
     }
 
     function setMinutes(m) {
-        const d = new Date(tmpDate.valueOf())
-        d.setMinutes(m)
-        tmpDate = d
+        const d = new Date(tmpDate.valueOf());
+        d.setMinutes(m);
+        tmpDate = d;
     }
 
     function format(dt) {
-        return DateText.format(dt)
+        return DateText.format(dt);
     }
 
     // The local minute a text names, or fallback.
     function parseText(text, fallback) {
-        const d = DateText.parse(text)
-        return d ? d : fallback
+        const d = DateText.parse(text);
+        return d ? d : fallback;
     }
 
     function stepHours(delta) {
-        const h = tmpDate.getHours() + delta
+        const h = tmpDate.getHours() + delta;
         if (h < 0 || h > 23)
-            return
-        setHours(h)
-        hh.value = h
+            return;
+        setHours(h);
+        hh.value = h;
     }
 
     function stepMinutes(delta) {
-        const m = tmpDate.getMinutes() + delta
+        const m = tmpDate.getMinutes() + delta;
         if (m < 0 || m > 59)
-            return
-        setMinutes(m)
-        mm.value = m
+            return;
+        setMinutes(m);
+        mm.value = m;
     }
 
     modal: true
@@ -122,10 +107,10 @@ Popup {
             locale: Qt.locale("en_EN")
             month: popup.tmpDate.getMonth()
             year: popup.tmpDate.getFullYear()
-            onDateSelected: (d) => {
-                const next = new Date(d.valueOf())
-                next.setHours(popup.tmpDate.getHours(), popup.tmpDate.getMinutes(), 0, 0)
-                popup.tmpDate = next
+            onDateSelected: d => {
+                const next = new Date(d.valueOf());
+                next.setHours(popup.tmpDate.getHours(), popup.tmpDate.getMinutes(), 0, 0);
+                popup.tmpDate = next;
             }
         }
 

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 
@@ -29,40 +28,40 @@ Item {
     signal selectedRowRequested(int row)
 
     function moveSelection(step) {
-        const total = tModel ? tModel.rowCountQml() : 0
+        const total = tModel ? tModel.rowCountQml() : 0;
         if (total <= 0)
-            return
-        let target
+            return;
+        let target;
         if (currentRow < 0)
-            target = step > 0 ? 0 : total - 1
+            target = step > 0 ? 0 : total - 1;
         else
-            target = Math.max(0, Math.min(total - 1, currentRow + step))
+            target = Math.max(0, Math.min(total - 1, currentRow + step));
         if (target === currentRow)
-            return
-        selectedRowRequested(target)
-        scrollToRow(target)
+            return;
+        selectedRowRequested(target);
+        scrollToRow(target);
     }
 
     function scrollToRow(row) {
         if (!tableView || row < 0)
-            return
-        const view = tableView
+            return;
+        const view = tableView;
         // The host's selection (and with it the view's content) settles first.
-        Qt.callLater(() => view.positionViewAtRow(row, TableView.Visible))
+        Qt.callLater(() => view.positionViewAtRow(row, TableView.Visible));
     }
 
     function callHost(name) {
-        let target = host
+        let target = host;
         if (!target) {
             for (let p = parent; p; p = p.parent) {
                 if (typeof p[name] === "function") {
-                    target = p
-                    break
+                    target = p;
+                    break;
                 }
             }
         }
         if (target && typeof target[name] === "function")
-            target[name]()
+            target[name]();
     }
 
     Shortcut {
@@ -80,21 +79,19 @@ Item {
         enabled: shortcuts.active
         onActivated: {
             if (!shortcuts.searchField)
-                return
-            shortcuts.searchField.forceActiveFocus()
-            shortcuts.searchField.selectAll()
+                return;
+            shortcuts.searchField.forceActiveFocus();
+            shortcuts.searchField.selectAll();
         }
     }
     Shortcut {
         sequence: "Right"
-        enabled: shortcuts.active && shortcuts.tService !== null
-                 && shortcuts.tService.currentPage < shortcuts.tService.totalPages
+        enabled: shortcuts.active && shortcuts.tService !== null && shortcuts.tService.currentPage < shortcuts.tService.totalPages
         onActivated: shortcuts.tService.loadPage(shortcuts.tService.currentPage + 1)
     }
     Shortcut {
         sequence: "Left"
-        enabled: shortcuts.active && shortcuts.tService !== null
-                 && shortcuts.tService.currentPage > 1
+        enabled: shortcuts.active && shortcuts.tService !== null && shortcuts.tService.currentPage > 1
         onActivated: shortcuts.tService.loadPage(shortcuts.tService.currentPage - 1)
     }
     Shortcut {

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,16 +14,18 @@ Page {
     // The one way into the task dialog for every page of the home screen.
     function forceOpenTask(taskId, expire_at = null, showCustomerButton = true) {
         if (tasksPageId.isTaskDialogOpen())
-            return
+            return;
         if (Number(taskId) === 0)
-            tasksPageId.openNewTask(expire_at)
+            tasksPageId.openNewTask(expire_at);
         else
-            tasksPageId.openTask(taskId, showCustomerButton)
+            tasksPageId.openTask(taskId, showCustomerButton);
     }
 
     function logout() {
-        auth.logout()
-        root.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), { stackView: root.stackView })
+        auth.logout();
+        root.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), {
+                "stackView": root.stackView
+            });
     }
 
     background: Rectangle {
@@ -63,8 +64,14 @@ Page {
             Layout.fillWidth: true
             Layout.preferredHeight: 42
             gradient: Gradient {
-                GradientStop { position: 0; color: '#b266ff' }
-                GradientStop { position: 1; color: "#1f1f1f" }
+                GradientStop {
+                    position: 0
+                    color: '#b266ff'
+                }
+                GradientStop {
+                    position: 1
+                    color: "#1f1f1f"
+                }
             }
 
             RowLayout {
@@ -78,8 +85,13 @@ Page {
                     color: "white"
                     font.bold: true
                 }
-                Item {
+                Label {
+                    objectName: "syncStatus"
                     Layout.fillWidth: true
+                    text: syncService.status
+                    color: "#dddddd"
+                    elide: Text.ElideRight
+                    Accessible.name: qsTr("Sync status")
                 }
                 TabBar {
                     id: topTabs
@@ -87,7 +99,8 @@ Page {
                     Layout.fillHeight: true
                     font.pixelSize: 16
                     spacing: 4
-                    background: Item {}
+                    background: Item {
+                    }
 
                     TabButton {
                         text: qsTr("Tasks")

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,11 +15,13 @@ Page {
     readonly property string makerUrl: "https://brisvale.example/"
 
     function doLogin() {
-        err.text = ""
+        err.text = "";
         if (auth.login(userField.text, passField.text))
-            page.stackView.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: page.stackView })
+            page.stackView.replace(Qt.resolvedUrl("HomePage.qml"), {
+                    "stackView": page.stackView
+                });
         else
-            err.text = qsTr("Invalid credentials (or user inactive).")
+            err.text = qsTr("Invalid credentials (or user inactive).");
     }
 
     Component.onCompleted: userField.forceActiveFocus()
@@ -70,7 +71,9 @@ Page {
             Button {
                 objectName: "createAccountButton"
                 text: qsTr("Create account")
-                onClicked: page.stackView.push(Qt.resolvedUrl("RegisterPage.qml"), { stackView: page.stackView })
+                onClicked: page.stackView.push(Qt.resolvedUrl("RegisterPage.qml"), {
+                        "stackView": page.stackView
+                    })
             }
         }
     }
@@ -103,7 +106,7 @@ Page {
                 color: linkArea.containsMouse ? '#c1c3d3' : "#3c49bd"
                 linkColor: color
                 text: "<a href=\"" + page.makerUrl + "\">" + page.linkText + "</a>"
-                onLinkActivated: (url) => Qt.openUrlExternally(url)
+                onLinkActivated: url => Qt.openUrlExternally(url)
             }
         }
     }

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
@@ -18,7 +17,9 @@ ApplicationWindow {
         id: stack
         objectName: "stack"
         anchors.fill: parent
-        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), { stackView: stack }, StackView.Immediate)
+        Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), {
+                "stackView": stack
+            }, StackView.Immediate)
     }
 
     // Above the page stack and above dialogs, and across page changes.
@@ -32,17 +33,20 @@ ApplicationWindow {
     Connections {
         target: notifier
         function onTaskDueSoon(taskId, name, expireAtText) {
-            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText)
+            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText);
         }
     }
 
     Connections {
         target: toast
         function onActivated(taskId) {
-            win.showNormal()
-            win.raise()
-            win.requestActivate()
-            stack.replace(Qt.resolvedUrl("HomePage.qml"), { stackView: stack, focusTaskId: taskId })
+            win.showNormal();
+            win.raise();
+            win.requestActivate();
+            stack.replace(Qt.resolvedUrl("HomePage.qml"), {
+                    "stackView": stack,
+                    "focusTaskId": taskId
+                });
         }
     }
 }

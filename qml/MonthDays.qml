@@ -21,9 +21,7 @@ MonthGrid {
         required property int year
         // Built from the parts so the cell names its local day in every time zone.
         readonly property date cellDate: new Date(year, month, day)
-        readonly property bool selected: grid.selectedDate.getFullYear() === year
-                                         && grid.selectedDate.getMonth() === month
-                                         && grid.selectedDate.getDate() === day
+        readonly property bool selected: grid.selectedDate.getFullYear() === year && grid.selectedDate.getMonth() === month && grid.selectedDate.getDate() === day
         implicitWidth: 40
         implicitHeight: 34
 

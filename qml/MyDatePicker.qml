@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,49 +24,58 @@ ColumnLayout {
 
     function selectDate(d) {
         // A script Date and a date value from C++ both convert through their time value.
-        const day = new Date(d.valueOf())
-        day.setHours(0, 0, 0, 0)
-        selectedTime = day.getTime()
-        selectedDate = new Date(selectedTime)
-        grid.year = day.getFullYear()
-        grid.month = day.getMonth()
-        datePicker.forceActiveFocus()
-        dateSelected(selectedDate)
+        const day = new Date(d.valueOf());
+        day.setHours(0, 0, 0, 0);
+        selectedTime = day.getTime();
+        selectedDate = new Date(selectedTime);
+        grid.year = day.getFullYear();
+        grid.month = day.getMonth();
+        datePicker.forceActiveFocus();
+        dateSelected(selectedDate);
     }
 
     function prevMonth() {
         if (grid.month === 0) {
-            grid.year = grid.year - 1
-            grid.month = 11
+            grid.year = grid.year - 1;
+            grid.month = 11;
         } else {
-            grid.month = grid.month - 1
+            grid.month = grid.month - 1;
         }
     }
 
     function nextMonth() {
         if (grid.month === 11) {
-            grid.year = grid.year + 1
-            grid.month = 0
+            grid.year = grid.year + 1;
+            grid.month = 0;
         } else {
-            grid.month = grid.month + 1
+            grid.month = grid.month + 1;
         }
     }
 
     function shiftDay(delta) {
-        const d = new Date(selectedDate.valueOf())
-        d.setDate(d.getDate() + delta)
-        selectDate(d)
+        const d = new Date(selectedDate.valueOf());
+        d.setDate(d.getDate() + delta);
+        selectDate(d);
     }
 
-    Keys.onPressed: (event) => {
+    Keys.onPressed: event => {
         switch (event.key) {
-        case Qt.Key_Left: datePicker.shiftDay(-1); break
-        case Qt.Key_Right: datePicker.shiftDay(1); break
-        case Qt.Key_Up: datePicker.shiftDay(-7); break
-        case Qt.Key_Down: datePicker.shiftDay(7); break
-        default: return
+        case Qt.Key_Left:
+            datePicker.shiftDay(-1);
+            break;
+        case Qt.Key_Right:
+            datePicker.shiftDay(1);
+            break;
+        case Qt.Key_Up:
+            datePicker.shiftDay(-7);
+            break;
+        case Qt.Key_Down:
+            datePicker.shiftDay(7);
+            break;
+        default:
+            return;
         }
-        event.accepted = true
+        event.accepted = true;
     }
 
     RowLayout {
@@ -126,6 +134,6 @@ ColumnLayout {
         id: grid
         Layout.fillWidth: true
         selectedDate: datePicker.selectedDate
-        onDayTapped: (day) => datePicker.selectDate(day)
+        onDayTapped: day => datePicker.selectDate(day)
     }
 }

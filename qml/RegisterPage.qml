@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -11,31 +10,31 @@ Page {
     required property StackView stackView
 
     function doRegister() {
-        msg.color = "tomato"
-        msg.text = ""
+        msg.color = "tomato";
+        msg.text = "";
         if (nameField.text.trim().length === 0) {
-            msg.text = qsTr("Insert full name.")
-            return
+            msg.text = qsTr("Insert full name.");
+            return;
         }
         if (userField.text.trim().length < 3) {
-            msg.text = qsTr("Username too short.")
-            return
+            msg.text = qsTr("Username too short.");
+            return;
         }
         if (passField.text.length < 8) {
-            msg.text = qsTr("Password must be at least 8 characters.")
-            return
+            msg.text = qsTr("Password must be at least 8 characters.");
+            return;
         }
         if (passField.text !== pass2Field.text) {
-            msg.text = qsTr("Passwords do not match.")
-            return
+            msg.text = qsTr("Passwords do not match.");
+            return;
         }
         // The service trims the user name and the full name itself.
         if (auth.registerUser(userField.text, passField.text, nameField.text)) {
-            msg.color = "lightgreen"
-            msg.text = qsTr("Account created. You can login now.")
-            page.stackView.pop()
+            msg.color = "lightgreen";
+            msg.text = qsTr("Account created. You can login now.");
+            page.stackView.pop();
         } else {
-            msg.text = qsTr("Registration failed (username already exists or DB error).")
+            msg.text = qsTr("Registration failed (username already exists or DB error).");
         }
     }
 

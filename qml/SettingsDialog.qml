@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -27,8 +26,7 @@ Dialog {
         rightPadding: 14
         clip: true
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
-                                                                   : ScrollBar.AsNeeded
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         ColumnLayout {
             width: 360
@@ -69,6 +67,10 @@ Dialog {
                 wrapMode: Text.WrapAnywhere
             }
 
+            SyncSettings {
+                Layout.fillWidth: true
+            }
+
             Label {
                 Layout.topMargin: 16
                 text: qsTr("Shortcuts main")
@@ -77,11 +79,21 @@ Dialog {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("alt+1: tasks") }
-                Label { text: qsTr("alt+2: calendar") }
-                Label { text: qsTr("alt+3: customers") }
-                Label { text: qsTr("alt+4: task chart") }
-                Label { text: qsTr("ctrl+l: logout") }
+                Label {
+                    text: qsTr("alt+1: tasks")
+                }
+                Label {
+                    text: qsTr("alt+2: calendar")
+                }
+                Label {
+                    text: qsTr("alt+3: customers")
+                }
+                Label {
+                    text: qsTr("alt+4: task chart")
+                }
+                Label {
+                    text: qsTr("ctrl+l: logout")
+                }
             }
 
             Label {
@@ -91,20 +103,40 @@ Dialog {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("ctrl+f: search") }
-                Label { text: qsTr("ctrl+n: new") }
-                Label { text: qsTr("ctrl+e: edit") }
-                Label { text: qsTr("delete: delete") }
-                Label { text: qsTr("home: first page") }
-                Label { text: qsTr("end: last page") }
+                Label {
+                    text: qsTr("ctrl+f: search")
+                }
+                Label {
+                    text: qsTr("ctrl+n: new")
+                }
+                Label {
+                    text: qsTr("ctrl+e: edit")
+                }
+                Label {
+                    text: qsTr("delete: delete")
+                }
+                Label {
+                    text: qsTr("home: first page")
+                }
+                Label {
+                    text: qsTr("end: last page")
+                }
             }
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("up arrow: previous task") }
-                Label { text: qsTr("down arrow: next task") }
-                Label { text: qsTr("right arrow: next page") }
-                Label { text: qsTr("left arrow: previous page") }
+                Label {
+                    text: qsTr("up arrow: previous task")
+                }
+                Label {
+                    text: qsTr("down arrow: next task")
+                }
+                Label {
+                    text: qsTr("right arrow: next page")
+                }
+                Label {
+                    text: qsTr("left arrow: previous page")
+                }
             }
 
             Label {
@@ -114,23 +146,41 @@ Dialog {
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("return: save") }
-                Label { text: qsTr("esc: taks/calendar dialog") }
-                Label { text: qsTr("ctrl+w: level up") }
-                Label { text: qsTr("ctrl+q: level down") }
-                Label { text: qsTr("ctrl+d: toggle done") }
+                Label {
+                    text: qsTr("return: save")
+                }
+                Label {
+                    text: qsTr("esc: taks/calendar dialog")
+                }
+                Label {
+                    text: qsTr("ctrl+w: level up")
+                }
+                Label {
+                    text: qsTr("ctrl+q: level down")
+                }
+                Label {
+                    text: qsTr("ctrl+d: toggle done")
+                }
             }
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("ctrl+g: pick date & time") }
-                Label { text: qsTr("arrows: change calendar day") }
-                Label { text: qsTr("ctrl+up/down: change calendar hour") }
+                Label {
+                    text: qsTr("ctrl+g: pick date & time")
+                }
+                Label {
+                    text: qsTr("arrows: change calendar day")
+                }
+                Label {
+                    text: qsTr("ctrl+up/down: change calendar hour")
+                }
             }
             Flow {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { text: qsTr("ctrl+right/left: change calendar minute") }
+                Label {
+                    text: qsTr("ctrl+right/left: change calendar minute")
+                }
             }
 
             Label {
@@ -162,10 +212,12 @@ Dialog {
                     text: qsTr("Use default")
                     Accessible.name: text
                     onClicked: {
-                        settings.dbPath = ""
-                        dbPathField.text = ""
+                        settings.dbPath = "";
+                        dbPathField.text = "";
                         // Keep following the setting, so that a later "Choose DB" shows up here.
-                        dbPathField.text = Qt.binding(function() { return settings.dbPath })
+                        dbPathField.text = Qt.binding(function () {
+                                return settings.dbPath;
+                            });
                     }
                 }
             }

@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,32 +20,32 @@ Dialog {
     signal deleted(int taskId)
 
     function openFor(id, done) {
-        taskId = id
-        taskDone = done
-        open()
+        taskId = id;
+        taskDone = done;
+        open();
     }
 
     function openTask() {
-        close()
+        close();
         if (hasTask)
-            openRequested(taskId)
+            openRequested(taskId);
     }
 
     function toggleDone() {
         if (hasTask && taskService.toggleDone(taskId))
-            doneToggled(taskId)
-        close()
+            doneToggled(taskId);
+        close();
     }
 
     function deleteTask() {
-        close()
+        close();
         if (!hasTask)
-            return
-        const id = taskId
-        taskService.deleteTask(id)
-        taskId = -1
+            return;
+        const id = taskId;
+        taskService.deleteTask(id);
+        taskId = -1;
         // Also when the task had gone already: the host lets go of it either way.
-        deleted(id)
+        deleted(id);
     }
 
     modal: true

@@ -1,9 +1,8 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
+import "TypedInput.js" as TypedInput
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -17,122 +16,128 @@ Dialog {
     property var selectedCustomerId: null
     property bool showCustomerButton: true
 
-    signal taskSaved()
+    signal taskSaved
 
     readonly property bool subDialogOpen: customerSelectionDialog.visible || customerDialog.visible
 
     function openForCreate(expireDateTime) {
-        editMode = "create"
-        resetForm()
-        var d = parseDateTimeString(expireDateTime)
+        editMode = "create";
+        resetForm();
+        var d = parseDateTimeString(expireDateTime);
         if (d) {
-            expireAtLocal = d
-            expireField.text = DateText.format(d)
+            expireAtLocal = d;
+            expireField.text = DateText.format(d);
         }
-        open()
-        nameField.forceActiveFocus()
+        open();
+        nameField.forceActiveFocus();
     }
 
     function openForEdit(taskId, showCustomer) {
-        var t = taskService.taskById(taskId)
+        var t = taskService.taskById(taskId);
         if (!t || t.taskId === undefined) {
-            console.log("Task with id " + taskId + " not found")
-            return
+            console.log("Task with id " + taskId + " not found");
+            return;
         }
-        editMode = "edit"
-        editingId = t.taskId
-        nameField.text = t.name || ""
-        notesArea.text = t.notes || ""
-        txtAddMinutes.text = ""
-        level.value = t.level ? t.level : 1
-        activeCheck.checked = !!t.active
-        selectedCustomerId = t.customerId > 0 ? t.customerId : null
-        showCustomerButton = showCustomer === undefined ? true : !!showCustomer
-        customerField.text = t.customerName || ""
-        var d = t.expireAt
-        expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null
-        expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : ""
-        dlgErr.text = ""
-        open()
-        nameField.forceActiveFocus()
+        editMode = "edit";
+        editingId = t.taskId;
+        nameField.text = t.name || "";
+        notesArea.text = t.notes || "";
+        txtAddMinutes.text = "";
+        txtAddMinutes.finishedByReturn = false;
+        level.value = t.level ? t.level : 1;
+        activeCheck.checked = !!t.active;
+        selectedCustomerId = t.customerId > 0 ? t.customerId : null;
+        showCustomerButton = showCustomer === undefined ? true : !!showCustomer;
+        customerField.text = t.customerName || "";
+        var d = t.expireAt;
+        expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null;
+        expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : "";
+        dlgErr.text = "";
+        open();
+        nameField.forceActiveFocus();
     }
 
     function resetForm() {
-        editingId = -1
-        nameField.text = ""
-        notesArea.text = ""
-        txtAddMinutes.text = ""
-        level.value = 1
-        activeCheck.checked = false
-        expireField.text = ""
-        expireAtLocal = null
-        selectedCustomerId = null
-        showCustomerButton = true
-        customerField.text = ""
-        dlgErr.text = ""
+        editingId = -1;
+        nameField.text = "";
+        notesArea.text = "";
+        txtAddMinutes.text = "";
+        txtAddMinutes.finishedByReturn = false;
+        level.value = 1;
+        activeCheck.checked = false;
+        expireField.text = "";
+        expireAtLocal = null;
+        selectedCustomerId = null;
+        showCustomerButton = true;
+        customerField.text = "";
+        dlgErr.text = "";
     }
 
     function submit() {
-        dlgErr.text = ""
-        if (nameField.text.trim() === "" || !expireAtLocal) {
-            dlgErr.text = qsTr("task name and expire date are required")
-            return
+        // The Return shortcut runs before the focused field has taken what was typed.
+        TypedInput.commitSpinBox(level);
+        if (txtAddMinutes.activeFocus && !txtAddMinutes.finishedByReturn) {
+            computeExpireAt();
+            txtAddMinutes.finishedByReturn = true;
         }
-        var expireIso = expireAtLocal.toISOString()
-        var customerId = selectedCustomerId === null ? 0 : selectedCustomerId
-        var ok
+        dlgErr.text = "";
+        if (nameField.text.trim() === "" || !expireAtLocal) {
+            dlgErr.text = qsTr("task name and expire date are required");
+            return;
+        }
+        var expireIso = expireAtLocal.toISOString();
+        var customerId = selectedCustomerId === null ? 0 : selectedCustomerId;
+        var ok;
         if (editMode === "create")
-            ok = taskService.createTask(nameField.text, expireIso, activeCheck.checked,
-                                        level.value, customerId, notesArea.text)
+            ok = taskService.createTask(nameField.text, expireIso, activeCheck.checked, level.value, customerId, notesArea.text);
         else
-            ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked,
-                                        expireIso, level.value, customerId, notesArea.text)
+            ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked, expireIso, level.value, customerId, notesArea.text);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            dlgErr.text = qsTr("Could not save the task.")
-            return
+            dlgErr.text = qsTr("Could not save the task.");
+            return;
         }
-        taskSaved()
-        close()
+        taskSaved();
+        close();
     }
 
     function computeExpireAt() {
-        var minutesText = txtAddMinutes.text.trim()
-        var expireText = expireField.text.trim()
+        var minutesText = txtAddMinutes.text.trim();
+        var expireText = expireField.text.trim();
         if (minutesText === "" || !/^\d+$/.test(minutesText))
-            return
-        var base = expireText === "" ? new Date() : parseDateTimeString(expireText)
+            return;
+        var base = expireText === "" ? new Date() : parseDateTimeString(expireText);
         if (!base)
-            return
-        var d = new Date(base.getTime() + Number(minutesText) * 60000)
-        expireField.text = DateText.format(d)
-        expireAtLocal = d
+            return;
+        var d = new Date(base.getTime() + Number(minutesText) * 60000);
+        expireField.text = DateText.format(d);
+        expireAtLocal = d;
     }
 
     // The form of the expiry field, and of the expiry other pages hand to openForCreate.
     function parseDateTimeString(text) {
-        return DateText.parse(text)
+        return DateText.parse(text);
     }
 
     function confirmExpireDate() {
-        expireAtLocal = new Date(expirePicker.tmpDate.getTime())
-        expireField.text = DateText.format(expireAtLocal)
-        expirePicker.close()
+        expireAtLocal = new Date(expirePicker.tmpDate.getTime());
+        expireField.text = DateText.format(expireAtLocal);
+        expirePicker.close();
     }
 
     function openSelectedCustomerDialog() {
         if (selectedCustomerId === null)
-            return
-        var c = customerService.customerById(selectedCustomerId)
+            return;
+        var c = customerService.customerById(selectedCustomerId);
         if (!c || c.id === undefined) {
-            dlgErr.text = qsTr("Selected customer not found")
-            return
+            dlgErr.text = qsTr("Selected customer not found");
+            return;
         }
-        customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || [])
+        customerDialog.resetAndShow(c.id, c.name || "", c.notes || "", c.contacts || []);
     }
 
     function openExpirePicker() {
-        expirePicker.openAt(expireAtLocal ? expireAtLocal : new Date())
+        expirePicker.openAt(expireAtLocal ? expireAtLocal : new Date());
     }
 
     modal: true
@@ -155,7 +160,9 @@ Dialog {
                 readOnly: true
                 placeholderText: qsTr("Select Customer...")
                 Accessible.name: placeholderText
-                TapHandler { onTapped: customerSelectionDialog.open() }
+                TapHandler {
+                    onTapped: customerSelectionDialog.open()
+                }
             }
             Button {
                 id: unlinkButton
@@ -172,8 +179,8 @@ Dialog {
                     verticalAlignment: Text.AlignVCenter
                 }
                 onClicked: {
-                    root.selectedCustomerId = null
-                    customerField.text = ""
+                    root.selectedCustomerId = null;
+                    customerField.text = "";
                 }
             }
             Button {
@@ -201,7 +208,9 @@ Dialog {
             readOnly: true
             placeholderText: qsTr("Expire at (pick date & time)")
             Accessible.name: placeholderText
-            TapHandler { onTapped: root.openExpirePicker() }
+            TapHandler {
+                onTapped: root.openExpirePicker()
+            }
         }
 
         RowLayout {
@@ -212,10 +221,23 @@ Dialog {
                 Layout.preferredWidth: 120
                 placeholderText: qsTr("Add minutes")
                 Accessible.name: placeholderText
-                validator: IntValidator { bottom: 0 }
-                onEditingFinished: root.computeExpireAt()
+                validator: IntValidator {
+                    bottom: 0
+                }
+                // Return has already added the typed minutes: leaving the field after it
+                // must not add them a second time.
+                property bool finishedByReturn: false
+                onTextEdited: finishedByReturn = false
+                onEditingFinished: {
+                    if (finishedByReturn)
+                        finishedByReturn = false;
+                    else
+                        root.computeExpireAt();
+                }
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             SpinBox {
                 id: level
                 objectName: "level"
@@ -224,7 +246,9 @@ Dialog {
                 editable: true
                 Accessible.name: qsTr("Level")
             }
-            Label { text: qsTr("Level") }
+            Label {
+                text: qsTr("Level")
+            }
             CheckBox {
                 id: activeCheck
                 objectName: "activeCheck"
@@ -278,9 +302,9 @@ Dialog {
                 Accessible.name: text
                 visible: root.editMode === "edit"
                 onClicked: {
-                    taskService.deleteTask(root.editingId)
-                    root.taskSaved()
-                    root.close()
+                    taskService.deleteTask(root.editingId);
+                    root.taskSaved();
+                    root.close();
                 }
             }
         }
@@ -289,9 +313,9 @@ Dialog {
     CustomerSelectionDialog {
         id: customerSelectionDialog
         objectName: "customerSelectionDialog"
-        onCustomerSelected: function(id, name) {
-            root.selectedCustomerId = id
-            customerField.text = name
+        onCustomerSelected: function (id, name) {
+            root.selectedCustomerId = id;
+            customerField.text = name;
         }
     }
 
@@ -299,9 +323,9 @@ Dialog {
         id: customerDialog
         objectName: "customerDialog"
         homePageRef: null
-        onCustomerSaved: function(id, name) {
+        onCustomerSaved: function (id, name) {
             if (id !== null && id === root.selectedCustomerId)
-                customerField.text = name
+                customerField.text = name;
         }
     }
 

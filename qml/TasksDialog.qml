@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // The tasks due on one day, as the task service's day cache holds them. The hosting
@@ -17,23 +15,22 @@ Dialog {
     signal taskOpenRequested(var task)
     signal taskActionsRequested(var task)
 
-    readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"),
-        qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
+    readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"), qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
 
     function showDay(key) {
-        dialogDateKey = key
-        dialogTasks = taskService.tasksForDate(key)
-        open()
+        dialogDateKey = key;
+        dialogTasks = taskService.tasksForDate(key);
+        open();
     }
 
     function refresh() {
         if (visible && dialogDateKey !== "")
-            dialogTasks = taskService.tasksForDate(dialogDateKey)
+            dialogTasks = taskService.tasksForDate(dialogDateKey);
     }
 
     function weekdayOf(key) {
-        const day = DateText.parseDay(key)
-        return day ? weekdayNames[day.getDay()] : ""
+        const day = DateText.parseDay(key);
+        return day ? weekdayNames[day.getDay()] : "";
     }
 
     modal: true
@@ -56,9 +53,7 @@ Dialog {
                 objectName: "countLabel"
                 color: "#d0d0d0"
                 font.pixelSize: 13
-                text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0
-                      ? tasksDialog.dialogTasks.length + qsTr(" task")
-                      : qsTr("No tasks for this date")
+                text: tasksDialog.dialogTasks && tasksDialog.dialogTasks.length > 0 ? tasksDialog.dialogTasks.length + qsTr(" task") : qsTr("No tasks for this date")
             }
 
             ListView {
@@ -69,7 +64,8 @@ Dialog {
                 spacing: 6
                 clip: true
                 model: tasksDialog.dialogTasks
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                }
 
                 delegate: Rectangle {
                     id: entry
@@ -89,8 +85,7 @@ Dialog {
                         color: "white"
                         wrapMode: Text.Wrap
                         textFormat: Text.RichText
-                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level),
-                                                    entry.modelData.label)
+                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level), entry.modelData.label)
                     }
 
                     MouseArea {
@@ -99,11 +94,11 @@ Dialog {
                         cursorShape: Qt.PointingHandCursor
                         Accessible.role: Accessible.Button
                         Accessible.name: entry.modelData.label || ""
-                        onClicked: function(mouse) {
+                        onClicked: function (mouse) {
                             if (mouse.button === Qt.RightButton)
-                                tasksDialog.taskActionsRequested(entry.modelData)
+                                tasksDialog.taskActionsRequested(entry.modelData);
                             else
-                                tasksDialog.taskOpenRequested(entry.modelData)
+                                tasksDialog.taskOpenRequested(entry.modelData);
                         }
                     }
                 }

@@ -1,9 +1,7 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import "DateText.js" as DateText
 import "TextUtil.js" as TextUtil
 
 // One page of the user's tasks with search, filters, sorting and paging; hosts
@@ -16,129 +14,133 @@ Page {
     property bool selectedTaskActive: false
     property int focusTaskId: -1
 
-    readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible
-                                         || taskActionDialog.visible
+    readonly property bool overlayOpen: taskDialog.visible || expirePicker.visible || taskActionDialog.visible || exchange.dialogOpen
     readonly property list<int> pageSizes: [10, 25, 50, 100]
     // The filter box lists All, Done, Pending, then the level bands low to high.
     readonly property int firstBandIndex: 3
 
-    background: Item {}
+    background: Item {
+    }
 
     // --- functions other documents call ---------------------------------
-
     function openTask(taskId, showCustomerButton) {
-        taskDialog.openForEdit(taskId, showCustomerButton === undefined ? true : showCustomerButton)
+        taskDialog.openForEdit(taskId, showCustomerButton === undefined ? true : showCustomerButton);
     }
 
     function openNewTask(expireDateTime) {
-        taskDialog.openForCreate(expireDateTime === undefined ? null : expireDateTime)
+        taskDialog.openForCreate(expireDateTime === undefined ? null : expireDateTime);
     }
 
     function isTaskDialogOpen() {
-        return taskDialog.visible
+        return taskDialog.visible;
     }
 
     function editSelectedTask() {
         if (selectedRow < 0)
-            return
-        taskDialog.openForEdit(taskModel.taskIdAt(selectedRow))
+            return;
+        taskDialog.openForEdit(taskModel.taskIdAt(selectedRow));
     }
 
     function deleteSelectedTask() {
         if (selectedRow < 0)
-            return
-        var id = taskModel.taskIdAt(selectedRow)
+            return;
+        var id = taskModel.taskIdAt(selectedRow);
         if (id > 0)
-            taskService.deleteTask(id)
-        selectTaskRow(-1)
+            taskService.deleteTask(id);
+        selectTaskRow(-1);
     }
 
     // --- internal -------------------------------------------------------
-
     function selectTaskRow(row) {
-        selectedRow = row
-        selectedTaskActive = row >= 0 ? taskModel.activeAt(row) : false
+        selectedRow = row;
+        selectedTaskActive = row >= 0 ? taskModel.activeAt(row) : false;
     }
 
     function openTaskActionMenu() {
         if (selectedRow >= 0)
-            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive)
+            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive);
     }
 
     function filterIndex() {
         if (taskService.filterActive === 1)
-            return 1
+            return 1;
         if (taskService.filterActive === 0)
-            return 2
+            return 2;
         for (let band = 0; band < 3; ++band) {
             if (taskService.filterLevel === taskService.levelFilterValue(band))
-                return firstBandIndex + band
+                return firstBandIndex + band;
         }
-        return 0
+        return 0;
     }
 
     function applyFilterIndex(index) {
-        taskService.filterActive = -1
-        taskService.filterLevel = -1
+        taskService.filterActive = -1;
+        taskService.filterLevel = -1;
         if (index === 1)
-            taskService.filterActive = 1
+            taskService.filterActive = 1;
         else if (index === 2)
-            taskService.filterActive = 0
+            taskService.filterActive = 0;
         else if (index >= firstBandIndex)
-            taskService.filterLevel = taskService.levelFilterValue(index - firstBandIndex)
+            taskService.filterLevel = taskService.levelFilterValue(index - firstBandIndex);
     }
 
     function pageSizeIndex() {
-        var i = pageSizes.indexOf(taskService.pageSize)
-        return i < 0 ? 1 : i
+        var i = pageSizes.indexOf(taskService.pageSize);
+        return i < 0 ? 1 : i;
     }
 
     function clear_filters() {
-        searchName.text = ""
-        activeFilter.currentIndex = 0
-        taskService.filterName = ""
-        taskService.filterActive = -1
-        taskService.filterLevel = -1
-        expireFieldFrom.text = ""
-        expireFieldTo.text = ""
-        taskService.filterExpireFrom = ""
-        taskService.filterExpireTo = ""
-        activeFilter.currentIndex = Qt.binding(filterIndex)
-        followServiceFilters()
+        searchName.text = "";
+        activeFilter.currentIndex = 0;
+        taskService.filterName = "";
+        taskService.filterActive = -1;
+        taskService.filterLevel = -1;
+        expireFieldFrom.text = "";
+        expireFieldTo.text = "";
+        taskService.filterExpireFrom = "";
+        taskService.filterExpireTo = "";
+        activeFilter.currentIndex = Qt.binding(filterIndex);
+        followServiceFilters();
     }
 
     // Writing a field's text replaces its binding; put the bindings back so the
     // fields keep showing the service's filters.
     function followServiceFilters() {
-        searchName.text = Qt.binding(function() { return taskService.filterName })
-        expireFieldFrom.text = Qt.binding(function() { return taskService.filterExpireFrom })
-        expireFieldTo.text = Qt.binding(function() { return taskService.filterExpireTo })
+        searchName.text = Qt.binding(function () {
+                return taskService.filterName;
+            });
+        expireFieldFrom.text = Qt.binding(function () {
+                return taskService.filterExpireFrom;
+            });
+        expireFieldTo.text = Qt.binding(function () {
+                return taskService.filterExpireTo;
+            });
     }
 
     function headerClicked(column) {
-        var order
+        var order;
         if (column === taskService.sortColumn)
-            order = taskService.sortOrder === Qt.DescendingOrder ? Qt.AscendingOrder : Qt.DescendingOrder
+            order = taskService.sortOrder === Qt.DescendingOrder ? Qt.AscendingOrder : Qt.DescendingOrder;
         else
-            order = Qt.AscendingOrder
-        taskService.sort(column, order)
+            order = Qt.AscendingOrder;
+        taskService.sort(column, order);
     }
 
     function openExpirePicker(openerField) {
-        expirePicker.opener = openerField
-        var start = openerField ? parseDateTimeString(openerField.text.trim()) : null
-        expirePicker.openAt(start ? start : new Date())
+        expirePicker.opener = openerField;
+        var start = openerField ? parseDateTimeString(openerField.text.trim()) : null;
+        expirePicker.openAt(start ? start : new Date());
     }
 
     // The form of the expiry filter fields.
     function parseDateTimeString(text) {
-        return DateText.parse(text)
+        return DateText.parse(text);
     }
 
     Component.onCompleted: {
-        taskService.loadPage(1)
+        taskService.loadPage(1);
         if (focusTaskId > 0)
-            focusTimer.start()
+            focusTimer.start();
     }
 
     Timer {
@@ -163,7 +165,11 @@ Page {
                 TextField {
                     id: searchName
                     objectName: "searchName"
+                    // Gives way first when the toolbar is short of room.
                     Layout.preferredWidth: 400
+                    Layout.minimumWidth: 160
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 400
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     Accessible.name: placeholderText
                     text: taskService.filterName
@@ -176,9 +182,9 @@ Page {
                     model: [qsTr("All"), qsTr("Done"), qsTr("Pending"), qsTr("Low"), qsTr("Medium"), qsTr("High")]
                     currentIndex: tasksPage.filterIndex()
                     Accessible.name: qsTr("Filter")
-                    onActivated: function(index) {
-                        tasksPage.applyFilterIndex(index)
-                        currentIndex = Qt.binding(tasksPage.filterIndex)
+                    onActivated: function (index) {
+                        tasksPage.applyFilterIndex(index);
+                        currentIndex = Qt.binding(tasksPage.filterIndex);
                     }
                 }
 
@@ -191,7 +197,9 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireFrom
                     onTextChanged: taskService.filterExpireFrom = text
-                    TapHandler { onTapped: tasksPage.openExpirePicker(expireFieldFrom) }
+                    TapHandler {
+                        onTapped: tasksPage.openExpirePicker(expireFieldFrom)
+                    }
                 }
 
                 TextField {
@@ -203,7 +211,9 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireTo
                     onTextChanged: taskService.filterExpireTo = text
-                    TapHandler { onTapped: tasksPage.openExpirePicker(expireFieldTo) }
+                    TapHandler {
+                        onTapped: tasksPage.openExpirePicker(expireFieldTo)
+                    }
                 }
 
                 Button {
@@ -213,7 +223,9 @@ Page {
                     onClicked: tasksPage.clear_filters()
                 }
 
-                Label { text: "   " }
+                Label {
+                    text: "   "
+                }
 
                 Button {
                     objectName: "newButton"
@@ -242,7 +254,14 @@ Page {
                     onClicked: confirmDeleteInactive.open()
                 }
 
-                Item { Layout.fillWidth: true }
+                TaskExchangeControls {
+                    id: exchange
+                    dialogParent: tasksPage
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
             }
 
             // Table
@@ -287,7 +306,9 @@ Page {
                             }
                         }
 
-                        TapHandler { onTapped: tasksPage.headerClicked(headerCell.column) }
+                        TapHandler {
+                            onTapped: tasksPage.headerClicked(headerCell.column)
+                        }
                     }
                 }
 
@@ -301,20 +322,30 @@ Page {
                     columnSpacing: 1
                     rowSpacing: 1
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {}
-                    ScrollBar.horizontal: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar {
+                    }
+                    ScrollBar.horizontal: ScrollBar {
+                    }
 
-                    columnWidthProvider: function(column) {
+                    columnWidthProvider: function (column) {
                         switch (column) {
-                        case 0: return 50
-                        case 2: return 60
-                        case 3: return 60
-                        case 4: return 240
-                        case 5: return 140
-                        default: return Math.max(250, table.width - 560)
+                        case 0:
+                            return 50;
+                        case 2:
+                            return 60;
+                        case 3:
+                            return 60;
+                        case 4:
+                            return 240;
+                        case 5:
+                            return 140;
+                        default:
+                            return Math.max(250, table.width - 560);
                         }
                     }
-                    rowHeightProvider: function(row) { return 36 }
+                    rowHeightProvider: function (row) {
+                        return 36;
+                    }
                     onWidthChanged: forceLayout()
 
                     delegate: Rectangle {
@@ -382,18 +413,18 @@ Page {
                         MouseArea {
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: function(mouse) {
+                            onClicked: function (mouse) {
                                 if (tasksPage.overlayOpen)
-                                    return
-                                tasksPage.selectTaskRow(cell.row)
+                                    return;
+                                tasksPage.selectTaskRow(cell.row);
                                 if (mouse.button === Qt.RightButton)
-                                    tasksPage.openTaskActionMenu()
+                                    tasksPage.openTaskActionMenu();
                             }
-                            onDoubleClicked: function(mouse) {
+                            onDoubleClicked: function (mouse) {
                                 if (tasksPage.overlayOpen || mouse.button !== Qt.LeftButton)
-                                    return
-                                tasksPage.selectTaskRow(cell.row)
-                                tasksPage.editSelectedTask()
+                                    return;
+                                tasksPage.selectTaskRow(cell.row);
+                                tasksPage.editSelectedTask();
                             }
                         }
                     }
@@ -427,26 +458,52 @@ Page {
 
                 RowLayout {
                     spacing: 12
-                    Label { font.pixelSize: 14; color: TextUtil.levelColor(0); text: qsTr("Low: ") + taskService.lowLevelCount }
-                    Label { font.pixelSize: 14; color: TextUtil.levelColor(1); text: qsTr("Medium: ") + taskService.midLevelCount }
-                    Label { font.pixelSize: 14; color: TextUtil.levelColor(2); text: qsTr("High: ") + taskService.highLevelCount }
-                    Label { font.pixelSize: 14; color: "#8bc34a"; text: qsTr("Done: ") + taskService.activeCount }
-                    Label { font.pixelSize: 14; color: "#f44336"; text: qsTr("Pending: ") + taskService.inactiveCount }
-                    Label { font.pixelSize: 14; color: "#bbbbbb"; text: qsTr("Total: ") + taskService.totalCount }
+                    Label {
+                        font.pixelSize: 14
+                        color: TextUtil.levelColor(0)
+                        text: qsTr("Low: ") + taskService.lowLevelCount
+                    }
+                    Label {
+                        font.pixelSize: 14
+                        color: TextUtil.levelColor(1)
+                        text: qsTr("Medium: ") + taskService.midLevelCount
+                    }
+                    Label {
+                        font.pixelSize: 14
+                        color: TextUtil.levelColor(2)
+                        text: qsTr("High: ") + taskService.highLevelCount
+                    }
+                    Label {
+                        font.pixelSize: 14
+                        color: "#8bc34a"
+                        text: qsTr("Done: ") + taskService.activeCount
+                    }
+                    Label {
+                        font.pixelSize: 14
+                        color: "#f44336"
+                        text: qsTr("Pending: ") + taskService.inactiveCount
+                    }
+                    Label {
+                        font.pixelSize: 14
+                        color: "#bbbbbb"
+                        text: qsTr("Total: ") + taskService.totalCount
+                    }
                 }
 
-                Item { Layout.fillWidth: true }
+                Item {
+                    Layout.fillWidth: true
+                }
 
-                ComboBox {
+                NumberComboBox {
                     id: pageSizeBox
                     objectName: "pageSizeBox"
                     model: tasksPage.pageSizes
                     currentIndex: tasksPage.pageSizeIndex()
                     Accessible.name: qsTr("Page size")
-                    onActivated: function(index) {
-                        taskService.pageSize = tasksPage.pageSizes[index]
-                        taskService.loadPage(1)
-                        currentIndex = Qt.binding(tasksPage.pageSizeIndex)
+                    onActivated: function (index) {
+                        taskService.pageSize = tasksPage.pageSizes[index];
+                        taskService.loadPage(1);
+                        currentIndex = Qt.binding(tasksPage.pageSizeIndex);
                     }
                 }
             }
@@ -478,7 +535,7 @@ Page {
     TaskActionMenu {
         id: taskActionDialog
         anchors.centerIn: parent
-        onOpenRequested: (taskId) => tasksPage.openTask(taskId)
+        onOpenRequested: taskId => tasksPage.openTask(taskId)
         // The row's flag as the reload left it.
         onDoneToggled: tasksPage.selectTaskRow(tasksPage.selectedRow)
         onDeleted: tasksPage.selectTaskRow(-1)
@@ -490,12 +547,12 @@ Page {
         property TextField opener: null
         shortcutsEnabled: true
         width: Math.min(tasksPage.width - 24, 460)
-        onConfirmed: function(dateTime) {
+        onConfirmed: function (dateTime) {
             if (opener)
-                opener.text = DateText.format(dateTime)
-            opener = null
-            tasksPage.followServiceFilters()
-            close()
+                opener.text = DateText.format(dateTime);
+            opener = null;
+            tasksPage.followServiceFilters();
+            close();
         }
     }
 
@@ -507,16 +564,20 @@ Page {
         tableView: table
         searchField: searchName
         currentRow: tasksPage.selectedRow
-        condition: !taskDialog.visible && !expirePicker.visible && !taskActionDialog.visible
-        onSelectedRowRequested: function(row) { tasksPage.selectTaskRow(row) }
+        condition: !taskDialog.visible && !expirePicker.visible && !taskActionDialog.visible && !exchange.dialogOpen
+        onSelectedRowRequested: function (row) {
+            tasksPage.selectTaskRow(row);
+        }
     }
 
     Shortcut {
         sequence: "Ctrl+L"
         enabled: !taskDialog.visible
         onActivated: {
-            auth.logout()
-            tasksPage.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), { stackView: tasksPage.stackView })
+            auth.logout();
+            tasksPage.stackView.replace(Qt.resolvedUrl("LoginPage.qml"), {
+                    "stackView": tasksPage.stackView
+                });
         }
     }
 }

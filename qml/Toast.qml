@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,10 +15,10 @@ Popup {
 
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
-        toast.taskId = taskId
-        toast.message = msg
-        toast.subMessage = sub
-        open()
+        toast.taskId = taskId;
+        toast.message = msg;
+        toast.subMessage = sub;
+        open();
     }
 
     modal: false
@@ -62,16 +61,18 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
 
             Button {
                 objectName: "toastShow"
                 text: qsTr("Show")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
-                    toast.activated(toast.taskId)
+                    notifier.stopSound();
+                    toast.close();
+                    toast.activated(toast.taskId);
                 }
             }
 
@@ -80,8 +81,8 @@ Popup {
                 text: qsTr("Dismiss")
                 Accessible.name: text
                 onClicked: {
-                    notifier.stopSound()
-                    toast.close()
+                    notifier.stopSound();
+                    toast.close();
                 }
             }
         }

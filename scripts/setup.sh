@@ -19,12 +19,22 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models
   qml6-module-qt-labs-folderlistmodel qml6-module-qtcharts qml6-module-qtmultimedia
   qml6-module-qttest
+  # iCalendar export and import
+  libical-dev
+  # CalDAV sync: passwords in the Secret Service; a local server and a second client for the tests
+  qtkeychain-qt6-dev radicale python3-caldav
   # Qt Multimedia's GStreamer back end: without plugins-base constructing a player crashes;
   # plugins-good brings WAV parsing, MP3 decoding (mpg123) and the PulseAudio sink
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-  desktop-file-utils appstream
+  desktop-file-utils appstream libxcb1-dev
+  # two independent iCalendar readers that check the export, run with the system Python
+  python3-icalendar python3-vobject
+  # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # the format test (qmlformat comes with qt6-declarative-dev-tools)
+  clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)
   dpkg-dev
 )

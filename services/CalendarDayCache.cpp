@@ -36,8 +36,9 @@ constexpr qint64 kMsecsPerDay = 86400000;
 QString hourMinute(qint64 msecsOfDay)
 {
     const int minutes = int(msecsOfDay / 60000);
-    const QChar text[] = {QChar(u'0' + minutes / 600), QChar(u'0' + minutes / 60 % 10), QChar(u':'),
-                          QChar(u'0' + minutes % 60 / 10), QChar(u'0' + minutes % 10)};
+    const QChar text[] = { QChar(u'0' + minutes / 600), QChar(u'0' + minutes / 60 % 10),
+                           QChar(u':'), QChar(u'0' + minutes % 60 / 10),
+                           QChar(u'0' + minutes % 10) };
     return QString(text, 5);
 }
 
@@ -51,7 +52,10 @@ struct LocalDay
     qint64 endMsecs = 0;
     bool regular = false; // starts at 00:00 and lasts 24 hours: no zone change within
 
-    bool contains(qint64 msecs) const { return date.isValid() && msecs >= startMsecs && msecs < endMsecs; }
+    bool contains(qint64 msecs) const
+    {
+        return date.isValid() && msecs >= startMsecs && msecs < endMsecs;
+    }
 
     static LocalDay of(qint64 msecs)
     {

@@ -14,8 +14,8 @@ namespace {
 
 const QString kFilterNameKey = QStringLiteral("FilterName");
 
-static const QString kOwnedSql = QStringLiteral(
-    "SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
+static const QString kOwnedSql =
+    QStringLiteral("SELECT 1 FROM customers WHERE id = :id AND user_id = :uid");
 
 // The owner condition stands outside the parentheses, so it holds for every alternative.
 // The contact test is one uncorrelated list, built in a single pass over the contacts, not a
@@ -24,8 +24,8 @@ static const QString kFilterSql = QStringLiteral(R"( AND (name LIKE :name
      OR CAST(id AS TEXT) LIKE :name
      OR id IN (SELECT customer_id FROM customer_contacts WHERE value LIKE :name)))");
 
-static const QString kCountSql = QStringLiteral(
-    "SELECT COUNT(*) FROM customers WHERE user_id = :uid");
+static const QString kCountSql =
+    QStringLiteral("SELECT COUNT(*) FROM customers WHERE user_id = :uid");
 
 // The latest contact of a type wins: contact ids grow with every insert. Assembled with a
 // filter and the default sort:
@@ -63,14 +63,14 @@ static const QString kByIdSql = QStringLiteral(R"(
         WHERE id = :id
     )");
 
-static const QString kInsertCustomerSql = QStringLiteral(
-    "INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
+static const QString kInsertCustomerSql =
+    QStringLiteral("INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
 
-static const QString kUpdateCustomerSql = QStringLiteral(
-    "UPDATE customers SET name = :name, notes = :notes WHERE id = :id");
+static const QString kUpdateCustomerSql =
+    QStringLiteral("UPDATE customers SET name = :name, notes = :notes WHERE id = :id");
 
-static const QString kDeleteContactsSql = QStringLiteral(
-    "DELETE FROM customer_contacts WHERE customer_id = :customer_id");
+static const QString kDeleteContactsSql =
+    QStringLiteral("DELETE FROM customer_contacts WHERE customer_id = :customer_id");
 
 static const QString kInsertContactSql = QStringLiteral(
     "INSERT INTO customer_contacts (customer_id, type, value, label) "
@@ -78,8 +78,8 @@ static const QString kInsertContactSql = QStringLiteral(
 
 static const QString kDeleteCustomerSql = QStringLiteral("DELETE FROM customers WHERE id = :id");
 
-static const QString kDetachTasksSql = QStringLiteral(
-    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
+static const QString kDetachTasksSql =
+    QStringLiteral("UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
 // text, an empty one included.
@@ -100,12 +100,13 @@ CustomerService::CustomerService(DbManager *db, AuthService *auth, CustomerTable
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("customer"), {10, 4, 1, 5})
+    , m_list(QStringLiteral("customer"), { 10, 4, 1, 5 })
 {
     m_filterName = m_list.stored(kFilterNameKey, QString()).toString();
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &CustomerService::pageSizeChanged);
-    connect(&m_list, &PagedListState::currentPageChanged, this, &CustomerService::currentPageChanged);
+    connect(&m_list, &PagedListState::currentPageChanged, this,
+            &CustomerService::currentPageChanged);
     connect(&m_list, &PagedListState::totalPagesChanged, this, &CustomerService::totalPagesChanged);
     connect(&m_list, &PagedListState::sortChanged, this, &CustomerService::sortChanged);
 }
@@ -136,7 +137,8 @@ int CustomerService::countCustomers() const
         statement(m_filterName.isEmpty() ? kCountSql : kCountSql + kFilterSql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+        query->bindValue(QStringLiteral(":name"),
+                         QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
     const int count = query->exec() && query->next() ? query->value(0).toInt() : 0;
     query->finish();
     return count;
@@ -145,10 +147,8 @@ int CustomerService::countCustomers() const
 QString CustomerService::sortExpression() const
 {
     switch (m_list.sortColumn()) {
-    case 0:
-        return QStringLiteral("id");
-    case 1:
-        return QStringLiteral("name");
+    case 0: return QStringLiteral("id");
+    case 1: return QStringLiteral("name");
     default:
         // Phone and email have no order of their own and fall back to creation time.
         return QStringLiteral("create_at");
@@ -165,9 +165,9 @@ QList<QVariantMap> CustomerService::loadContacts(int customerId) const
     if (query->exec()) {
         while (query->next()) {
             contacts.append(QVariantMap{
-                {QStringLiteral("type"), query->value(0).toString()},
-                {QStringLiteral("value"), query->value(1).toString()},
-                {QStringLiteral("label"), query->value(2).toString()},
+                { QStringLiteral("type"), query->value(0).toString() },
+                { QStringLiteral("value"), query->value(1).toString() },
+                { QStringLiteral("label"), query->value(2).toString() },
             });
         }
     }
@@ -212,13 +212,15 @@ void CustomerService::loadPage(int page)
     QString sql = kPageSql;
     if (!m_filterName.isEmpty())
         sql += kFilterSql;
-    sql += kOrderSql + sortExpression() + (m_list.sortOrder() == 1 ? kDescSql : kAscSql) + kLimitSql;
+    sql += kOrderSql + sortExpression() + (m_list.sortOrder() == 1 ? kDescSql : kAscSql)
+        + kLimitSql;
 
     QList<CustomerRow> rows;
     const std::shared_ptr<QSqlQuery> query = statement(sql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+        query->bindValue(QStringLiteral(":name"),
+                         QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
     query->bindValue(QStringLiteral(":lim"), m_list.pageSize());
     query->bindValue(QStringLiteral(":off"), m_list.offset());
     if (query->exec()) {
@@ -250,9 +252,9 @@ QVariantMap CustomerService::customerById(int id) const
         return {};
     }
     QVariantMap customer{
-        {QStringLiteral("id"), query->value(0).toInt()},
-        {QStringLiteral("name"), query->value(1).toString()},
-        {QStringLiteral("notes"), query->value(2).toString()},
+        { QStringLiteral("id"), query->value(0).toInt() },
+        { QStringLiteral("name"), query->value(1).toString() },
+        { QStringLiteral("notes"), query->value(2).toString() },
     };
     query->finish();
     customer.insert(QStringLiteral("contacts"), QVariant::fromValue(loadContacts(id)));

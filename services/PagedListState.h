@@ -48,7 +48,7 @@ public:
     QVariant stored(const QString &name, const QVariant &fallback) const;
 
     // A filter setter: compare, store, persist, announce through `notify`, reload page 1.
-    template <typename T, typename Notify>
+    template<typename T, typename Notify>
     void setFilter(T &field, const T &value, const QString &name, Notify &&notify)
     {
         if (field == value)

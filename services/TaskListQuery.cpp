@@ -15,7 +15,8 @@ namespace {
 // counters, the level counts of pending tasks and, for a filter of band and flag only, the
 // number of matching rows. SQLite makes the comparisons, so odd stored values count exactly as
 // in a SUM(active = 1).
-static const QString kCountsSql = QStringLiteral(R"(
+static const QString kCountsSql =
+    QStringLiteral(R"(
     SELECT
         active = 1 AS done,
         active = 0 AS pending,
@@ -27,9 +28,9 @@ static const QString kCountsSql = QStringLiteral(R"(
     WHERE user_id = :uid
     GROUP BY active, level
 )")
-                                      .arg(LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")),
-                                           LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")),
-                                           LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")));
+        .arg(LevelBand::sqlCondition(LevelBand::Low, QStringLiteral("level")),
+             LevelBand::sqlCondition(LevelBand::Medium, QStringLiteral("level")),
+             LevelBand::sqlCondition(LevelBand::High, QStringLiteral("level")));
 enum CountsColumn { CDone, CPending, CLow, CMid, CHigh, CRows };
 
 // The join matches at most one customer per task (customers.id is the key), so it changes the
@@ -43,6 +44,13 @@ static const QString kCountJoinedSql = QStringLiteral(R"(SELECT COUNT(*)
     LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
     WHERE tasks.user_id = :uid
     )");
+
+static const QString kIdsSql = QStringLiteral(R"(SELECT tasks.id
+    FROM tasks
+    LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+    WHERE tasks.user_id = :uid
+    )");
+static const QString kIdsOrder = QStringLiteral("\n    ORDER BY tasks.id");
 
 // The page is chosen by ids first, so that the rows skipped by OFFSET cost one index entry each
 // and only the rows of the page are read and joined. A customer counts only when it belongs to
@@ -78,7 +86,8 @@ static const QString kListSql = QStringLiteral(R"(
         SELECT tasks.id AS page_id
         FROM tasks
 )");
-static const QString kListJoinInner = QStringLiteral(R"(        LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
+static const QString kListJoinInner = QStringLiteral(
+    R"(        LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
 )");
 static const QString kListWhereInner = QStringLiteral(R"(        WHERE tasks.user_id = :uid
         )");
@@ -86,7 +95,17 @@ static const QString kListPageEnd = QStringLiteral(R"(        LIMIT :lim OFFSET 
     ) AS page
     CROSS JOIN tasks ON tasks.id = page.page_id
     LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id)");
-enum ListColumn { LId, LName, LNotes, LActive, LExpireAt, LCreateAt, LLevel, LCustomerId, LCustomerName };
+enum ListColumn {
+    LId,
+    LName,
+    LNotes,
+    LActive,
+    LExpireAt,
+    LCreateAt,
+    LLevel,
+    LCustomerId,
+    LCustomerName
+};
 
 static const QString kExpireFromFragment = QStringLiteral(" AND tasks.expire_at >= :expireFrom");
 static const QString kExpireToFragment = QStringLiteral(" AND tasks.expire_at <= :expireTo");
@@ -118,7 +137,8 @@ struct Where
     {
         if (LevelBand::isFilterValue(filter.level)) {
             const LevelBand::Band band = LevelBand::of(filter.level);
-            sql += QLatin1String(" AND ") + LevelBand::sqlCondition(band, QStringLiteral("tasks.level"));
+            sql += QLatin1String(" AND ")
+                + LevelBand::sqlCondition(band, QStringLiteral("tasks.level"));
         }
         if (!filter.expireFrom.isEmpty())
             sql += kExpireFromFragment;
@@ -135,13 +155,16 @@ struct Where
     {
         query.bindValue(QStringLiteral(":uid"), userId);
         if (!filter.name.isEmpty())
-            query.bindValue(QStringLiteral(":name"), QString(QLatin1Char('%') + filter.name + QLatin1Char('%')));
+            query.bindValue(QStringLiteral(":name"),
+                            QString(QLatin1Char('%') + filter.name + QLatin1Char('%')));
         if (filter.active != -1)
             query.bindValue(QStringLiteral(":active"), filter.active);
         if (!filter.expireFrom.isEmpty())
-            query.bindValue(QStringLiteral(":expireFrom"), StoredTime::boundForColumn(filter.expireFrom));
+            query.bindValue(QStringLiteral(":expireFrom"),
+                            StoredTime::boundForColumn(filter.expireFrom));
         if (!filter.expireTo.isEmpty())
-            query.bindValue(QStringLiteral(":expireTo"), StoredTime::boundForColumn(filter.expireTo));
+            query.bindValue(QStringLiteral(":expireTo"),
+                            StoredTime::boundForColumn(filter.expireTo));
     }
 };
 
@@ -150,12 +173,9 @@ bool bandMatches(int filterLevel, bool low, bool medium, bool high)
     if (!LevelBand::isFilterValue(filterLevel))
         return true;
     switch (LevelBand::of(filterLevel)) {
-    case LevelBand::Low:
-        return low;
-    case LevelBand::Medium:
-        return medium;
-    case LevelBand::High:
-        break;
+    case LevelBand::Low: return low;
+    case LevelBand::Medium: return medium;
+    case LevelBand::High: break;
     }
     return high;
 }
@@ -209,7 +229,9 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
                 counts.medium += isMid ? rows : 0;
                 counts.high += isHigh ? rows : 0;
             }
-            const bool flagMatches = filter.active == 1 ? isDone : filter.active == 0 ? isPending : true;
+            const bool flagMatches = filter.active == 1 ? isDone
+                : filter.active == 0                    ? isPending
+                                                        : true;
             if (flagMatches && bandMatches(filter.level, isLow, isMid, isHigh))
                 counts.matching += rows;
         }
@@ -232,11 +254,28 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter) const
     return count;
 }
 
+QList<int> TaskListQuery::matchingIds(int userId, const TaskFilter &filter) const
+{
+    const Where where(filter);
+    const std::shared_ptr<QSqlQuery> prepared =
+        m_db->statements().prepared(kIdsSql + where.sql + kIdsOrder);
+    QSqlQuery &query = *prepared;
+    Where::bind(query, userId, filter);
+    QList<int> ids;
+    if (query.exec()) {
+        while (query.next())
+            ids.append(query.value(0).toInt());
+    }
+    query.finish();
+    return ids;
+}
+
 QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, int sortColumn,
                                    int sortOrder, qint64 offset, qint64 limit, qint64 count) const
 {
     const Where where(filter);
-    const QString &expression = kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
+    const QString &expression =
+        kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
     const bool descending = sortOrder != 0;
     const QString orderBy = kOrderBy + expression + (descending ? kDesc : kAsc) + kTieBreak;
     // A page in the back half is read from the other end (the order is total, ids break ties),

@@ -44,6 +44,8 @@ public:
 
     TaskCounts counts(int userId, const TaskFilter &filter) const;
     qint64 countMatching(int userId, const TaskFilter &filter) const;
+    // The ids of every matching row, ascending: what the list shows, all pages of it.
+    QList<int> matchingIds(int userId, const TaskFilter &filter) const;
     // The rows [offset, offset + limit) of the `count` matching rows in the order of
     // `sortColumn` (0..5; any other value orders by creation) and `sortOrder` (0 ascending).
     QList<TaskRow> page(int userId, const TaskFilter &filter, int sortColumn, int sortOrder,

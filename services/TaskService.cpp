@@ -10,6 +10,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -26,27 +27,33 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 // --- writes ---
 
 static const QString kInsertSql = QStringLiteral(R"(
-        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id)
-        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId)
+        INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id,
+                           uid, updated_at, completed_at)
+        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId,
+                :taskUid, :now, CASE WHEN :active = 1 THEN :now END)
     )");
 static const QString kUpdateSql = QStringLiteral(R"(
         UPDATE tasks
         SET name = :name, active = :active, notes = :notes, expire_at = :expire,
-            expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId
+            expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId,
+            updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kUpdateDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = :active
+        SET active = :active, updated_at = :now,
+            completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
     )");
 static const QString kToggleDoneSql = QStringLiteral(R"(
         UPDATE tasks
-        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END
+        SET active = CASE WHEN active = 1 THEN 0 ELSE 1 END, updated_at = :now,
+            completed_at = CASE WHEN active = 1 THEN NULL ELSE :now END
         WHERE id = :id AND user_id = :uid
     )");
-static const QString kDeleteSql = QStringLiteral(
-    "DELETE FROM tasks WHERE id = :id AND user_id = :uid");
+static const QString kDeleteSql =
+    QStringLiteral("DELETE FROM tasks WHERE id = :id AND user_id = :uid");
 static const QString kDeleteDoneSql = QStringLiteral(R"(
         DELETE FROM tasks
         WHERE user_id = :uid AND active = 1
@@ -102,8 +109,8 @@ static const QString kStatsHeadSql = QStringLiteral(R"(
           AND expire_at IS NOT NULL
     )");
 static const QString kStatsFromFragment = QStringLiteral(" AND expire_at >= :expireFrom");
-static const QString kStatsWindowFragment = QStringLiteral(
-    " AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
+static const QString kStatsWindowFragment =
+    QStringLiteral(" AND expire_at BETWEEN DATE('now', '-10 days') AND DATE('now', '+30 days')");
 static const QString kStatsToFragment = QStringLiteral(" AND expire_at <= :expireTo");
 static const QString kStatsTailSql = QStringLiteral(R"(
         GROUP BY day
@@ -131,6 +138,12 @@ void bindDue(QSqlQuery &query, const QDateTime &expireAt)
                                   : StoredTime::nullInteger());
 }
 
+// Every write stamps the task's last change (done turning on stamps its completion too).
+void bindWriteTime(QSqlQuery &query)
+{
+    query.bindValue(QStringLiteral(":now"), StoredTime::text(QDateTime::currentDateTimeUtc()));
+}
+
 int normalizedActive(int active)
 {
     return active == 0 || active == 1 ? active : -1;
@@ -148,7 +161,7 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_db(db)
     , m_auth(auth)
     , m_model(model)
-    , m_list(QStringLiteral("task"), {25, 5, 1, 6})
+    , m_list(QStringLiteral("task"), { 25, 5, 1, 6 })
     , m_query(db)
     , m_calendar(db)
 {
@@ -231,8 +244,8 @@ void TaskService::loadPage(int page)
         return;
     const int userId = m_auth->userId();
     const TaskCounts counts = m_query.counts(userId, m_filter);
-    const qint64 matching =
-        counts.matchingKnown ? counts.matching : m_query.countMatching(userId, m_filter);
+    const qint64 matching = counts.matchingKnown ? counts.matching
+                                                 : m_query.countMatching(userId, m_filter);
 
     if (counts.read) {
         m_totalCount = int(counts.total);
@@ -267,8 +280,8 @@ bool TaskService::execWrite(QSqlQuery &query)
     return true;
 }
 
-bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active,
-                             int level, int customerId, const QString &notes)
+bool TaskService::createTask(const QString &name, const QDateTime &expireAt, bool active, int level,
+                             int customerId, const QString &notes)
 {
     if (!ready())
         return false;
@@ -284,6 +297,8 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     bindDue(query, expireAt);
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    query.bindValue(QStringLiteral(":taskUid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -302,6 +317,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -314,6 +330,7 @@ bool TaskService::updateTaskDone(int id, bool active)
     query.bindValue(QStringLiteral(":active"), active ? 1 : 0);
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query);
 }
 
@@ -325,6 +342,7 @@ bool TaskService::toggleDone(int id)
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
+    bindWriteTime(query);
     return execWrite(query);
 }
 

@@ -26,10 +26,10 @@ class TaskService : public QObject
     Q_PROPERTY(int totalPages READ totalPages NOTIFY totalPagesChanged)
     Q_PROPERTY(QString filterName READ filterName WRITE setFilterName NOTIFY filterNameChanged)
     Q_PROPERTY(int filterActive READ filterActive WRITE setFilterActive NOTIFY filterActiveChanged)
-    Q_PROPERTY(QString filterExpireFrom READ filterExpireFrom WRITE setFilterExpireFrom
-                   NOTIFY filterExpireFromChanged)
-    Q_PROPERTY(QString filterExpireTo READ filterExpireTo WRITE setFilterExpireTo
-                   NOTIFY filterExpireToChanged)
+    Q_PROPERTY(QString filterExpireFrom READ filterExpireFrom WRITE setFilterExpireFrom NOTIFY
+                   filterExpireFromChanged)
+    Q_PROPERTY(QString filterExpireTo READ filterExpireTo WRITE setFilterExpireTo NOTIFY
+                   filterExpireToChanged)
     Q_PROPERTY(int filterLevel READ filterLevel WRITE setFilterLevel NOTIFY filterLevelChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY countsChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY countsChanged)
@@ -64,6 +64,8 @@ public:
     QVariantList dailyTotals() const { return m_dailyTotals; }
     QVariantList dailyCompleted() const { return m_dailyCompleted; }
     QStringList dailyLabels() const { return m_dailyLabels; }
+    // The search and filters of the list as they stand, e.g. for an export of what it shows.
+    const TaskFilter &filter() const { return m_filter; }
 
     void setPageSize(int size);
     void setFilterName(const QString &text);
@@ -76,9 +78,8 @@ public:
     Q_INVOKABLE bool createTask(const QString &name, const QDateTime &expireAt, bool active = true,
                                 int level = 1, int customerId = -1,
                                 const QString &notes = QString());
-    Q_INVOKABLE bool updateTask(int id, const QString &name, bool active,
-                                const QDateTime &expireAt, int level, int customerId = -1,
-                                const QString &notes = QString());
+    Q_INVOKABLE bool updateTask(int id, const QString &name, bool active, const QDateTime &expireAt,
+                                int level, int customerId = -1, const QString &notes = QString());
     Q_INVOKABLE bool updateTaskDone(int id, bool active);
     // Flips the stored done state in one statement, so that no stale view can decide it.
     Q_INVOKABLE bool toggleDone(int id);

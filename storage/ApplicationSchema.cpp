@@ -1,4 +1,6 @@
 #include "SchemaUpgrade.h"
+#include "SyncSchemaStep.h"
+#include "TaskIdentityStep.h"
 
 #include <QSqlQuery>
 
@@ -15,40 +17,51 @@ static const Index kIndexes[] = {
     // Tasks: each list order of the owner's rows (ties by id) without a sort step, the
     // counters and level counts from an index alone, due ranges and days, the search
     // count and a customer's tasks.
-    {QStringLiteral("idx_tasks_user"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)")},
-    {QStringLiteral("idx_tasks_user_create"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)")},
-    {QStringLiteral("idx_tasks_user_name"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)")},
-    {QStringLiteral("idx_tasks_user_level"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)")},
-    {QStringLiteral("idx_tasks_user_active"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)")},
-    {QStringLiteral("idx_tasks_user_active_desc"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)")},
-    {QStringLiteral("idx_tasks_user_active_level"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)")},
-    {QStringLiteral("idx_tasks_user_epoch"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)")},
-    {QStringLiteral("idx_tasks_user_expire"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)")},
-    {QStringLiteral("idx_tasks_user_customer"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)")},
+    { QStringLiteral("idx_tasks_user"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user ON tasks (user_id)") },
+    { QStringLiteral("idx_tasks_user_create"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_create ON tasks (user_id, create_at DESC)") },
+    { QStringLiteral("idx_tasks_user_name"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_name ON tasks (user_id, name COLLATE NOCASE)") },
+    { QStringLiteral("idx_tasks_user_level"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_user_level ON tasks (user_id, level)") },
+    { QStringLiteral("idx_tasks_user_active"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_active ON tasks (user_id, active)") },
+    { QStringLiteral("idx_tasks_user_active_desc"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_desc ON tasks (user_id, active DESC)") },
+    { QStringLiteral("idx_tasks_user_active_level"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_active_level ON tasks (user_id, active, level)") },
+    { QStringLiteral("idx_tasks_user_epoch"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_epoch ON tasks (user_id, expire_at_epoch)") },
+    { QStringLiteral("idx_tasks_user_expire"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_expire ON tasks (user_id, expire_at, active)") },
+    { QStringLiteral("idx_tasks_user_customer"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_tasks_user_customer ON tasks (user_id, customer_id, name)") },
     // Customer list: the owner's rows in id, creation or name order without a sort step;
     // the narrow one also serves the count.
-    {QStringLiteral("idx_customers_user"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)")},
-    {QStringLiteral("idx_customers_user_create"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)")},
-    {QStringLiteral("idx_customers_user_name"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)")},
+    { QStringLiteral("idx_customers_user"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customers_user ON customers (user_id)") },
+    { QStringLiteral("idx_customers_user_create"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_create ON customers (user_id, create_at)") },
+    { QStringLiteral("idx_customers_user_name"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customers_user_name ON customers (user_id, name)") },
     // A customer's contacts, and its latest contact of one type (the row id ends each entry).
-    {QStringLiteral("idx_customer_contacts_customer_type"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)")},
+    { QStringLiteral("idx_customer_contacts_customer_type"),
+      QStringLiteral(
+          "CREATE INDEX IF NOT EXISTS idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)") },
     // Detaching a deleted customer's tasks looks them up by customer alone.
-    {QStringLiteral("idx_tasks_customer"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)")},
+    { QStringLiteral("idx_tasks_customer"),
+      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_tasks_customer ON tasks (customer_id)") },
 };
 
 SchemaUpgrade::Step indexesStep()
@@ -83,6 +96,8 @@ const SchemaUpgrade &SchemaUpgrade::application()
     // any earlier version is brought forward along the same path.
     static const SchemaUpgrade upgrade({
         indexesStep(),
+        taskIdentityStep(),
+        syncStateStep(),
     });
     return upgrade;
 }

@@ -10,10 +10,9 @@
 #include <QPointer>
 #include <QThread>
 
-
 namespace {
 
-std::atomic<int> g_workerCount{0};
+std::atomic<int> g_workerCount{ 0 };
 
 } // namespace
 
@@ -62,10 +61,13 @@ public:
         m_sinceReport.restart();
         const double value = total > 0 ? double(done) / double(total) : -1.0;
         QPointer<DatabaseWorker> owner = m_owner;
-        QMetaObject::invokeMethod(owner.data(), [owner, value] {
-            if (owner)
-                owner->publishProgress(value);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner.data(),
+            [owner, value] {
+                if (owner)
+                    owner->publishProgress(value);
+            },
+            Qt::QueuedConnection);
     }
 
     bool cancelled() const override { return m_cancel->load(); }
@@ -93,7 +95,8 @@ DatabaseWorker::~DatabaseWorker()
         m_cancel->store(true);
     // Queued behind a job that has not begun yet, so that it still runs (or, cancelled,
     // stops at its first check) rather than being dropped unseen.
-    QMetaObject::invokeMethod(m_runner, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_runner, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_thread;
 }
@@ -113,21 +116,26 @@ bool DatabaseWorker::start(const QString &label, bool cancellable, Job job, Done
     QPointer<DatabaseWorker> self(this);
     auto cancel = m_cancel;
     Runner *runner = m_runner;
-    QMetaObject::invokeMethod(m_runner, [self, cancel, runner, job = std::move(job),
-                                         done = std::move(done)]() mutable {
-        Control control(self, cancel);
-        const QVariant result = job(*runner->database(), control);
-        QMetaObject::invokeMethod(self.data(), [self, result, done = std::move(done)] {
-            if (!self)
-                return;
-            self->m_busy = false;
-            self->m_cancel.reset();
-            Q_EMIT self->busyChanged();
-            if (done)
-                done(result);
-            Q_EMIT self->finished();
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_runner,
+        [self, cancel, runner, job = std::move(job), done = std::move(done)]() mutable {
+            Control control(self, cancel);
+            const QVariant result = job(*runner->database(), control);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, result, done = std::move(done)] {
+                    if (!self)
+                        return;
+                    self->m_busy = false;
+                    self->m_cancel.reset();
+                    Q_EMIT self->busyChanged();
+                    if (done)
+                        done(result);
+                    Q_EMIT self->finished();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -9,8 +9,8 @@
 namespace {
 
 static const QString kTableInfoSql = QStringLiteral("SELECT name FROM pragma_table_info(:table)");
-static const QString kObjectSql = QStringLiteral(
-    "SELECT 1 FROM sqlite_master WHERE type = :type AND name = :name");
+static const QString kObjectSql =
+    QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = :type AND name = :name");
 
 class NoProgress : public UpgradeProgress
 {
@@ -98,8 +98,9 @@ bool SchemaUpgrade::addColumn(QSqlDatabase &db, const QString &table, const QStr
     if (hasColumn(db, table, column))
         return true;
     // Names are the program's own constants, never user text: SQL has no parameters for them.
-    return exec(db, QLatin1String("ALTER TABLE ") + table + QLatin1String(" ADD COLUMN ") + column
-                        + QLatin1Char(' ') + declaration);
+    return exec(db,
+                QLatin1String("ALTER TABLE ") + table + QLatin1String(" ADD COLUMN ") + column
+                    + QLatin1Char(' ') + declaration);
 }
 
 bool SchemaUpgrade::exec(QSqlDatabase &db, const QString &sql)
@@ -107,6 +108,7 @@ bool SchemaUpgrade::exec(QSqlDatabase &db, const QString &sql)
     QSqlQuery query(db);
     if (query.exec(sql))
         return true;
-    qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n" << qUtf8Printable(sql);
+    qCWarning(lcStorage) << "SQL failed:" << query.lastError().text() << "\n"
+                         << qUtf8Printable(sql);
     return false;
 }

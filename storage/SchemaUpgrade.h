@@ -39,7 +39,8 @@ public:
     bool isNeeded(const QSqlDatabase &db) const;
     // Runs every step that is not done, in one transaction. False (nothing changed) when a
     // step failed or the progress said cancelled.
-    bool apply(QSqlDatabase db, UpgradeProgress *progress = nullptr, QString *error = nullptr) const;
+    bool apply(QSqlDatabase db, UpgradeProgress *progress = nullptr,
+               QString *error = nullptr) const;
 
     // Building blocks of steps.
     static bool hasColumn(const QSqlDatabase &db, const QString &table, const QString &column);

@@ -68,12 +68,25 @@ QString text(const QDateTime &dateTime)
     return dateTime.toUTC().toString(Qt::ISODateWithMs);
 }
 
+QString timestampText(const QDateTime &dateTime)
+{
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QDateTime toLocal(const QVariant &stored)
 {
     qint64 msecs = 0;
     if (stored.isNull() || !toMSecsSinceEpoch(stored.toString(), &msecs))
         return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+QDateTime toUtc(const QVariant &stored)
+{
+    qint64 msecs = 0;
+    if (stored.isNull() || !toMSecsSinceEpoch(stored.toString(), &msecs))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 bool toMSecsSinceEpoch(const QString &stored, qint64 *msecs)

@@ -18,10 +18,18 @@ QString dayFormat();
 // writes for a bound UTC date-time, and what the due columns hold.
 QString text(const QDateTime &dateTime);
 
+// The form of SQLite's CURRENT_TIMESTAMP, "yyyy-MM-dd HH:mm:ss" in UTC, which the creation
+// columns hold; a row written with a known creation time keeps the column's one form.
+QString timestampText(const QDateTime &dateTime);
+
 // A stored text read as UTC, whatever zone suffix it carries (SQLite's own
 // "YYYY-MM-DD HH:MM:SS" included), and given in local time; invalid for NULL or a text that
 // is no date-time.
 QDateTime toLocal(const QVariant &stored);
+
+// The same instant as a UTC date-time: no local-time conversion, which costs a time-zone
+// lookup per call (bulk readers such as exports read hundreds of thousands).
+QDateTime toUtc(const QVariant &stored);
 
 // Milliseconds since the epoch of a stored text; false for a text that is no date-time.
 bool toMSecsSinceEpoch(const QString &stored, qint64 *msecs);

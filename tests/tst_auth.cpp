@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <memory>
+using namespace Qt::StringLiterals;
 
 class TestAuth : public QObject
 {
@@ -38,11 +39,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("ok") << "anna" << "12345678" << "Anna Berg" << true;
-        QTest::newRow("7 characters") << "anna" << "1234567" << "Anna Berg" << false;
-        QTest::newRow("8 spaces") << "anna" << "        " << "Anna Berg" << true;
-        QTest::newRow("blank user") << "   " << "12345678" << "Anna Berg" << false;
-        QTest::newRow("blank full name") << "anna" << "12345678" << "  \t " << false;
+        QTest::newRow("ok") << "anna"
+                            << "12345678"
+                            << "Anna Berg" << true;
+        QTest::newRow("7 characters") << "anna"
+                                      << "1234567"
+                                      << "Anna Berg" << false;
+        QTest::newRow("8 spaces") << "anna"
+                                  << "        "
+                                  << "Anna Berg" << true;
+        QTest::newRow("blank user") << "   "
+                                    << "12345678"
+                                    << "Anna Berg" << false;
+        QTest::newRow("blank full name") << "anna"
+                                         << "12345678"
+                                         << "  \t " << false;
     }
 
     void registerRules()
@@ -77,9 +88,12 @@ private Q_SLOTS:
     void duplicatesAndCase()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("carl"), QStringLiteral("password1"), QStringLiteral("Carl")));
-        QVERIFY(!auth.registerUser(QStringLiteral(" carl"), QStringLiteral("password2"), QStringLiteral("Other")));
-        QVERIFY(auth.registerUser(QStringLiteral("Carl"), QStringLiteral("password3"), QStringLiteral("Big Carl")));
+        QVERIFY(auth.registerUser(QStringLiteral("carl"), QStringLiteral("password1"),
+                                  QStringLiteral("Carl")));
+        QVERIFY(!auth.registerUser(QStringLiteral(" carl"), QStringLiteral("password2"),
+                                   QStringLiteral("Other")));
+        QVERIFY(auth.registerUser(QStringLiteral("Carl"), QStringLiteral("password3"),
+                                  QStringLiteral("Big Carl")));
         QVERIFY(auth.login(QStringLiteral("carl"), QStringLiteral("password1")));
         QCOMPARE(auth.userName(), QStringLiteral("Carl"));
     }
@@ -87,12 +101,18 @@ private Q_SLOTS:
     void samePasswordGetsTwoSalts()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("u1"), QStringLiteral("same pass"), QStringLiteral("One")));
-        QVERIFY(auth.registerUser(QStringLiteral("u2"), QStringLiteral("same pass"), QStringLiteral("Two")));
-        const QByteArray salt1 = userColumn(QStringLiteral("u1"), QStringLiteral("salt")).toByteArray();
-        const QByteArray salt2 = userColumn(QStringLiteral("u2"), QStringLiteral("salt")).toByteArray();
-        const QByteArray hash1 = userColumn(QStringLiteral("u1"), QStringLiteral("password_hash")).toByteArray();
-        const QByteArray hash2 = userColumn(QStringLiteral("u2"), QStringLiteral("password_hash")).toByteArray();
+        QVERIFY(auth.registerUser(QStringLiteral("u1"), QStringLiteral("same pass"),
+                                  QStringLiteral("One")));
+        QVERIFY(auth.registerUser(QStringLiteral("u2"), QStringLiteral("same pass"),
+                                  QStringLiteral("Two")));
+        const QByteArray salt1 =
+            userColumn(QStringLiteral("u1"), QStringLiteral("salt")).toByteArray();
+        const QByteArray salt2 =
+            userColumn(QStringLiteral("u2"), QStringLiteral("salt")).toByteArray();
+        const QByteArray hash1 =
+            userColumn(QStringLiteral("u1"), QStringLiteral("password_hash")).toByteArray();
+        const QByteArray hash2 =
+            userColumn(QStringLiteral("u2"), QStringLiteral("password_hash")).toByteArray();
         QCOMPARE(salt1.size(), 32);
         QCOMPARE(hash1.size(), 32);
         QVERIFY(salt1 != salt2);
@@ -103,7 +123,8 @@ private Q_SLOTS:
     void inactiveAccountCannotSignIn()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("dora"), QStringLiteral("password"), QStringLiteral("Dora")));
+        QVERIFY(auth.registerUser(QStringLiteral("dora"), QStringLiteral("password"),
+                                  QStringLiteral("Dora")));
         QSqlQuery q(m_db->database());
         QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0")));
         QVERIFY(!auth.login(QStringLiteral("dora"), QStringLiteral("password")));
@@ -113,17 +134,18 @@ private Q_SLOTS:
     void signalOrder()
     {
         AuthService auth(m_db.get());
-        QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"), QStringLiteral("Eve")));
+        QVERIFY(auth.registerUser(QStringLiteral("eve"), QStringLiteral("password"),
+                                  QStringLiteral("Eve")));
         QStringList order;
-        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << "loggedIn"; });
-        connect(&auth, &AuthService::userIdChanged, this, [&] { order << "userId"; });
-        connect(&auth, &AuthService::userNameChanged, this, [&] { order << "userName"; });
-        connect(&auth, &AuthService::loggedOut, this, [&] { order << "loggedOut"; });
+        connect(&auth, &AuthService::loggedInChanged, this, [&] { order << u"loggedIn"_s; });
+        connect(&auth, &AuthService::userIdChanged, this, [&] { order << u"userId"_s; });
+        connect(&auth, &AuthService::userNameChanged, this, [&] { order << u"userName"_s; });
+        connect(&auth, &AuthService::loggedOut, this, [&] { order << u"loggedOut"_s; });
 
         QVERIFY(!auth.login(QStringLiteral("eve"), QStringLiteral("wrong pass")));
         QVERIFY(order.isEmpty());
         QVERIFY(auth.login(QStringLiteral("eve"), QStringLiteral("password")));
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName" }));
+        QCOMPARE(order, (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s }));
         QVERIFY(auth.loggedIn());
         QVERIFY(auth.userId() > 0);
 
@@ -134,8 +156,9 @@ private Q_SLOTS:
         order.clear();
         auth.logout();
         auth.logout();
-        QCOMPARE(order, (QStringList{ "loggedIn", "userId", "userName", "loggedOut",
-                                      "loggedIn", "userId", "userName", "loggedOut" }));
+        QCOMPARE(order,
+                 (QStringList{ u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s,
+                               u"loggedIn"_s, u"userId"_s, u"userName"_s, u"loggedOut"_s }));
         QVERIFY(!auth.loggedIn());
         QCOMPARE(auth.userId(), -1);
         QCOMPARE(auth.userName(), QString());
@@ -145,7 +168,8 @@ private Q_SLOTS:
     {
         DbManager closed;
         AuthService auth(&closed);
-        QVERIFY(!auth.registerUser(QStringLiteral("fred"), QStringLiteral("password"), QStringLiteral("Fred")));
+        QVERIFY(!auth.registerUser(QStringLiteral("fred"), QStringLiteral("password"),
+                                   QStringLiteral("Fred")));
         QVERIFY(!auth.login(QStringLiteral("fred"), QStringLiteral("password")));
         AuthService none(nullptr);
         QVERIFY(!none.login(QStringLiteral("fred"), QStringLiteral("password")));

@@ -102,14 +102,17 @@ int runWriter(int argc, char **argv)
     CustomerTableModel customerModel;
     TaskService tasks(&db, &auth, &taskModel);
     CustomerService customers(&db, &auth, &customerModel);
-    QObject::connect(&customers, &CustomerService::tasksChanged, &tasks, &TaskService::onTasksChanged);
+    QObject::connect(&customers, &CustomerService::tasksChanged, &tasks,
+                     &TaskService::onTasksChanged);
     tasks.loadPage(1);
     customers.loadPage(1);
 
     QStringList customerNames = namesOf(db.database(), QStringLiteral("customers"));
     QStringList taskNames = namesOf(db.database(), QStringLiteral("tasks"));
     QRandomGenerator rng(seed);
-    const auto pick = [&rng](const QStringList &list) { return list.at(int(rng.bounded(quint32(list.size())))); };
+    const auto pick = [&rng](const QStringList &list) {
+        return list.at(int(rng.bounded(quint32(list.size()))));
+    };
     report("R");
 
     QElapsedTimer running;
@@ -124,7 +127,8 @@ int runWriter(int argc, char **argv)
             const int count = 1 + int(rng.bounded(6u));
             report(line + "CC " + name.toUtf8() + ' ' + QByteArray::number(generation) + ' '
                    + QByteArray::number(count));
-            ok = customers.createCustomer(name, customerNotes(generation, count), contactsOf(generation, count));
+            ok = customers.createCustomer(name, customerNotes(generation, count),
+                                          contactsOf(generation, count));
             if (ok)
                 customerNames << name;
         } else if (roll < 50) {
@@ -132,20 +136,25 @@ int runWriter(int argc, char **argv)
             const int count = int(rng.bounded(7u));
             report(line + "CU " + name.toUtf8() + ' ' + QByteArray::number(generation) + ' '
                    + QByteArray::number(count));
-            ok = customers.updateCustomer(idByName(db.database(), QStringLiteral("customers"), name), name,
-                                          customerNotes(generation, count), contactsOf(generation, count));
+            ok = customers.updateCustomer(
+                idByName(db.database(), QStringLiteral("customers"), name), name,
+                customerNotes(generation, count), contactsOf(generation, count));
         } else if (roll < 58) {
             const QString name = pick(customerNames);
             report(line + "CD " + name.toUtf8());
-            ok = customers.deleteCustomer(idByName(db.database(), QStringLiteral("customers"), name));
+            ok = customers.deleteCustomer(
+                idByName(db.database(), QStringLiteral("customers"), name));
             if (ok)
                 customerNames.removeOne(name);
         } else if (roll < 78 || taskNames.isEmpty()) {
             const QString name = QStringLiteral("t%1-%2").arg(round).arg(seq);
-            const QString customer = !customerNames.isEmpty() && rng.bounded(2u) ? pick(customerNames) : QStringLiteral("-");
+            const QString customer = !customerNames.isEmpty() && rng.bounded(2u)
+                ? pick(customerNames)
+                : QStringLiteral("-");
             report(line + "TC " + name.toUtf8() + " 0 " + customer.toUtf8());
             const int customerId = customer == QLatin1String("-")
-                ? 0 : idByName(db.database(), QStringLiteral("customers"), customer);
+                ? 0
+                : idByName(db.database(), QStringLiteral("customers"), customer);
             ok = tasks.createTask(name, QDateTime::currentDateTimeUtc().addDays(1), false,
                                   1 + int(rng.bounded(100u)), customerId, QStringLiteral("v0"));
             if (ok)
@@ -155,9 +164,9 @@ int runWriter(int argc, char **argv)
             report(line + "TU " + name.toUtf8() + ' ' + QByteArray::number(seq));
             const int id = idByName(db.database(), QStringLiteral("tasks"), name);
             const int customerId = tasks.taskById(id).value(QStringLiteral("customerId")).toInt();
-            ok = tasks.updateTask(id, name, rng.bounded(2u) == 1, QDateTime::currentDateTimeUtc().addDays(2),
-                                  1 + int(rng.bounded(100u)), customerId,
-                                  QStringLiteral("v%1").arg(seq));
+            ok = tasks.updateTask(
+                id, name, rng.bounded(2u) == 1, QDateTime::currentDateTimeUtc().addDays(2),
+                1 + int(rng.bounded(100u)), customerId, QStringLiteral("v%1").arg(seq));
         } else {
             const QString name = pick(taskNames);
             report(line + "TD " + name.toUtf8());
@@ -186,7 +195,8 @@ struct Entity
 
 QString describe(const Entity &e)
 {
-    return e.exists ? QStringLiteral("v%1/%2").arg(e.version).arg(e.count) : QStringLiteral("absent");
+    return e.exists ? QStringLiteral("v%1/%2").arg(e.version).arg(e.count)
+                    : QStringLiteral("absent");
 }
 
 struct Write
@@ -238,13 +248,15 @@ class TestCrashSafety : public QObject
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(m_path);
             if (!db.open()) {
-                QTest::qFail(qPrintable(context + QStringLiteral(": cannot reopen the file")), __FILE__, __LINE__);
+                QTest::qFail(qPrintable(context + QStringLiteral(": cannot reopen the file")),
+                             __FILE__, __LINE__);
                 return {};
             }
             QSqlQuery q(db);
             const auto expect = [&](bool condition, const QString &what) {
                 if (!condition)
-                    QTest::qFail(qPrintable(context + QStringLiteral(": ") + what), __FILE__, __LINE__);
+                    QTest::qFail(qPrintable(context + QStringLiteral(": ") + what), __FILE__,
+                                 __LINE__);
                 return condition;
             };
 
@@ -262,24 +274,26 @@ class TestCrashSafety : public QObject
                 const QString name = q.value(1).toString();
                 customerNames.insert(id, name);
                 const QStringList notes = q.value(2).toString().mid(1).split(QLatin1Char('/'));
-                Entity e { true, notes.value(0).toInt(), notes.value(1).toInt() };
+                Entity e{ true, notes.value(0).toInt(), notes.value(1).toInt() };
                 contacts.bindValue(QStringLiteral(":id"), id);
                 contacts.exec();
                 QStringList got;
                 while (contacts.next())
-                    got << contacts.value(0).toString() + QLatin1Char('|') + contacts.value(1).toString();
+                    got << contacts.value(0).toString() + QLatin1Char('|')
+                            + contacts.value(1).toString();
                 QStringList want;
                 for (const QVariantMap &c : contactsOf(e.version, e.count))
                     want << c.value(QStringLiteral("value")).toString() + QLatin1Char('|')
                             + c.value(QStringLiteral("label")).toString();
-                expect(got == want, QStringLiteral("customer %1 holds the contacts %2 instead of %3")
-                                        .arg(name, got.join(QLatin1Char(',')), want.join(QLatin1Char(','))));
+                expect(got == want,
+                       QStringLiteral("customer %1 holds the contacts %2 instead of %3")
+                           .arg(name, got.join(QLatin1Char(',')), want.join(QLatin1Char(','))));
                 actual.insert(QStringLiteral("C:") + name, e);
             }
 
             expect(q.exec(QStringLiteral("SELECT COUNT(*) FROM customer_contacts WHERE customer_id "
-                                         "NOT IN (SELECT id FROM customers)")) && q.next()
-                       && q.value(0).toInt() == 0,
+                                         "NOT IN (SELECT id FROM customers)"))
+                       && q.next() && q.value(0).toInt() == 0,
                    QStringLiteral("contacts of deleted customers are left"));
 
             q.exec(QStringLiteral("SELECT name, notes, customer_id FROM tasks"));
@@ -287,9 +301,11 @@ class TestCrashSafety : public QObject
                 const QString name = q.value(0).toString();
                 const int customer = q.value(2).toInt();
                 expect(customer == 0 || customerNames.contains(customer),
-                       QStringLiteral("task %1 still names the deleted customer %2").arg(name).arg(customer));
+                       QStringLiteral("task %1 still names the deleted customer %2")
+                           .arg(name)
+                           .arg(customer));
                 actual.insert(QStringLiteral("T:") + name,
-                              Entity { true, q.value(1).toString().mid(1).toInt(), 0 });
+                              Entity{ true, q.value(1).toString().mid(1).toInt(), 0 });
             }
         }
         QSqlDatabase::removeDatabase(connection);
@@ -311,7 +327,8 @@ class TestCrashSafety : public QObject
         QByteArray out;
         QElapsedTimer clock;
         clock.start();
-        while (!out.contains("R\n") && clock.elapsed() < 20000 && writer.state() == QProcess::Running) {
+        while (!out.contains("R\n") && clock.elapsed() < 20000
+               && writer.state() == QProcess::Running) {
             writer.waitForReadyRead(20);
             out += writer.readAllStandardOutput();
         }
@@ -325,7 +342,8 @@ class TestCrashSafety : public QObject
         writer.waitForFinished(10000);
         out += writer.readAllStandardOutput();
         if (!wasRunning) {
-            qWarning() << "the writer ended by itself:" << writer.exitCode() << writer.readAllStandardError();
+            qWarning() << "the writer ended by itself:" << writer.exitCode()
+                       << writer.readAllStandardError();
             return {};
         }
         QList<QByteArray> lines = out.split('\n');
@@ -358,7 +376,8 @@ private Q_SLOTS:
             const int delayMs = 20 + int(rng.bounded(400u));
             const QString context = QStringLiteral("seed %1, round %2").arg(seed).arg(round);
             const QList<QByteArray> lines = runAndKill(round, rng.generate(), delayMs);
-            QVERIFY2(!lines.isEmpty() && lines.first() == "R", qPrintable(context + QStringLiteral(": no writer")));
+            QVERIFY2(!lines.isEmpty() && lines.first() == "R",
+                     qPrintable(context + QStringLiteral(": no writer")));
 
             // Apply the acknowledged writes; keep the one that was under way at the kill.
             std::optional<Write> open;
@@ -366,7 +385,9 @@ private Q_SLOTS:
                 const QList<QByteArray> f = line.split(' ');
                 if (f.first() == "B") {
                     open = parseBegin(f);
-                    QVERIFY2(open, qPrintable(context + QStringLiteral(": bad line ") + QString::fromUtf8(line)));
+                    QVERIFY2(open,
+                             qPrintable(context + QStringLiteral(": bad line ")
+                                        + QString::fromUtf8(line)));
                 } else if (open && (f.first() == "A" || f.first() == "F")) {
                     if (f.first() == "A") {
                         m_expected[open->key()] = open->after;
@@ -388,15 +409,19 @@ private Q_SLOTS:
                 if (open && key == open->key()) {
                     // The write under way landed whole or not at all.
                     QVERIFY2(got == want || got == open->after,
-                             qPrintable(context + QStringLiteral(": %1 is %2, neither %3 nor %4")
-                                            .arg(key, describe(got), describe(want), describe(open->after))));
+                             qPrintable(context
+                                        + QStringLiteral(": %1 is %2, neither %3 nor %4")
+                                              .arg(key, describe(got), describe(want),
+                                                   describe(open->after))));
                     if (!(got == want))
                         ++landedUnacknowledged;
                     m_expected[key] = got;
                     continue;
                 }
-                QVERIFY2(got == want, qPrintable(context + QStringLiteral(": %1 is %2, acknowledged %3")
-                                                     .arg(key, describe(got), describe(want))));
+                QVERIFY2(got == want,
+                         qPrintable(context
+                                    + QStringLiteral(": %1 is %2, acknowledged %3")
+                                          .arg(key, describe(got), describe(want))));
             }
         }
         QVERIFY2(acknowledged > 0, "no write was acknowledged");

@@ -127,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(m.emailAt(2), QStringLiteral("c2@example.com"));
         const QList<QVariantMap> contacts = m.contactsAt(0);
         QCOMPARE(contacts.size(), 3);
-        QCOMPARE(contacts.at(0).value(QStringLiteral("type")).toString(), QStringLiteral("address"));
+        QCOMPARE(contacts.at(0).value(QStringLiteral("type")).toString(),
+                 QStringLiteral("address"));
         QCOMPARE(contacts.at(1).value(QStringLiteral("label")).toString(), QStringLiteral("desk"));
         QCOMPARE(contacts.at(2).value(QStringLiteral("value")).toString(),
                  QStringLiteral("c3@example.com"));
@@ -186,8 +187,7 @@ private Q_SLOTS:
         QTest::newRow("name asc") << 1 << int(Qt::AscendingOrder) << QList<int>{ 1, 2, 3 };
         QTest::newRow("name desc") << 1 << int(Qt::DescendingOrder) << QList<int>{ 3, 2, 1 };
         QTest::newRow("created asc") << 4 << int(Qt::AscendingOrder) << QList<int>{ 2, 3, 1 };
-        QTest::newRow("created, other order value")
-            << 4 << 7 << QList<int>{ 1, 3, 2 };
+        QTest::newRow("created, other order value") << 4 << 7 << QList<int>{ 1, 3, 2 };
     }
 
     void inMemorySort()

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret-password");
@@ -80,15 +82,15 @@ class TestCustomerService : public QObject
         return q.next() ? q.value(0) : QVariant();
     }
 
-    int insertCustomer(int user, const QString &name, const QString &createAt,
-                       int id = 0)
+    int insertCustomer(int user, const QString &name, const QString &createAt, int id = 0)
     {
-        QSqlQuery q = run(QStringLiteral("INSERT INTO customers (id, user_id, name, notes, create_at) "
-                                         "VALUES (:id, :u, :n, '', :c)"),
-                          { { QStringLiteral(":id"), id > 0 ? QVariant(id) : QVariant() },
-                            { QStringLiteral(":u"), user },
-                            { QStringLiteral(":n"), name },
-                            { QStringLiteral(":c"), createAt } });
+        QSqlQuery q =
+            run(QStringLiteral("INSERT INTO customers (id, user_id, name, notes, create_at) "
+                               "VALUES (:id, :u, :n, '', :c)"),
+                { { QStringLiteral(":id"), id > 0 ? QVariant(id) : QVariant() },
+                  { QStringLiteral(":u"), user },
+                  { QStringLiteral(":n"), name },
+                  { QStringLiteral(":c"), createAt } });
         return q.lastInsertId().toInt();
     }
 
@@ -116,8 +118,9 @@ class TestCustomerService : public QObject
 
     QString storedCustomer(int id)
     {
-        QSqlQuery q = run(QStringLiteral("SELECT name, notes, create_at FROM customers WHERE id = :id"),
-                          { { QStringLiteral(":id"), id } });
+        QSqlQuery q =
+            run(QStringLiteral("SELECT name, notes, create_at FROM customers WHERE id = :id"),
+                { { QStringLiteral(":id"), id } });
         if (!q.next())
             return QStringLiteral("<none>");
         return q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|')
@@ -132,7 +135,10 @@ class TestCustomerService : public QObject
         return result;
     }
 
-    QSettings store() { return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3")); }
+    QSettings store()
+    {
+        return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -182,20 +188,29 @@ private Q_SLOTS:
         QTest::addColumn<int>("sortOrder");
         QTest::addColumn<QString>("filter");
         QTest::newRow("nothing stored") << QVariantMap() << 10 << 4 << 1 << QString();
-        QTest::newRow("all valid")
-            << QVariantMap{ { "customerPageSize", 25 }, { "customerSortColumn", 0 },
-                            { "customerSortOrder", 0 }, { "customerFilterName", "acme" } }
-            << 25 << 0 << 0 << "acme";
-        QTest::newRow("page size 0") << QVariantMap{ { "customerPageSize", 0 } } << 1 << 4 << 1 << "";
-        QTest::newRow("page size -4") << QVariantMap{ { "customerPageSize", -4 } } << 1 << 4 << 1 << "";
-        QTest::newRow("page size text") << QVariantMap{ { "customerPageSize", "many" } } << 1 << 4 << 1 << "";
-        QTest::newRow("column 9") << QVariantMap{ { "customerSortColumn", 9 } } << 10 << 4 << 1 << "";
-        QTest::newRow("column -1") << QVariantMap{ { "customerSortColumn", -1 } } << 10 << 4 << 1 << "";
-        QTest::newRow("column text") << QVariantMap{ { "customerSortColumn", "x" } } << 10 << 4 << 1 << "";
-        QTest::newRow("column 2") << QVariantMap{ { "customerSortColumn", 2 } } << 10 << 2 << 1 << "";
-        QTest::newRow("order 5") << QVariantMap{ { "customerSortOrder", 5 } } << 10 << 4 << 1 << "";
+        QTest::newRow("all valid") << QVariantMap{ { u"customerPageSize"_s, 25 },
+                                                   { u"customerSortColumn"_s, 0 },
+                                                   { u"customerSortOrder"_s, 0 },
+                                                   { u"customerFilterName"_s, u"acme"_s } }
+                                   << 25 << 0 << 0 << "acme";
+        QTest::newRow("page size 0")
+            << QVariantMap{ { u"customerPageSize"_s, 0 } } << 1 << 4 << 1 << "";
+        QTest::newRow("page size -4")
+            << QVariantMap{ { u"customerPageSize"_s, -4 } } << 1 << 4 << 1 << "";
+        QTest::newRow("page size text")
+            << QVariantMap{ { u"customerPageSize"_s, u"many"_s } } << 1 << 4 << 1 << "";
+        QTest::newRow("column 9") << QVariantMap{ { u"customerSortColumn"_s, 9 } } << 10 << 4 << 1
+                                  << "";
+        QTest::newRow("column -1")
+            << QVariantMap{ { u"customerSortColumn"_s, -1 } } << 10 << 4 << 1 << "";
+        QTest::newRow("column text")
+            << QVariantMap{ { u"customerSortColumn"_s, u"x"_s } } << 10 << 4 << 1 << "";
+        QTest::newRow("column 2") << QVariantMap{ { u"customerSortColumn"_s, 2 } } << 10 << 2 << 1
+                                  << "";
+        QTest::newRow("order 5") << QVariantMap{ { u"customerSortOrder"_s, 5 } } << 10 << 4 << 1
+                                 << "";
         QTest::newRow("filter kept untrimmed")
-            << QVariantMap{ { "customerFilterName", " acme " } } << 10 << 4 << 1 << " acme ";
+            << QVariantMap{ { u"customerFilterName"_s, u" acme "_s } } << 10 << 4 << 1 << " acme ";
     }
 
     void storedViewState()
@@ -233,7 +248,8 @@ private Q_SLOTS:
     void notReady()
     {
         QFETCH(bool, closed);
-        const int id = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
+        const int id = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                      QStringLiteral("2024-01-01 00:00:00"));
         addContact(id, QStringLiteral("phone"), QStringLiteral("1"));
         const QString before = storedCustomer(id);
         DbManager closedDb;
@@ -252,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(s->totalCount(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
         QCOMPARE(storedCustomer(id), before);
-        QCOMPARE(storedContacts(id), QStringList{ "phone=1/" });
+        QCOMPARE(storedContacts(id), QStringList{ u"phone=1/"_s });
     }
 
     void pagingAndClamping_data()
@@ -307,7 +323,8 @@ private Q_SLOTS:
         QCOMPARE(rec.names, expected);
         // Default order is newest first, so the page starts (page - 1) * size below the newest.
         if (rows > 0 && pageSize < customers)
-            QCOMPARE(m_model.nameAt(0), QStringLiteral("c%1").arg(customers - (page - 1) * pageSize));
+            QCOMPARE(m_model.nameAt(0),
+                     QStringLiteral("c%1").arg(customers - (page - 1) * pageSize));
     }
 
     void filter_data()
@@ -357,7 +374,8 @@ private Q_SLOTS:
     void filterSetter()
     {
         for (int i = 0; i < 15; ++i)
-            insertCustomer(kAnna, QStringLiteral("acme %1").arg(i), QStringLiteral("2024-01-01 00:00:00"));
+            insertCustomer(kAnna, QStringLiteral("acme %1").arg(i),
+                           QStringLiteral("2024-01-01 00:00:00"));
         insertCustomer(kAnna, QStringLiteral("other"), QStringLiteral("2024-01-01 00:00:00"));
         auto s = service();
         s->loadPage(2);
@@ -366,8 +384,11 @@ private Q_SLOTS:
         Recorder rec(s.get(), &m_model);
         s->setFilterName(QStringLiteral("  acme "));
         QCOMPARE(s->filterName(), QStringLiteral("acme"));
-        QCOMPARE(store().value(QStringLiteral("customerFilterName")).toString(), QStringLiteral("acme"));
-        QCOMPARE(rec.names, QStringList({ "filterName", "counts", "totalPages", "currentPage", "reset" }));
+        QCOMPARE(store().value(QStringLiteral("customerFilterName")).toString(),
+                 QStringLiteral("acme"));
+        QCOMPARE(rec.names,
+                 QStringList({ u"filterName"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s,
+                               u"reset"_s }));
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->totalCount(), 15);
 
@@ -404,7 +425,7 @@ private Q_SLOTS:
         s->setPageSize(value);
         QCOMPARE(s->pageSize(), stored);
         // The setter never reloads: the page calls loadPage(1) itself.
-        QCOMPARE(rec.names, changes ? QStringList{ "pageSize" } : QStringList());
+        QCOMPARE(rec.names, changes ? QStringList{ u"pageSize"_s } : QStringList());
         QCOMPARE(store().value(QStringLiteral("customerPageSize")),
                  changes ? QVariant(stored) : QVariant());
     }
@@ -470,7 +491,7 @@ private Q_SLOTS:
         rec.names.clear();
         s->sort(1);
         QCOMPARE(s->sortOrder(), 0);
-        QCOMPARE(rec.names, QStringList{ "sort" } + kLoadSignals);
+        QCOMPARE(rec.names, QStringList{ u"sort"_s } + kLoadSignals);
     }
 
     void sortReloadsTheCurrentPage()
@@ -487,7 +508,8 @@ private Q_SLOTS:
 
     void rowsCarryContactsAndLatestPhoneAndEmail()
     {
-        const int id = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 20:30:00"));
+        const int id = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                      QStringLiteral("2024-01-01 20:30:00"));
         addContact(id, QStringLiteral("phone"), QStringLiteral("111"));
         addContact(id, QStringLiteral("email"), QStringLiteral("a@acme.io"));
         addContact(id, QStringLiteral("website"), QStringLiteral("acme.io"));
@@ -534,13 +556,19 @@ private Q_SLOTS:
     {
         QFETCH(QString, which);
         QFETCH(bool, found);
-        const int own = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
-        run(QStringLiteral("UPDATE customers SET notes = 'n' WHERE id = :id"), { { ":id", own } });
+        const int own = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                       QStringLiteral("2024-01-01 00:00:00"));
+        run(QStringLiteral("UPDATE customers SET notes = 'n' WHERE id = :id"),
+            { { u":id"_s, own } });
         addContact(own, QStringLiteral("email"), QStringLiteral("x@y"));
         addContact(own, QStringLiteral("phone"), QStringLiteral("1"));
-        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"), QStringLiteral("2024-01-01 00:00:00"));
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 },
-                                      { "0", 0 }, { "-1", -1 } };
+        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"),
+                                        QStringLiteral("2024-01-01 00:00:00"));
+        const QMap<QString, int> ids{ { u"own"_s, own },
+                                      { u"bob"_s, bobs },
+                                      { u"missing"_s, 99 },
+                                      { u"0"_s, 0 },
+                                      { u"-1"_s, -1 } };
         auto s = service();
         const QVariantMap m = s->customerById(ids.value(which));
         QCOMPARE(m.isEmpty(), !found);
@@ -550,8 +578,9 @@ private Q_SLOTS:
         QCOMPARE(m.value(QStringLiteral("name")).toString(), QStringLiteral("Acme"));
         QCOMPARE(m.value(QStringLiteral("notes")).toString(), QStringLiteral("n"));
         const auto contacts = m.value(QStringLiteral("contacts")).value<QList<QVariantMap>>();
-        QCOMPARE(contacts, (QList<QVariantMap>{ contact(QStringLiteral("email"), QStringLiteral("x@y")),
-                                                contact(QStringLiteral("phone"), QStringLiteral("1")) }));
+        QCOMPARE(contacts,
+                 (QList<QVariantMap>{ contact(QStringLiteral("email"), QStringLiteral("x@y")),
+                                      contact(QStringLiteral("phone"), QStringLiteral("1")) }));
     }
 
     void createCustomer_data()
@@ -560,10 +589,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notes");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("plain") << "Acme" << "" << true << "Acme|";
-        QTest::newRow("trimmed") << "  Acme \t" << " some notes  " << true << "Acme|some notes";
-        QTest::newRow("blank name") << "   " << "notes" << false << "";
-        QTest::newRow("empty name") << "" << "" << false << "";
+        QTest::newRow("plain") << "Acme"
+                               << "" << true << "Acme|";
+        QTest::newRow("trimmed") << "  Acme \t"
+                                 << " some notes  " << true << "Acme|some notes";
+        QTest::newRow("blank name") << "   "
+                                    << "notes" << false << "";
+        QTest::newRow("empty name") << ""
+                                    << "" << false << "";
     }
 
     void createCustomer()
@@ -575,7 +608,8 @@ private Q_SLOTS:
         auto s = service();
         Recorder rec(s.get(), &m_model);
         // Values go in as given: no trimming, empty ones kept, any type accepted.
-        const QList<QVariantMap> contacts{ contact(QStringLiteral("phone"), QStringLiteral(" 1 "), QStringLiteral("desk")),
+        const QList<QVariantMap> contacts{ contact(QStringLiteral("phone"), QStringLiteral(" 1 "),
+                                                   QStringLiteral("desk")),
                                            contact(QStringLiteral("pager"), QString()),
                                            contact(QStringLiteral("phone"), QStringLiteral("2")) };
         QCOMPARE(s->createCustomer(name, notes, contacts), ok);
@@ -589,7 +623,8 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT user_id FROM customers")).toInt(), kAnna);
         QVERIFY(!scalar(QStringLiteral("SELECT create_at FROM customers")).toString().isEmpty());
         QVERIFY(storedCustomer(id).startsWith(stored + QLatin1Char('|')));
-        QCOMPARE(storedContacts(id), QStringList({ "phone= 1 /desk", "pager=/", "phone=2/" }));
+        QCOMPARE(storedContacts(id),
+                 QStringList({ u"phone= 1 /desk"_s, u"pager=/"_s, u"phone=2/"_s }));
         QCOMPARE(rec.names, kLoadSignals);
         QCOMPARE(m_model.customerIdAt(0), id);
         QCOMPARE(m_model.phoneAt(0), QStringLiteral("2"));
@@ -600,11 +635,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("own") << "own" << " Renamed " << true;
-        QTest::newRow("blank name") << "own" << "  " << false;
-        QTest::newRow("another user's") << "bob" << "Renamed" << false;
-        QTest::newRow("missing") << "missing" << "Renamed" << false;
-        QTest::newRow("0") << "0" << "Renamed" << false;
+        QTest::newRow("own") << "own"
+                             << " Renamed " << true;
+        QTest::newRow("blank name") << "own"
+                                    << "  " << false;
+        QTest::newRow("another user's") << "bob"
+                                        << "Renamed" << false;
+        QTest::newRow("missing") << "missing"
+                                 << "Renamed" << false;
+        QTest::newRow("0") << "0"
+                           << "Renamed" << false;
     }
 
     void updateCustomer()
@@ -612,36 +652,41 @@ private Q_SLOTS:
         QFETCH(QString, which);
         QFETCH(QString, name);
         QFETCH(bool, ok);
-        const int own = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
+        const int own = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                       QStringLiteral("2024-01-01 00:00:00"));
         addContact(own, QStringLiteral("phone"), QStringLiteral("1"));
         addContact(own, QStringLiteral("email"), QStringLiteral("a@b"));
-        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"), QStringLiteral("2024-01-01 00:00:00"));
+        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"),
+                                        QStringLiteral("2024-01-01 00:00:00"));
         addContact(bobs, QStringLiteral("phone"), QStringLiteral("9"));
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 }, { "0", 0 } };
+        const QMap<QString, int> ids{
+            { u"own"_s, own }, { u"bob"_s, bobs }, { u"missing"_s, 99 }, { u"0"_s, 0 }
+        };
         const int id = ids.value(which);
         const QString before = storedCustomer(id);
         const QStringList contactsBefore = storedContacts(id);
 
         auto s = service();
         Recorder rec(s.get(), &m_model);
-        const QList<QVariantMap> contacts{ contact(QStringLiteral("email"), QStringLiteral("new@b")),
+        const QList<QVariantMap> contacts{ contact(QStringLiteral("email"),
+                                                   QStringLiteral("new@b")),
                                            contact(QStringLiteral("phone"), QStringLiteral("1")) };
         QCOMPARE(s->updateCustomer(id, name, QStringLiteral(" n "), contacts), ok);
         if (!ok) {
             QCOMPARE(rec.names, QStringList());
             QCOMPARE(storedCustomer(id), before);
             QCOMPARE(storedContacts(id), contactsBefore);
-            QCOMPARE(storedContacts(bobs), QStringList{ "phone=9/" });
+            QCOMPARE(storedContacts(bobs), QStringList{ u"phone=9/"_s });
             return;
         }
         QCOMPARE(rec.names, kLoadSignals);
         // The creation time stays; the contacts are exactly the new list, in its order.
         QCOMPARE(storedCustomer(id), QStringLiteral("Renamed|n|2024-01-01 00:00:00"));
-        QCOMPARE(storedContacts(id), QStringList({ "email=new@b/", "phone=1/" }));
+        QCOMPARE(storedContacts(id), QStringList({ u"email=new@b/"_s, u"phone=1/"_s }));
 
         QVERIFY(s->updateCustomer(id, QStringLiteral("Renamed"), QString(), {}));
         QCOMPARE(storedContacts(id), QStringList());
-        QCOMPARE(storedContacts(bobs), QStringList{ "phone=9/" });
+        QCOMPARE(storedContacts(bobs), QStringList{ u"phone=9/"_s });
     }
 
     void deleteCustomer_data()
@@ -659,16 +704,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, which);
         QFETCH(bool, ok);
-        const int own = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
-        const int other = insertCustomer(kAnna, QStringLiteral("Other"), QStringLiteral("2024-01-01 00:00:00"));
-        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"), QStringLiteral("2024-01-01 00:00:00"));
+        const int own = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                       QStringLiteral("2024-01-01 00:00:00"));
+        const int other = insertCustomer(kAnna, QStringLiteral("Other"),
+                                         QStringLiteral("2024-01-01 00:00:00"));
+        const int bobs = insertCustomer(kBob, QStringLiteral("Bob's"),
+                                        QStringLiteral("2024-01-01 00:00:00"));
         for (int c : { own, other, bobs })
             addContact(c, QStringLiteral("phone"), QString::number(c));
         for (int c : { own, own, other, bobs })
-            run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 't')"),
-                { { ":u", c == bobs ? kBob : kAnna }, { ":c", c } });
-        const QMap<QString, int> ids{ { "own", own }, { "bob", bobs }, { "missing", 99 },
-                                      { "0", 0 }, { "-1", -1 } };
+            run(QStringLiteral(
+                    "INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 't')"),
+                { { u":u"_s, c == bobs ? kBob : kAnna }, { u":c"_s, c } });
+        const QMap<QString, int> ids{ { u"own"_s, own },
+                                      { u"bob"_s, bobs },
+                                      { u"missing"_s, 99 },
+                                      { u"0"_s, 0 },
+                                      { u"-1"_s, -1 } };
         const int id = ids.value(which);
 
         auto s = service();
@@ -676,7 +728,9 @@ private Q_SLOTS:
         Recorder rec(s.get(), &m_model);
         QCOMPARE(s->deleteCustomer(id), ok);
         const auto linked = [this](int c) {
-            return scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE customer_id = :c"), { { ":c", c } }).toInt();
+            return scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE customer_id = :c"),
+                          { { u":c"_s, c } })
+                .toInt();
         };
         QCOMPARE(linked(other), 1);
         QCOMPARE(linked(bobs), 1);
@@ -692,14 +746,15 @@ private Q_SLOTS:
         QCOMPARE(storedContacts(own), QStringList());
         QCOMPARE(linked(own), 0);
         QCOMPARE(linked(0), 2); // detached, not NULL
-        QCOMPARE(rec.names, QStringList{ "tasks" } + kLoadSignals);
+        QCOMPARE(rec.names, QStringList{ u"tasks"_s } + kLoadSignals);
         QCOMPARE(pageIds(), QList<int>{ other });
     }
 
     void deletingTheLastRowOfTheLastPage()
     {
         for (int i = 0; i < 11; ++i)
-            insertCustomer(kAnna, QStringLiteral("c%1").arg(i), QStringLiteral("2024-01-01 00:00:00"));
+            insertCustomer(kAnna, QStringLiteral("c%1").arg(i),
+                           QStringLiteral("2024-01-01 00:00:00"));
         auto s = service();
         s->sort(0, 0);
         s->loadPage(2);
@@ -709,7 +764,9 @@ private Q_SLOTS:
         QCOMPARE(s->currentPage(), 1);
         QCOMPARE(s->totalPages(), 1);
         QCOMPARE(m_model.rowCountQml(), 10);
-        QCOMPARE(rec.names, QStringList({ "tasks", "counts", "totalPages", "currentPage", "reset" }));
+        QCOMPARE(rec.names,
+                 QStringList(
+                     { u"tasks"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
     }
 
     void otherUserSeesNothing()
@@ -738,9 +795,11 @@ private Q_SLOTS:
             "CREATE TRIGGER refuse BEFORE INSERT ON customer_contacts WHEN NEW.value = 'refused' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         const QList<QVariantMap> refused{ contact(QStringLiteral("phone"), QStringLiteral("3")),
-                                          contact(QStringLiteral("email"), QStringLiteral("refused")) };
+                                          contact(QStringLiteral("email"),
+                                                  QStringLiteral("refused")) };
         const QList<QVariantMap> noValue{ contact(QStringLiteral("phone"), QStringLiteral("3")),
-                                          QVariantMap{ { QStringLiteral("type"), QStringLiteral("email") } } };
+                                          QVariantMap{ { QStringLiteral("type"),
+                                                         QStringLiteral("email") } } };
         const QList<QVariantMap> none;
         QTest::newRow("create, refused contact") << "create" << refuseValue << refused;
         QTest::newRow("create, contact without value") << "create" << QString() << noValue;
@@ -765,10 +824,12 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, trigger);
         QFETCH(QList<QVariantMap>, contacts);
-        const int id = insertCustomer(kAnna, QStringLiteral("Acme"), QStringLiteral("2024-01-01 00:00:00"));
+        const int id = insertCustomer(kAnna, QStringLiteral("Acme"),
+                                      QStringLiteral("2024-01-01 00:00:00"));
         addContact(id, QStringLiteral("phone"), QStringLiteral("1"));
         addContact(id, QStringLiteral("email"), QStringLiteral("a@b"));
-        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, :c, 't')"), { { ":c", id } });
+        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, :c, 't')"),
+            { { u":c"_s, id } });
         if (!trigger.isEmpty())
             run(trigger);
         auto s = service();
@@ -782,7 +843,8 @@ private Q_SLOTS:
         if (operation == QLatin1String("create"))
             result = s->createCustomer(QStringLiteral("New"), QString(), contacts);
         else if (operation == QLatin1String("update"))
-            result = s->updateCustomer(id, QStringLiteral("Renamed"), QStringLiteral("n"), contacts);
+            result = s->updateCustomer(id, QStringLiteral("Renamed"), QStringLiteral("n"),
+                                       contacts);
         else
             result = s->deleteCustomer(id);
 
@@ -799,7 +861,7 @@ private Q_SLOTS:
         run(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
         QVERIFY(s->updateCustomer(id, QStringLiteral("Later"), QString(),
                                   { contact(QStringLiteral("phone"), QStringLiteral("2")) }));
-        QCOMPARE(storedContacts(id), QStringList{ "phone=2/" });
+        QCOMPARE(storedContacts(id), QStringList{ u"phone=2/"_s });
     }
 };
 

@@ -14,7 +14,8 @@ namespace {
 int taskCount(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM tasks")) && q.next() ? q.value(0).toInt() : -1;
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM tasks")) && q.next() ? q.value(0).toInt()
+                                                                            : -1;
 }
 
 // Inserts `rows` tasks in one transaction on the worker's connection, reporting each row,
@@ -65,16 +66,17 @@ private Q_SLOTS:
         QVariant result;
         QThread *jobThread = nullptr;
         QString jobConnection;
-        QVERIFY(worker.start(QStringLiteral("Adding"), false,
-                             [&](DbManager &db, JobControl &control) {
-                                 jobThread = QThread::currentThread();
-                                 jobConnection = db.database().connectionName();
-                                 return insertTasks(300)(db, control);
-                             },
-                             [&](const QVariant &value) {
-                                 QVERIFY(!worker.busy());
-                                 result = value;
-                             }));
+        QVERIFY(worker.start(
+            QStringLiteral("Adding"), false,
+            [&](DbManager &db, JobControl &control) {
+                jobThread = QThread::currentThread();
+                jobConnection = db.database().connectionName();
+                return insertTasks(300)(db, control);
+            },
+            [&](const QVariant &value) {
+                QVERIFY(!worker.busy());
+                result = value;
+            }));
         QVERIFY(worker.busy());
         QCOMPARE(worker.label(), QStringLiteral("Adding"));
         QVERIFY(!worker.start(QStringLiteral("Second"), false, insertTasks(1))); // one at a time
@@ -90,17 +92,18 @@ private Q_SLOTS:
     void cancelRollsTheJobBack()
     {
         DatabaseWorker worker(m_path);
-        std::atomic<bool> started{false};
+        std::atomic<bool> started{ false };
         QVariant result;
-        QVERIFY(worker.start(QStringLiteral("Adding"), true,
-                             [&started](DbManager &db, JobControl &control) {
-                                 started.store(true);
-                                 // Waits for the cancel, as a long job would still be running.
-                                 while (!control.cancelled())
-                                     QThread::msleep(1);
-                                 return insertTasks(10)(db, control);
-                             },
-                             [&result](const QVariant &value) { result = value; }));
+        QVERIFY(worker.start(
+            QStringLiteral("Adding"), true,
+            [&started](DbManager &db, JobControl &control) {
+                started.store(true);
+                // Waits for the cancel, as a long job would still be running.
+                while (!control.cancelled())
+                    QThread::msleep(1);
+                return insertTasks(10)(db, control);
+            },
+            [&result](const QVariant &value) { result = value; }));
         QTRY_VERIFY(started.load());
         worker.cancel();
         QVERIFY(worker.waitForIdle(10000));
@@ -122,7 +125,7 @@ private Q_SLOTS:
 
     void destroyingWaitsForTheJob()
     {
-        std::atomic<bool> finished{false};
+        std::atomic<bool> finished{ false };
         {
             DatabaseWorker worker(m_path);
             QVERIFY(worker.start(QStringLiteral("Adding"), true,

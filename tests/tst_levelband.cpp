@@ -28,7 +28,8 @@ private Q_SLOTS:
         QFETCH(int, band);
         QCOMPARE(int(LevelBand::of(level)), band);
         QVERIFY(LevelBand::isFilterValue(LevelBand::filterValue(LevelBand::Band(band))));
-        QCOMPARE(LevelBand::of(LevelBand::filterValue(LevelBand::Band(band))), LevelBand::Band(band));
+        QCOMPARE(LevelBand::of(LevelBand::filterValue(LevelBand::Band(band))),
+                 LevelBand::Band(band));
     }
 
     void sqlAgreesWithTheRule()
@@ -39,7 +40,7 @@ private Q_SLOTS:
         QVERIFY(q.exec(QStringLiteral("CREATE TABLE t (level INTEGER)")));
         for (int level = -1; level <= 101; ++level)
             QVERIFY(q.exec(QStringLiteral("INSERT INTO t VALUES (%1)").arg(level)));
-        for (const LevelBand::Band band : {LevelBand::Low, LevelBand::Medium, LevelBand::High}) {
+        for (const LevelBand::Band band : { LevelBand::Low, LevelBand::Medium, LevelBand::High }) {
             QVERIFY(q.exec(QStringLiteral("SELECT level FROM t WHERE ")
                            + LevelBand::sqlCondition(band, QStringLiteral("level"))));
             QList<int> selected;

@@ -239,8 +239,8 @@ private Q_SLOTS:
         QTest::newRow("no sound") << QByteArray() << QString() << false;
         QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true;
         QTest::newRow("missing file") << QByteArray() << QStringLiteral("gone.wav") << false;
-        QTest::newRow("not audio") << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3")
-                                   << false;
+        QTest::newRow("not audio")
+            << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3") << false;
     }
 
     // Whatever the sound file, the reminder is emitted; only a playable file makes noise.

@@ -11,7 +11,10 @@ class TestPagedListState : public QObject
 {
     Q_OBJECT
 
-    static QSettings store() { return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3")); }
+    static QSettings store()
+    {
+        return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
+    }
 
 private Q_SLOTS:
     void init() { TestSupport::clearSettings(); }
@@ -26,10 +29,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedOrder");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << 10 << 4 << 1;
         QTest::newRow("valid") << QVariant(30) << QVariant(2) << QVariant(0) << 30 << 2 << 0;
-        QTest::newRow("page size below 1") << QVariant(-3) << QVariant() << QVariant() << 1 << 4 << 1;
-        QTest::newRow("column past the last") << QVariant() << QVariant(5) << QVariant() << 10 << 4 << 1;
-        QTest::newRow("column no number") << QVariant() << QVariant(QStringLiteral("x")) << QVariant() << 10 << 4 << 1;
-        QTest::newRow("order other than 0") << QVariant() << QVariant() << QVariant(7) << 10 << 4 << 1;
+        QTest::newRow("page size below 1")
+            << QVariant(-3) << QVariant() << QVariant() << 1 << 4 << 1;
+        QTest::newRow("column past the last")
+            << QVariant() << QVariant(5) << QVariant() << 10 << 4 << 1;
+        QTest::newRow("column no number")
+            << QVariant() << QVariant(QStringLiteral("x")) << QVariant() << 10 << 4 << 1;
+        QTest::newRow("order other than 0")
+            << QVariant() << QVariant() << QVariant(7) << 10 << 4 << 1;
     }
 
     void restoresUnderItsPrefix()
@@ -48,7 +55,7 @@ private Q_SLOTS:
             // Another list's keys are not this one's.
             settings.setValue(QStringLiteral("otherPageSize"), 99);
         }
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QTEST(state.pageSize(), "expectedPageSize");
         QTEST(state.sortColumn(), "expectedColumn");
         QTEST(state.sortOrder(), "expectedOrder");
@@ -56,7 +63,7 @@ private Q_SLOTS:
 
     void filterSetterComparesStoresAnnouncesAndReloadsPageOne()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
         QString filter;
@@ -66,13 +73,14 @@ private Q_SLOTS:
         state.setFilter(filter, QStringLiteral("acme"), QStringLiteral("FilterName"), notify);
         QCOMPARE(filter, QStringLiteral("acme"));
         QCOMPARE(notified, 1);
-        QCOMPARE(reloads, QList<int>{1});
-        QCOMPARE(store().value(QStringLiteral("listFilterName")).toString(), QStringLiteral("acme"));
+        QCOMPARE(reloads, QList<int>{ 1 });
+        QCOMPARE(store().value(QStringLiteral("listFilterName")).toString(),
+                 QStringLiteral("acme"));
     }
 
     void sortAndPageSize()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
         QSignalSpy sorted(&state, &PagedListState::sortChanged);
@@ -84,7 +92,7 @@ private Q_SLOTS:
         state.sort(1, 0);
         state.sort(1, 0); // same sort: reloads, announces nothing
         QCOMPARE(sorted.count(), 1);
-        QCOMPARE(reloads, (QList<int>{1, 1}));
+        QCOMPARE(reloads, (QList<int>{ 1, 1 }));
         QCOMPARE(store().value(QStringLiteral("listSortColumn")).toInt(), 1);
 
         state.setPageSize(0);
@@ -100,8 +108,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("current");
         QTest::addColumn<QStringList>("signals_");
-        const QStringList pagesOnly{QStringLiteral("totalPages")};
-        const QStringList both{QStringLiteral("totalPages"), QStringLiteral("currentPage")};
+        const QStringList pagesOnly{ QStringLiteral("totalPages") };
+        const QStringList both{ QStringLiteral("totalPages"), QStringLiteral("currentPage") };
         QTest::newRow("empty") << qint64(0) << 1 << 1 << 1 << pagesOnly;
         QTest::newRow("exactly full") << qint64(30) << 3 << 3 << 3 << both;
         QTest::newRow("past the end") << qint64(31) << 9 << 4 << 4 << both;
@@ -112,10 +120,12 @@ private Q_SLOTS:
     {
         QFETCH(qint64, count);
         QFETCH(int, page);
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         QStringList seen;
-        connect(&state, &PagedListState::totalPagesChanged, this, [&seen] { seen << QStringLiteral("totalPages"); });
-        connect(&state, &PagedListState::currentPageChanged, this, [&seen] { seen << QStringLiteral("currentPage"); });
+        connect(&state, &PagedListState::totalPagesChanged, this,
+                [&seen] { seen << QStringLiteral("totalPages"); });
+        connect(&state, &PagedListState::currentPageChanged, this,
+                [&seen] { seen << QStringLiteral("currentPage"); });
         state.paginate(count, page);
         QTEST(state.totalPages(), "pages");
         QTEST(state.currentPage(), "current");
@@ -125,7 +135,7 @@ private Q_SLOTS:
 
     void hugePageSizeDoesNotOverflow()
     {
-        PagedListState state(QStringLiteral("list"), {10, 4, 1, 5});
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
         state.setPageSize(std::numeric_limits<int>::max());
         state.paginate(qint64(5), 3);
         QCOMPARE(state.totalPages(), 1);

@@ -15,7 +15,10 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
 class CancelAfter : public UpgradeProgress
 {
 public:
-    explicit CancelAfter(qint64 reports) : m_left(reports) {}
+    explicit CancelAfter(qint64 reports)
+        : m_left(reports)
+    {
+    }
     void report(qint64, qint64) override { --m_left; }
     bool cancelled() const override { return m_left <= 0; }
 
@@ -26,17 +29,21 @@ private:
 // A step of the kind later versions add: a column, filled for the rows already there.
 SchemaUpgrade::Step noteLengthStep(bool failing = false)
 {
-    return {QStringLiteral("note length"),
-            [](const QSqlDatabase &db) {
-                return SchemaUpgrade::hasColumn(db, QStringLiteral("tasks"), QStringLiteral("note_length"));
-            },
-            [failing](QSqlDatabase &db, UpgradeProgress &progress) {
-                progress.report(0, 1);
-                return SchemaUpgrade::addColumn(db, QStringLiteral("tasks"), QStringLiteral("note_length"),
-                                                QStringLiteral("INTEGER"))
-                    && SchemaUpgrade::exec(db, QStringLiteral("UPDATE tasks SET note_length = LENGTH(notes)"))
-                    && (!failing || SchemaUpgrade::exec(db, QStringLiteral("SELECT * FROM no_such_table")));
-            }};
+    return { QStringLiteral("note length"),
+             [](const QSqlDatabase &db) {
+                 return SchemaUpgrade::hasColumn(db, QStringLiteral("tasks"),
+                                                 QStringLiteral("note_length"));
+             },
+             [failing](QSqlDatabase &db, UpgradeProgress &progress) {
+                 progress.report(0, 1);
+                 return SchemaUpgrade::addColumn(db, QStringLiteral("tasks"),
+                                                 QStringLiteral("note_length"),
+                                                 QStringLiteral("INTEGER"))
+                     && SchemaUpgrade::exec(
+                            db, QStringLiteral("UPDATE tasks SET note_length = LENGTH(notes)"))
+                     && (!failing
+                         || SchemaUpgrade::exec(db, QStringLiteral("SELECT * FROM no_such_table")));
+             } };
 }
 
 } // namespace
@@ -54,11 +61,16 @@ class TestSchemaUpgrade : public QObject
         if (!db.open(path))
             return {};
         QSqlQuery q(db.database());
-        q.exec(QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, customer_id INTEGER, name TEXT, notes TEXT, level INTEGER NOT NULL DEFAULT 1, active INTEGER DEFAULT 0, expire_at TEXT, expire_at_epoch INTEGER, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("INSERT INTO tasks (user_id, name, notes) VALUES (1, 'a', 'four'), (1, 'b', 'sixsix'), (2, 'c', NULL)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT NOT NULL UNIQUE, password_hash BLOB NOT NULL, salt BLOB NOT NULL, name TEXT NOT NULL, role TEXT NOT NULL DEFAULT 'user', active INTEGER NOT NULL DEFAULT 1, created_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE tasks (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, customer_id INTEGER, name TEXT, notes TEXT, level INTEGER NOT NULL DEFAULT 1, active INTEGER DEFAULT 0, expire_at TEXT, expire_at_epoch INTEGER, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, name TEXT, notes TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "CREATE TABLE customer_contacts (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_id INTEGER NOT NULL, type TEXT NOT NULL, value TEXT NOT NULL, label TEXT, create_at TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, notes) VALUES (1, 'a', 'four'), (1, 'b', 'sixsix'), (2, 'c', NULL)"));
         q.exec(QStringLiteral("INSERT INTO customers (user_id, name) VALUES (1, 'Acme')"));
         return path;
     }
@@ -74,19 +86,23 @@ private Q_SLOTS:
         db.createSchema();
         QVERIFY(!db.upgradeNeeded());
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
-        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 1);
-        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"), QStringLiteral("idx_tasks_user")));
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(),
+                 1);
+        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"),
+                                         QStringLiteral("idx_tasks_user")));
     }
 
     void stepsRunOnceAndFillExistingRows()
     {
         DbManager db;
         QVERIFY(db.open(oldFile()));
-        const SchemaUpgrade upgrade({noteLengthStep()});
+        const SchemaUpgrade upgrade({ noteLengthStep() });
         QVERIFY(upgrade.isNeeded(db.database()));
         QVERIFY(upgrade.apply(db.database()));
         QVERIFY(!upgrade.isNeeded(db.database()));
-        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT SUM(note_length) FROM tasks")).toInt(), 10);
+        QCOMPARE(
+            scalar(db.database(), QStringLiteral("SELECT SUM(note_length) FROM tasks")).toInt(),
+            10);
         QVERIFY(upgrade.apply(db.database())); // again: nothing to do
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
     }
@@ -105,15 +121,17 @@ private Q_SLOTS:
         QFETCH(int, cancelAfterReports);
         DbManager db;
         QVERIFY(db.open(oldFile()));
-        const SchemaUpgrade upgrade({noteLengthStep(failing)});
+        const SchemaUpgrade upgrade({ noteLengthStep(failing) });
         CancelAfter progress(cancelAfterReports);
         QString error;
         if (failing)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("SQL failed:")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Upgrade of the database failed")));
         QVERIFY(!upgrade.apply(db.database(), &progress, &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"), QStringLiteral("note_length")));
+        QVERIFY(!SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"),
+                                          QStringLiteral("note_length")));
         QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
     }
 };

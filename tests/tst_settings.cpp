@@ -44,12 +44,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("sound");
         QTest::addColumn<QString>("db");
-        QTest::newRow("plain") << "/tmp/a b.wav" << "/tmp/a b.wav" << "/tmp/a b.wav";
-        QTest::newRow("file url") << "file:///tmp/a%20b.wav" << "/tmp/a b.wav" << "/tmp/a b.wav";
-        QTest::newRow("capital scheme") << "FILE:///tmp/x.db" << "/tmp/x.db" << "/tmp/x.db";
-        QTest::newRow("spaces kept for sound only")
-            << "  /tmp/x.db " << "  /tmp/x.db " << "/tmp/x.db";
-        QTest::newRow("invalid url") << "file://[x/a.db" << "file://[x/a.db" << "file://[x/a.db";
+        QTest::newRow("plain") << "/tmp/a b.wav"
+                               << "/tmp/a b.wav"
+                               << "/tmp/a b.wav";
+        QTest::newRow("file url") << "file:///tmp/a%20b.wav"
+                                  << "/tmp/a b.wav"
+                                  << "/tmp/a b.wav";
+        QTest::newRow("capital scheme") << "FILE:///tmp/x.db"
+                                        << "/tmp/x.db"
+                                        << "/tmp/x.db";
+        QTest::newRow("spaces kept for sound only") << "  /tmp/x.db "
+                                                    << "  /tmp/x.db "
+                                                    << "/tmp/x.db";
+        QTest::newRow("invalid url") << "file://[x/a.db"
+                                     << "file://[x/a.db"
+                                     << "file://[x/a.db";
     }
 
     void paths()

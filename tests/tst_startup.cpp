@@ -1,13 +1,20 @@
 // Starts the real executable, as a user would, on temporary HOME and XDG directories.
+#include "AuthService.h"
+#include "DbManager.h"
 #include "TestSupport.h"
+#include "XvfbDisplay.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -35,7 +42,8 @@ struct Home
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         QDir().mkpath(path(QStringLiteral("runtime")));
         QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         return env;
     }
 };
@@ -44,7 +52,8 @@ QStringList tables(const QString &file)
 {
     QStringList names;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("probe"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
@@ -58,7 +67,10 @@ QStringList tables(const QString &file)
     return names;
 }
 
-const QStringList kTables{ "customer_contacts", "customers", "tasks", "users" };
+const QStringList kTables{
+    u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s, u"sync_items"_s,
+    u"sync_tombstones"_s,   u"tasks"_s,     u"users"_s
+};
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
 QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
@@ -87,11 +99,132 @@ QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &d
 
 } // namespace
 
+namespace {
+
+// How far a session has got when the user closes the window.
+enum class Stage { LoginPage, SignedIn, Reminded };
+
+const QString kUser = QStringLiteral("ada");
+const QString kPassword = QStringLiteral("correct horse battery");
+
+const QString kInsertDueTaskSql = QStringLiteral(R"(
+    INSERT INTO tasks (user_id, name, notes, level, active, expire_at, expire_at_epoch)
+    SELECT id, :name, '', 5, 0, :text, :epoch FROM users WHERE username = :user
+)");
+
+// The account, and for a reminder a task due within the default lead time of 10 minutes
+// with a sound chosen, put in place before the app starts: the app reads them as a
+// returning user's.
+void prepareSession(const QString &dbFile, const QString &confDir, Stage stage)
+{
+    QDir().mkpath(QFileInfo(dbFile).absolutePath());
+    DbManager db;
+    QVERIFY(db.open(dbFile));
+    db.createSchema();
+    AuthService auth(&db);
+    QVERIFY(auth.registerUser(kUser, kPassword, QStringLiteral("Ada Lovelace")));
+    if (stage != Stage::Reminded)
+        return;
+    const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(5 * 60);
+    QSqlQuery insert(db.database());
+    QVERIFY(insert.prepare(kInsertDueTaskSql));
+    insert.bindValue(QStringLiteral(":name"), QStringLiteral("Call the printer"));
+    insert.bindValue(QStringLiteral(":text"), due.toString(Qt::ISODateWithMs));
+    insert.bindValue(QStringLiteral(":epoch"), due.toSecsSinceEpoch());
+    insert.bindValue(QStringLiteral(":user"), kUser);
+    QVERIFY(insert.exec());
+    QCOMPARE(insert.numRowsAffected(), 1);
+
+    QDir().mkpath(confDir);
+    QFile conf(confDir + QStringLiteral("/OrvaneQtQml3.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[General]\nsoundFile=" + QByteArray(DAYLEDGER_CHIME) + "\n");
+}
+
+bool sameColour(const QColor &seen, const char *expected)
+{
+    return seen.isValid() && seen == QColor(QLatin1String(expected));
+}
+
+// The home page's header.
+bool violet(const QColor &seen)
+{
+    return seen.isValid() && seen.red() > 128 && seen.blue() > 200;
+}
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window closed as a window manager closes it ends the process with status 0,
+    // wherever the session is: teardown touches the database connection last.
+    void closingTheWindowExitsCleanly_data()
+    {
+        QTest::addColumn<Stage>("stage");
+        QTest::newRow("at the login page") << Stage::LoginPage;
+        QTest::newRow("after sign-in") << Stage::SignedIn;
+        QTest::newRow("after a reminder") << Stage::Reminded;
+    }
+
+    void closingTheWindowExitsCleanly()
+    {
+        QFETCH(Stage, stage);
+        XvfbDisplay x;
+        const QString error = x.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        Home home;
+        if (stage != Stage::LoginPage) {
+            prepareSession(home.defaultDb(), home.path(QStringLiteral("config/Brisvale")), stage);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        QProcessEnvironment env = home.environment();
+        env.insert(QStringLiteral("DISPLAY"), x.name());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(DAYLEDGER_EXECUTABLE), {});
+        QVERIFY(app.waitForStarted());
+        xcb_window_t window = 0;
+        // Latched: a second look while Qt maps the window again must not undo the first.
+        QTRY_VERIFY_WITH_TIMEOUT(window != 0 || (window = x.findWindow("Dayledger")) != 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(tables(home.defaultDb()), kTables, 10000);
+
+        if (stage != Stage::LoginPage) {
+            const QString id = QString::number(window);
+            // The login page is black where the home page's violet header will be.
+            QTRY_VERIFY_WITH_TIMEOUT(sameColour(x.pixel(window, 650, 3), "#000000"), 10000);
+            // No window manager gives the window the keyboard; then the keys go in as typed.
+            QVERIFY(x.xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), id }));
+            QVERIFY(x.xdotool({ QStringLiteral("type"), kUser }));
+            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("Tab") }));
+            QVERIFY(x.xdotool({ QStringLiteral("type"), kPassword }));
+            QVERIFY(x.xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+            QTRY_VERIFY_WITH_TIMEOUT(violet(x.pixel(window, 650, 3)), 10000);
+        }
+        if (stage == Stage::Reminded) {
+            // The first reminder check runs a minute after start; the toast's panel then
+            // fills the window's bottom right corner.
+            QTRY_VERIFY_WITH_TIMEOUT(sameColour(x.pixel(window, 926, 674), "#202020"), 90000);
+        }
+
+        QVERIFY(x.requestClose(window));
+        QVERIFY(app.waitForFinished(15000));
+        const QString out = QString::fromLocal8Bit(app.readAll());
+        QVERIFY2(
+            app.exitStatus() == QProcess::NormalExit,
+            qPrintable(QStringLiteral("ended by a signal %1\n%2").arg(app.exitCode()).arg(out)));
+        QVERIFY2(app.exitCode() == 0, qPrintable(out));
+        // A statement outliving the connection would be cut off at teardown.
+        QVERIFY2(!out.contains(QLatin1String("still in use")), qPrintable(out));
+    }
+
     void firstStartCreatesDefaultDatabase()
     {
         Home home;
@@ -149,44 +282,44 @@ private Q_SLOTS:
 
     void showsItsWindow()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xvfb.isEmpty() || xdotool.isEmpty())
-            QSKIP("Xvfb and xdotool are needed (scripts/setup.sh installs them)");
-        int display = 90;
-        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-               || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-            ++display;
-        const QString name = QStringLiteral(":%1").arg(display);
-        QProcess server;
-        server.start(xvfb, { name, QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1400x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp") });
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 10000);
+        if (xdotool.isEmpty())
+            QFAIL("xdotool is missing (scripts/setup.sh installs it)");
+        XvfbDisplay server;
+        const QString error = server.start();
+        if (!error.isEmpty())
+            QFAIL(qPrintable(error));
 
         Home home;
         QProcessEnvironment env = home.environment();
-        env.insert(QStringLiteral("DISPLAY"), name);
+        env.insert(QStringLiteral("DISPLAY"), server.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Once seen, the window counts as shown: Qt may unmap and map it again while it
+        // settles, and a second look must not undo the first.
+        bool seen = false;
         const auto windowShown = [&] {
+            if (seen)
+                return true;
             QProcess search;
             search.setProcessEnvironment(env);
-            search.start(xdotool, { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
+            search.start(xdotool,
+                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^Dayledger$") });
             search.waitForFinished();
-            return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+            seen = search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+            return seen;
         };
         QProcess app;
         app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(DAYLEDGER_EXECUTABLE), {});
         QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown(), 20000);
+        // On failure, what the app said tells a crash at start from a slow window.
+        QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(QString::fromLocal8Bit(app.readAll())),
+                                  20000);
         QCOMPARE(tables(home.defaultDb()), kTables);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
-        server.terminate();
-        server.waitForFinished(5000);
     }
 };
 

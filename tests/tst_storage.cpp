@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QStringList tableNames(const QSqlDatabase &db)
@@ -42,11 +44,13 @@ private Q_SLOTS:
         QVERIFY(db.open(path));
         db.createSchema();
         QCOMPARE(tableNames(db.database()),
-                 (QStringList{ "customer_contacts", "customers", "tasks", "users" }));
+                 (QStringList{ u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s,
+                               u"sync_items"_s, u"sync_tombstones"_s, u"tasks"_s, u"users"_s }));
         QVERIFY(QFile::exists(path));
         // Password hashes live in this file.
-        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther
-                                             | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+        QCOMPARE(QFile::permissions(path)
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
 
@@ -69,7 +73,8 @@ private Q_SLOTS:
         qInstallMessageHandler(old);
         QCOMPARE(warningCount, 0);
         QSqlQuery q(db.database());
-        QVERIFY(q.exec(QStringLiteral("SELECT name, expire_at IS NULL, expire_at_epoch IS NULL FROM tasks")));
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT name, expire_at IS NULL, expire_at_epoch IS NULL FROM tasks")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("a"));
         QVERIFY(q.value(1).toBool());
@@ -97,9 +102,12 @@ private Q_SLOTS:
                 tableWarnings << w;
         }
         QCOMPARE(tableWarnings.size(), 1);
-        QVERIFY(tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
-        QCOMPARE(tableNames(db.database()),
-                 (QStringList{ "customer_contacts", "customers", "other", "users" }));
+        QVERIFY(
+            tableWarnings.first().contains(QStringLiteral("CREATE TABLE IF NOT EXISTS tasks (")));
+        QCOMPARE(
+            tableNames(db.database()),
+            (QStringList{ u"customer_contacts"_s, u"customers"_s, u"other"_s, u"sync_accounts"_s,
+                          u"sync_items"_s, u"sync_tombstones"_s, u"users"_s }));
     }
 
     void foreignKeysAreNotEnforced()
@@ -108,11 +116,15 @@ private Q_SLOTS:
         QVERIFY(db.open(TestSupport::freshDbPath()));
         db.createSchema();
         QSqlQuery q(db.database());
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO customers (id, user_id, name) VALUES (7, 1, 'c')")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO customer_contacts (customer_id, type, value) VALUES (7, 'phone', '1')")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, 7, 't')")));
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO customers (id, user_id, name) VALUES (7, 1, 'c')")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO customer_contacts (customer_id, type, value) VALUES (7, 'phone', '1')")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (1, 7, 't')")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id = 7")));
-        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM customer_contacts), (SELECT customer_id FROM tasks)")));
+        QVERIFY(q.exec(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM customer_contacts), (SELECT customer_id FROM tasks)")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toInt(), 7);
@@ -179,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(cache.prepared(sql).get(), first.get());
 
         // A text that does not prepare is not kept; its query tells why when run.
-        const std::shared_ptr<QSqlQuery> broken = cache.prepared(QStringLiteral("SELECT FROM nowhere"));
+        const std::shared_ptr<QSqlQuery> broken =
+            cache.prepared(QStringLiteral("SELECT FROM nowhere"));
         QVERIFY(broken.get() != cache.prepared(QStringLiteral("SELECT FROM nowhere")).get());
         QVERIFY(!broken->exec());
 

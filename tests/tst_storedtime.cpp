@@ -14,17 +14,22 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QDateTime>("utc"); // invalid: not a date-time
         const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
-        QTest::newRow("stored form") << QVariant(QStringLiteral("2026-03-01T12:00:00.000Z")) << noon;
-        QTest::newRow("milliseconds") << QVariant(QStringLiteral("2026-03-01T12:00:00.250Z"))
-                                      << noon.addMSecs(250);
-        QTest::newRow("SQLite's own form") << QVariant(QStringLiteral("2026-03-01 12:00:00")) << noon;
+        QTest::newRow("stored form")
+            << QVariant(QStringLiteral("2026-03-01T12:00:00.000Z")) << noon;
+        QTest::newRow("milliseconds")
+            << QVariant(QStringLiteral("2026-03-01T12:00:00.250Z")) << noon.addMSecs(250);
+        QTest::newRow("SQLite's own form")
+            << QVariant(QStringLiteral("2026-03-01 12:00:00")) << noon;
         QTest::newRow("no zone") << QVariant(QStringLiteral("2026-03-01T12:00:00")) << noon;
         QTest::newRow("offset is not applied")
             << QVariant(QStringLiteral("2026-03-01T12:00:00+05:30")) << noon;
         QTest::newRow("leap day") << QVariant(QStringLiteral("2028-02-29T23:59:59.999Z"))
-                                  << QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59, 999), QTimeZone::utc());
-        QTest::newRow("no such day") << QVariant(QStringLiteral("2026-02-30T12:00:00.000Z")) << QDateTime();
-        QTest::newRow("hour 24") << QVariant(QStringLiteral("2026-03-01T24:30:00.000Z")) << QDateTime();
+                                  << QDateTime(QDate(2028, 2, 29), QTime(23, 59, 59, 999),
+                                               QTimeZone::utc());
+        QTest::newRow("no such day")
+            << QVariant(QStringLiteral("2026-02-30T12:00:00.000Z")) << QDateTime();
+        QTest::newRow("hour 24") << QVariant(QStringLiteral("2026-03-01T24:30:00.000Z"))
+                                 << QDateTime();
         QTest::newRow("garbage") << QVariant(QStringLiteral("soon")) << QDateTime();
         QTest::newRow("empty") << QVariant(QString()) << QDateTime();
         QTest::newRow("NULL") << QVariant(QMetaType::fromType<QString>()) << QDateTime();
@@ -60,9 +65,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QDateTime local(QDate(2026, 3, 10), QTime(9, 5));
         QTest::newRow("local minute") << "2026-03-10 09:05" << StoredTime::text(local);
-        QTest::newRow("other text as it is") << "2026-03-10" << "2026-03-10";
-        QTest::newRow("no such minute as it is") << "2026-03-10 25:00" << "2026-03-10 25:00";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("other text as it is") << "2026-03-10"
+                                             << "2026-03-10";
+        QTest::newRow("no such minute as it is") << "2026-03-10 25:00"
+                                                 << "2026-03-10 25:00";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void boundsAsThePagesWriteThem()

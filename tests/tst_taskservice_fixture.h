@@ -149,7 +149,8 @@ protected:
         q.bindValue(QStringLiteral(":l"), level);
         q.bindValue(QStringLiteral(":a"), active);
         q.bindValue(QStringLiteral(":e"), due.isValid() ? QVariant(storedText(due)) : QVariant());
-        q.bindValue(QStringLiteral(":s"), due.isValid() ? QVariant(due.toSecsSinceEpoch()) : QVariant());
+        q.bindValue(QStringLiteral(":s"),
+                    due.isValid() ? QVariant(due.toSecsSinceEpoch()) : QVariant());
         q.bindValue(QStringLiteral(":c"), customer);
         q.bindValue(QStringLiteral(":t"), createAt.isEmpty() ? QVariant() : QVariant(createAt));
         if (!q.exec())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
 using namespace TaskFixture;
 
 namespace {
@@ -22,22 +23,35 @@ struct Seed
 const QList<Seed> &seeds()
 {
     static const QList<Seed> list{
-        {1, "alpha", 20, 0, localTime(2026, 3, 10, 9, 0), true, false, "2026-01-01 10:00:00"},
-        {2, "Alpha", 20, 1, localTime(2026, 3, 10, 9, 0), false, false, "2026-01-01 10:00:00"},
-        {3, "beta", 21, 0, QDateTime(), false, false, "2026-01-02 10:00:00"},
-        {4, "Gamma", 50, 0, localTime(2026, 3, 11, 18, 50), true, false, "2026-01-03 10:00:00"},
-        {5, "delta", 51, 1, localTime(2026, 3, 12, 0, 10), false, false, "2026-01-03 10:00:00"},
-        {6, "epsilon", 15, 0, QDateTime(), false, false, "2026-01-04 10:00:00"},
-        {7, "zeta", 1, 0, localTime(2026, 3, 9, 23, 50), false, true, "2026-01-05 10:00:00"},
-        {8, "eta", 50, 1, localTime(2026, 3, 10, 9, 0), false, false, "2026-01-01 10:00:00"},
-        {9, "theta", 51, 0, localTime(2026, 3, 15, 12, 0), false, false, "2026-01-06 10:00:00"},
-        {10, "iota", 20, 0, localTime(2026, 3, 1, 8, 0), true, false, "2026-01-07 10:00:00"},
-        {11, "kappa", 45, 1, localTime(2026, 2, 28, 23, 59), false, false, "2026-01-02 10:00:00"},
-        {12, "lambda", 21, 0, localTime(2026, 3, 20, 7, 30), false, false, "2026-01-08 10:00:00"},
-        {13, "mu", 99, 0, localTime(2026, 3, 10, 9, 0), false, false, "2026-01-09 10:00:00"},
-        {14, "nu", 2, 1, QDateTime(), false, false, "2026-01-09 10:00:00"},
-        {15, "xi", 30, 0, localTime(2026, 4, 1, 10, 0), false, false, "2026-01-10 10:00:00"},
-        {16, "omicron", 20, 0, localTime(2026, 3, 12, 0, 0), false, false, "2026-01-11 10:00:00"},
+        { 1, u"alpha"_s, 20, 0, localTime(2026, 3, 10, 9, 0), true, false,
+          u"2026-01-01 10:00:00"_s },
+        { 2, u"Alpha"_s, 20, 1, localTime(2026, 3, 10, 9, 0), false, false,
+          u"2026-01-01 10:00:00"_s },
+        { 3, u"beta"_s, 21, 0, QDateTime(), false, false, u"2026-01-02 10:00:00"_s },
+        { 4, u"Gamma"_s, 50, 0, localTime(2026, 3, 11, 18, 50), true, false,
+          u"2026-01-03 10:00:00"_s },
+        { 5, u"delta"_s, 51, 1, localTime(2026, 3, 12, 0, 10), false, false,
+          u"2026-01-03 10:00:00"_s },
+        { 6, u"epsilon"_s, 15, 0, QDateTime(), false, false, u"2026-01-04 10:00:00"_s },
+        { 7, u"zeta"_s, 1, 0, localTime(2026, 3, 9, 23, 50), false, true,
+          u"2026-01-05 10:00:00"_s },
+        { 8, u"eta"_s, 50, 1, localTime(2026, 3, 10, 9, 0), false, false,
+          u"2026-01-01 10:00:00"_s },
+        { 9, u"theta"_s, 51, 0, localTime(2026, 3, 15, 12, 0), false, false,
+          u"2026-01-06 10:00:00"_s },
+        { 10, u"iota"_s, 20, 0, localTime(2026, 3, 1, 8, 0), true, false,
+          u"2026-01-07 10:00:00"_s },
+        { 11, u"kappa"_s, 45, 1, localTime(2026, 2, 28, 23, 59), false, false,
+          u"2026-01-02 10:00:00"_s },
+        { 12, u"lambda"_s, 21, 0, localTime(2026, 3, 20, 7, 30), false, false,
+          u"2026-01-08 10:00:00"_s },
+        { 13, u"mu"_s, 99, 0, localTime(2026, 3, 10, 9, 0), false, false,
+          u"2026-01-09 10:00:00"_s },
+        { 14, u"nu"_s, 2, 1, QDateTime(), false, false, u"2026-01-09 10:00:00"_s },
+        { 15, u"xi"_s, 30, 0, localTime(2026, 4, 1, 10, 0), false, false,
+          u"2026-01-10 10:00:00"_s },
+        { 16, u"omicron"_s, 20, 0, localTime(2026, 3, 12, 0, 0), false, false,
+          u"2026-01-11 10:00:00"_s },
     };
     return list;
 }
@@ -140,23 +154,41 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QByteArray>("property");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("page size absent") << QString() << QVariant() << QByteArray("pageSize") << QVariant(25);
-        QTest::newRow("page size 40") << "taskPageSize" << QVariant(40) << QByteArray("pageSize") << QVariant(40);
-        QTest::newRow("page size 0") << "taskPageSize" << QVariant(0) << QByteArray("pageSize") << QVariant(1);
-        QTest::newRow("page size -5") << "taskPageSize" << QVariant(-5) << QByteArray("pageSize") << QVariant(1);
-        QTest::newRow("sort column absent") << QString() << QVariant() << QByteArray("sortColumn") << QVariant(5);
-        QTest::newRow("sort column 3") << "taskSortColumn" << QVariant(3) << QByteArray("sortColumn") << QVariant(3);
-        QTest::newRow("sort column 9") << "taskSortColumn" << QVariant(9) << QByteArray("sortColumn") << QVariant(5);
-        QTest::newRow("sort column -1") << "taskSortColumn" << QVariant(-1) << QByteArray("sortColumn") << QVariant(5);
-        QTest::newRow("sort order absent") << QString() << QVariant() << QByteArray("sortOrder") << QVariant(1);
-        QTest::newRow("sort order 0") << "taskSortOrder" << QVariant(0) << QByteArray("sortOrder") << QVariant(0);
-        QTest::newRow("sort order 2") << "taskSortOrder" << QVariant(2) << QByteArray("sortOrder") << QVariant(1);
-        QTest::newRow("name as stored") << "taskFilterName" << QVariant("  abc ") << QByteArray("filterName") << QVariant("  abc ");
-        QTest::newRow("active as stored") << "taskFilterActive" << QVariant(7) << QByteArray("filterActive") << QVariant(7);
-        QTest::newRow("level as stored") << "taskFilterLevel" << QVariant(30) << QByteArray("filterLevel") << QVariant(30);
-        QTest::newRow("level absent") << QString() << QVariant() << QByteArray("filterLevel") << QVariant(-1);
-        QTest::newRow("from as stored") << "taskFilterExpireFrom" << QVariant("x") << QByteArray("filterExpireFrom") << QVariant("x");
-        QTest::newRow("to as stored") << "taskFilterExpireTo" << QVariant("2026-03-01 10:00") << QByteArray("filterExpireTo") << QVariant("2026-03-01 10:00");
+        QTest::newRow("page size absent")
+            << QString() << QVariant() << QByteArray("pageSize") << QVariant(25);
+        QTest::newRow("page size 40")
+            << "taskPageSize" << QVariant(40) << QByteArray("pageSize") << QVariant(40);
+        QTest::newRow("page size 0")
+            << "taskPageSize" << QVariant(0) << QByteArray("pageSize") << QVariant(1);
+        QTest::newRow("page size -5")
+            << "taskPageSize" << QVariant(-5) << QByteArray("pageSize") << QVariant(1);
+        QTest::newRow("sort column absent")
+            << QString() << QVariant() << QByteArray("sortColumn") << QVariant(5);
+        QTest::newRow("sort column 3")
+            << "taskSortColumn" << QVariant(3) << QByteArray("sortColumn") << QVariant(3);
+        QTest::newRow("sort column 9")
+            << "taskSortColumn" << QVariant(9) << QByteArray("sortColumn") << QVariant(5);
+        QTest::newRow("sort column -1")
+            << "taskSortColumn" << QVariant(-1) << QByteArray("sortColumn") << QVariant(5);
+        QTest::newRow("sort order absent")
+            << QString() << QVariant() << QByteArray("sortOrder") << QVariant(1);
+        QTest::newRow("sort order 0")
+            << "taskSortOrder" << QVariant(0) << QByteArray("sortOrder") << QVariant(0);
+        QTest::newRow("sort order 2")
+            << "taskSortOrder" << QVariant(2) << QByteArray("sortOrder") << QVariant(1);
+        QTest::newRow("name as stored") << "taskFilterName" << QVariant(u"  abc "_s)
+                                        << QByteArray("filterName") << QVariant(u"  abc "_s);
+        QTest::newRow("active as stored")
+            << "taskFilterActive" << QVariant(7) << QByteArray("filterActive") << QVariant(7);
+        QTest::newRow("level as stored")
+            << "taskFilterLevel" << QVariant(30) << QByteArray("filterLevel") << QVariant(30);
+        QTest::newRow("level absent")
+            << QString() << QVariant() << QByteArray("filterLevel") << QVariant(-1);
+        QTest::newRow("from as stored") << "taskFilterExpireFrom" << QVariant(u"x"_s)
+                                        << QByteArray("filterExpireFrom") << QVariant(u"x"_s);
+        QTest::newRow("to as stored")
+            << "taskFilterExpireTo" << QVariant(u"2026-03-01 10:00"_s)
+            << QByteArray("filterExpireTo") << QVariant(u"2026-03-01 10:00"_s);
     }
 
     void settingsReadAtConstruction()
@@ -211,19 +243,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("changes");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("page size 0") << QByteArray("pageSize") << QVariant() << QVariant(0) << QVariant(1) << "taskPageSize" << true << false;
-        QTest::newRow("page size -5") << QByteArray("pageSize") << QVariant() << QVariant(-5) << QVariant(1) << "taskPageSize" << true << false;
-        QTest::newRow("page size unchanged") << QByteArray("pageSize") << QVariant() << QVariant(10) << QVariant(10) << "taskPageSize" << false << false;
-        QTest::newRow("name trimmed") << QByteArray("filterName") << QVariant() << QVariant("  abc ") << QVariant("abc") << "taskFilterName" << true << true;
-        QTest::newRow("name same once trimmed") << QByteArray("filterName") << QVariant("task") << QVariant(" task") << QVariant("task") << "taskFilterName" << false << false;
-        QTest::newRow("done flag 1") << QByteArray("filterActive") << QVariant() << QVariant(1) << QVariant(1) << "taskFilterActive" << true << true;
-        QTest::newRow("done flag 7 is all") << QByteArray("filterActive") << QVariant(0) << QVariant(7) << QVariant(-1) << "taskFilterActive" << true << true;
-        QTest::newRow("done flag 7 when all") << QByteArray("filterActive") << QVariant() << QVariant(7) << QVariant(-1) << "taskFilterActive" << false << false;
-        QTest::newRow("level 51") << QByteArray("filterLevel") << QVariant() << QVariant(51) << QVariant(51) << "taskFilterLevel" << true << true;
-        QTest::newRow("level 30 is all") << QByteArray("filterLevel") << QVariant(20) << QVariant(30) << QVariant(-1) << "taskFilterLevel" << true << true;
-        QTest::newRow("from kept as written") << QByteArray("filterExpireFrom") << QVariant() << QVariant(" 2026-03-01 10:00") << QVariant(" 2026-03-01 10:00") << "taskFilterExpireFrom" << true << true;
-        QTest::newRow("to") << QByteArray("filterExpireTo") << QVariant() << QVariant("2026-03-01 10:00") << QVariant("2026-03-01 10:00") << "taskFilterExpireTo" << true << true;
-        QTest::newRow("to unchanged") << QByteArray("filterExpireTo") << QVariant("") << QVariant("") << QVariant("") << "taskFilterExpireTo" << false << false;
+        QTest::newRow("page size 0") << QByteArray("pageSize") << QVariant() << QVariant(0)
+                                     << QVariant(1) << "taskPageSize" << true << false;
+        QTest::newRow("page size -5") << QByteArray("pageSize") << QVariant() << QVariant(-5)
+                                      << QVariant(1) << "taskPageSize" << true << false;
+        QTest::newRow("page size unchanged") << QByteArray("pageSize") << QVariant() << QVariant(10)
+                                             << QVariant(10) << "taskPageSize" << false << false;
+        QTest::newRow("name trimmed")
+            << QByteArray("filterName") << QVariant() << QVariant(u"  abc "_s) << QVariant(u"abc"_s)
+            << "taskFilterName" << true << true;
+        QTest::newRow("name same once trimmed")
+            << QByteArray("filterName") << QVariant(u"task"_s) << QVariant(u" task"_s)
+            << QVariant(u"task"_s) << "taskFilterName" << false << false;
+        QTest::newRow("done flag 1") << QByteArray("filterActive") << QVariant() << QVariant(1)
+                                     << QVariant(1) << "taskFilterActive" << true << true;
+        QTest::newRow("done flag 7 is all")
+            << QByteArray("filterActive") << QVariant(0) << QVariant(7) << QVariant(-1)
+            << "taskFilterActive" << true << true;
+        QTest::newRow("done flag 7 when all")
+            << QByteArray("filterActive") << QVariant() << QVariant(7) << QVariant(-1)
+            << "taskFilterActive" << false << false;
+        QTest::newRow("level 51") << QByteArray("filterLevel") << QVariant() << QVariant(51)
+                                  << QVariant(51) << "taskFilterLevel" << true << true;
+        QTest::newRow("level 30 is all")
+            << QByteArray("filterLevel") << QVariant(20) << QVariant(30) << QVariant(-1)
+            << "taskFilterLevel" << true << true;
+        QTest::newRow("from kept as written")
+            << QByteArray("filterExpireFrom") << QVariant() << QVariant(u" 2026-03-01 10:00"_s)
+            << QVariant(u" 2026-03-01 10:00"_s) << "taskFilterExpireFrom" << true << true;
+        QTest::newRow("to") << QByteArray("filterExpireTo") << QVariant()
+                            << QVariant(u"2026-03-01 10:00"_s) << QVariant(u"2026-03-01 10:00"_s)
+                            << "taskFilterExpireTo" << true << true;
+        QTest::newRow("to unchanged")
+            << QByteArray("filterExpireTo") << QVariant(u""_s) << QVariant(u""_s) << QVariant(u""_s)
+            << "taskFilterExpireTo" << false << false;
     }
 
     void setters()
@@ -265,7 +318,7 @@ private Q_SLOTS:
         Recorder recorder(&service, &model);
         service.setFilterName(QStringLiteral("x"));
         service.sort(2, 1);
-        QCOMPARE(recorder.names, (QStringList{"filterName", "sort"}));
+        QCOMPARE(recorder.names, (QStringList{ u"filterName"_s, u"sort"_s }));
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
         QCOMPARE(settings.value(QStringLiteral("taskFilterName")).toString(), QStringLiteral("x"));
         QCOMPARE(settings.value(QStringLiteral("taskSortColumn")).toInt(), 2);
@@ -315,13 +368,17 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), &model);
         Recorder recorder(&service, &model);
         service.loadPage(2);
-        QCOMPARE(recorder.names, (QStringList{"counts", "totalPages", "currentPage", "countsLevel", "reset"}));
+        QCOMPARE(recorder.names,
+                 (QStringList{ u"counts"_s, u"totalPages"_s, u"currentPage"_s, u"countsLevel"_s,
+                               u"reset"_s }));
         recorder.names.clear();
         service.loadPage(2);
-        QCOMPARE(recorder.names, (QStringList{"counts", "totalPages", "countsLevel", "reset"}));
+        QCOMPARE(recorder.names,
+                 (QStringList{ u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s }));
         recorder.names.clear();
         service.onTasksChanged();
-        QCOMPARE(recorder.names, (QStringList{"counts", "totalPages", "countsLevel", "reset"}));
+        QCOMPARE(recorder.names,
+                 (QStringList{ u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s }));
         QCOMPARE(service.currentPage(), 2);
     }
 
@@ -346,14 +403,14 @@ private Q_SLOTS:
         TaskService forBen(m_db.get(), m_ben.get(), &model);
         forBen.sort(0, 0);
         QCOMPARE(forBen.totalCount(), 2);
-        QCOMPARE(names(model), (QStringList{"alpha of ben", "ben 5"}));
+        QCOMPARE(names(model), (QStringList{ u"alpha of ben"_s, u"ben 5"_s }));
     }
 
     void sortOrderAcrossPages_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("order");
-        const char *columns[] = {"id", "name", "level", "done", "due", "created"};
+        const char *columns[] = { "id", "name", "level", "done", "due", "created" };
         for (int column = 0; column <= 5; ++column) {
             QTest::addRow("%s ascending", columns[column]) << column << 0;
             QTest::addRow("%s descending", columns[column]) << column << 1;
@@ -382,25 +439,63 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("expectedCount"); // -1: whatever the stored texts give
-        QTest::newRow("none") << -1 << -1 << "" << "" << "" << 16;
-        QTest::newRow("low") << 20 << -1 << "" << "" << "" << 7;
-        QTest::newRow("medium") << 50 << -1 << "" << "" << "" << 6;
-        QTest::newRow("high") << 51 << -1 << "" << "" << "" << 3;
-        QTest::newRow("pending") << -1 << 0 << "" << "" << "" << 11;
-        QTest::newRow("done") << -1 << 1 << "" << "" << "" << 5;
-        QTest::newRow("high and pending") << 51 << 0 << "" << "" << "" << 2;
-        QTest::newRow("name, any case") << -1 << -1 << "ALP" << "" << "" << 2;
-        QTest::newRow("own customer's name") << -1 << -1 << "acme" << "" << "" << 3;
-        QTest::newRow("another user's customer") << -1 << -1 << "Bolt" << "" << "" << 0;
-        QTest::newRow("digit in the id") << -1 << -1 << "5" << "" << "" << 2;
-        QTest::newRow("name and done") << -1 << 1 << "a" << "" << "" << 4;
-        QTest::newRow("from a local minute") << -1 << -1 << "" << "2026-03-10 09:00" << "" << 10;
-        QTest::newRow("to a local minute") << -1 << -1 << "" << "" << "2026-03-11 18:50" << 8;
-        QTest::newRow("to the minute before") << -1 << -1 << "" << "" << "2026-03-11 18:49" << 7;
-        QTest::newRow("between local minutes") << -1 << -1 << "" << "2026-03-10 09:00" << "2026-03-11 18:50" << 5;
-        QTest::newRow("from a bare date, as text") << -1 << -1 << "" << "2026-03-12" << "" << -1;
-        QTest::newRow("to another text") << -1 << -1 << "" << "" << "2026-03-11T23" << -1;
-        QTest::newRow("bound and level") << 20 << 0 << "" << "2026-03-01 08:00" << "" << 4;
+        QTest::newRow("none") << -1 << -1 << ""
+                              << ""
+                              << "" << 16;
+        QTest::newRow("low") << 20 << -1 << ""
+                             << ""
+                             << "" << 7;
+        QTest::newRow("medium") << 50 << -1 << ""
+                                << ""
+                                << "" << 6;
+        QTest::newRow("high") << 51 << -1 << ""
+                              << ""
+                              << "" << 3;
+        QTest::newRow("pending") << -1 << 0 << ""
+                                 << ""
+                                 << "" << 11;
+        QTest::newRow("done") << -1 << 1 << ""
+                              << ""
+                              << "" << 5;
+        QTest::newRow("high and pending") << 51 << 0 << ""
+                                          << ""
+                                          << "" << 2;
+        QTest::newRow("name, any case") << -1 << -1 << "ALP"
+                                        << ""
+                                        << "" << 2;
+        QTest::newRow("own customer's name") << -1 << -1 << "acme"
+                                             << ""
+                                             << "" << 3;
+        QTest::newRow("another user's customer") << -1 << -1 << "Bolt"
+                                                 << ""
+                                                 << "" << 0;
+        QTest::newRow("digit in the id") << -1 << -1 << "5"
+                                         << ""
+                                         << "" << 2;
+        QTest::newRow("name and done") << -1 << 1 << "a"
+                                       << ""
+                                       << "" << 4;
+        QTest::newRow("from a local minute") << -1 << -1 << ""
+                                             << "2026-03-10 09:00"
+                                             << "" << 10;
+        QTest::newRow("to a local minute") << -1 << -1 << ""
+                                           << ""
+                                           << "2026-03-11 18:50" << 8;
+        QTest::newRow("to the minute before") << -1 << -1 << ""
+                                              << ""
+                                              << "2026-03-11 18:49" << 7;
+        QTest::newRow("between local minutes") << -1 << -1 << ""
+                                               << "2026-03-10 09:00"
+                                               << "2026-03-11 18:50" << 5;
+        QTest::newRow("from a bare date, as text") << -1 << -1 << ""
+                                                   << "2026-03-12"
+                                                   << "" << -1;
+        QTest::newRow("to another text") << -1 << -1 << ""
+                                         << ""
+                                         << "2026-03-11T23" << -1;
+        QTest::newRow("bound and level") << 20 << 0 << ""
+                                         << "2026-03-01 08:00"
+                                         << "" << 4;
     }
 
     void filters()
@@ -452,11 +547,13 @@ private Q_SLOTS:
     void rowsReadBack()
     {
         const QDateTime due = utcTime(2026, 3, 22, 9, 0);
-        exec(QStringLiteral("INSERT INTO tasks (user_id, name, notes, level, active, expire_at,"
-                            " expire_at_epoch, customer_id, create_at) VALUES (1, 'Call', 'n', 42, 1,"
-                            " '2026-03-22T09:00:00.000Z', %1, NULL, '2026-03-01 08:30:00')")
+        exec(QStringLiteral(
+                 "INSERT INTO tasks (user_id, name, notes, level, active, expire_at,"
+                 " expire_at_epoch, customer_id, create_at) VALUES (1, 'Call', 'n', 42, 1,"
+                 " '2026-03-22T09:00:00.000Z', %1, NULL, '2026-03-01 08:30:00')")
                  .arg(due.toSecsSinceEpoch()));
-        exec(QStringLiteral("INSERT INTO tasks (user_id, name, expire_at, create_at) VALUES (1, 'bad', 'soon', 'never')"));
+        exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, expire_at, create_at) VALUES (1, 'bad', 'soon', 'never')"));
         TaskTableModel model;
         TaskService service(m_db.get(), m_ann.get(), &model);
         service.sort(0, 0);
@@ -560,7 +657,7 @@ private Q_SLOTS:
         }
         // a failing count gives one page, the counters keep their values, the page empties
         QCOMPARE(total, 16);
-        QCOMPARE(recorder.names, (QStringList{"totalPages", "currentPage", "reset"}));
+        QCOMPARE(recorder.names, (QStringList{ u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
         QCOMPARE(service.totalPages(), 1);
         QCOMPARE(service.currentPage(), 1);
         QCOMPARE(model.rowCountQml(), 0);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSqlRecord>
 
+using namespace Qt::StringLiterals;
 using namespace TaskFixture;
 
 class TestTaskServiceOps : public Base
@@ -33,7 +34,7 @@ class TestTaskServiceOps : public Base
             const QString key = d.toString(QStringLiteral("yyyy-MM-dd"));
             const QVariantList tasks = service.tasksForDate(key);
             if (tasks.size() != service.taskCountForDate(key))
-                return {{QStringLiteral("count differs"), {key}}};
+                return { { QStringLiteral("count differs"), { key } } };
             for (const QVariant &task : tasks)
                 days[key] << task.toMap().value(QStringLiteral("title")).toString();
         }
@@ -57,10 +58,12 @@ private Q_SLOTS:
     void gateRefusesEveryOperation()
     {
         QFETCH(QString, failure);
-        const int own = addTask(kAnn, QStringLiteral("mine"), 10, 1, QDateTime::currentDateTime().addSecs(120));
+        const int own = addTask(kAnn, QStringLiteral("mine"), 10, 1,
+                                QDateTime::currentDateTime().addSecs(120));
         const int customer = addCustomer(kAnn, QStringLiteral("Acme"));
         TaskTableModel model;
-        TaskService service(m_db.get(), failure == QLatin1String("nobody") ? m_nobody.get() : m_ann.get(), &model);
+        TaskService service(
+            m_db.get(), failure == QLatin1String("nobody") ? m_nobody.get() : m_ann.get(), &model);
         if (failure == QLatin1String("closed"))
             db().close();
         if (failure == QLatin1String("statements"))
@@ -98,12 +101,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QVariant>("storedDue");
-        QTest::newRow("trimmed") << "  Call  " << "  note \n" << utcTime(2026, 3, 22, 9, 0) << true << "Call"
-                                 << QVariant("2026-03-22T09:00:00.000Z");
-        QTest::newRow("local due time, no zone suffix") << "Local" << "" << localTime(2026, 3, 22, 9, 0) << true
-                                                        << "Local" << QVariant("2026-03-22T09:00:00.000");
-        QTest::newRow("no due time") << "Someday" << "" << QDateTime() << true << "Someday" << QVariant();
-        QTest::newRow("blank name") << "   " << "n" << utcTime(2026, 3, 22, 9, 0) << false << "" << QVariant();
+        QTest::newRow("trimmed") << "  Call  "
+                                 << "  note \n"
+                                 << utcTime(2026, 3, 22, 9, 0) << true << "Call"
+                                 << QVariant(u"2026-03-22T09:00:00.000Z"_s);
+        QTest::newRow("local due time, no zone suffix")
+            << "Local"
+            << "" << localTime(2026, 3, 22, 9, 0) << true << "Local"
+            << QVariant(u"2026-03-22T09:00:00.000"_s);
+        QTest::newRow("no due time") << "Someday"
+                                     << "" << QDateTime() << true << "Someday" << QVariant();
+        QTest::newRow("blank name")
+            << "   "
+            << "n" << utcTime(2026, 3, 22, 9, 0) << false << "" << QVariant();
     }
 
     void createTask()
@@ -124,7 +134,8 @@ private Q_SLOTS:
             QVERIFY(recorder.names.isEmpty());
             return;
         }
-        QCOMPARE(recorder.names.mid(recorder.names.size() - 2), (QStringList{"reset", "tasks"}));
+        QCOMPARE(recorder.names.mid(recorder.names.size() - 2),
+                 (QStringList{ u"reset"_s, u"tasks"_s }));
         QCOMPARE(recorder.names.count(QStringLiteral("tasks")), 1);
         QCOMPARE(model.rowCountQml(), 1);
         const QVariantMap stored = row(model.taskIdAt(0));
@@ -134,11 +145,14 @@ private Q_SLOTS:
         QCOMPARE(stored.value(QStringLiteral("active")).toInt(), 0);
         QCOMPARE(stored.value(QStringLiteral("level")).toInt(), 42);
         QCOMPARE(stored.value(QStringLiteral("customer_id")).toInt(), customer);
-        const QString types = scalar(QStringLiteral("SELECT typeof(expire_at) || ' ' || typeof(expire_at_epoch)"
-                                                    " FROM tasks")).toString();
+        const QString types =
+            scalar(QStringLiteral("SELECT typeof(expire_at) || ' ' || typeof(expire_at_epoch)"
+                                  " FROM tasks"))
+                .toString();
         if (due.isValid()) {
             QCOMPARE(stored.value(QStringLiteral("expire_at")).toString(), storedDue.toString());
-            QCOMPARE(stored.value(QStringLiteral("expire_at_epoch")).toLongLong(), due.toSecsSinceEpoch());
+            QCOMPARE(stored.value(QStringLiteral("expire_at_epoch")).toLongLong(),
+                     due.toSecsSinceEpoch());
             QCOMPARE(types, QStringLiteral("text integer"));
         } else {
             QCOMPARE(types, QStringLiteral("null null"));
@@ -182,7 +196,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whose"); // own, other, none (id 0), negative
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("changes");
-        const QStringList operations{"update", "done", "toggle", "delete"};
+        const QStringList operations{ u"update"_s, u"done"_s, u"toggle"_s, u"delete"_s };
         for (const QString &op : operations) {
             QTest::addRow("%s own", qPrintable(op)) << op << "own" << true << true;
             QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << true << false;
@@ -199,14 +213,17 @@ private Q_SLOTS:
         QFETCH(bool, changes);
         const int own = addTask(kAnn, QStringLiteral("mine"), 10, 0);
         const int other = addTask(kBen, QStringLiteral("his"), 10, 0);
-        const int id = whose == QLatin1String("own") ? own : whose == QLatin1String("other") ? other
-                     : whose == QLatin1String("none") ? 0 : -1;
+        const int id = whose == QLatin1String("own") ? own
+            : whose == QLatin1String("other")        ? other
+            : whose == QLatin1String("none")         ? 0
+                                                     : -1;
         TaskTableModel model;
         TaskService service(m_db.get(), m_ann.get(), &model);
         Recorder recorder(&service, &model);
         bool done = false;
         if (operation == QLatin1String("update"))
-            done = service.updateTask(id, QStringLiteral(" renamed "), true, utcTime(2026, 5, 1, 12, 0), 77, 3, QStringLiteral(" n "));
+            done = service.updateTask(id, QStringLiteral(" renamed "), true,
+                                      utcTime(2026, 5, 1, 12, 0), 77, 3, QStringLiteral(" n "));
         else if (operation == QLatin1String("done"))
             done = service.updateTaskDone(id, true);
         else if (operation == QLatin1String("toggle"))
@@ -215,8 +232,10 @@ private Q_SLOTS:
             done = service.deleteTask(id);
         QCOMPARE(done, result);
         // a write that ran reloads the page, then tells the listeners
-        QCOMPARE(recorder.names, result ? (QStringList{"counts", "totalPages", "countsLevel", "reset", "tasks"})
-                                        : QStringList());
+        QCOMPARE(recorder.names,
+                 result ? (QStringList{ u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s,
+                                        u"tasks"_s })
+                        : QStringList());
         const QVariantMap mine = row(own);
         const QVariantMap his = row(other);
         QCOMPARE(his.value(QStringLiteral("name")).toString(), QStringLiteral("his"));
@@ -241,7 +260,8 @@ private Q_SLOTS:
             QCOMPARE(mine.value(QStringLiteral("active")).toInt(), 1);
             QCOMPARE(mine.value(QStringLiteral("level")).toInt(), 77);
             QCOMPARE(mine.value(QStringLiteral("customer_id")).toInt(), 3);
-            QCOMPARE(mine.value(QStringLiteral("expire_at")).toString(), QStringLiteral("2026-05-01T12:00:00.000Z"));
+            QCOMPARE(mine.value(QStringLiteral("expire_at")).toString(),
+                     QStringLiteral("2026-05-01T12:00:00.000Z"));
             QCOMPARE(mine.value(QStringLiteral("expire_at_epoch")).toLongLong(),
                      utcTime(2026, 5, 1, 12, 0).toSecsSinceEpoch());
         }
@@ -256,9 +276,12 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), &model);
         Recorder recorder(&service, &model);
         QVERIFY(service.deleteAllInactive());
-        QCOMPARE(recorder.names, (QStringList{"counts", "totalPages", "countsLevel", "reset"}));
-        QCOMPARE(names(model), QStringList{"pending"});
-        QCOMPARE(scalar(QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM tasks ORDER BY id)")).toString(),
+        QCOMPARE(recorder.names,
+                 (QStringList{ u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s }));
+        QCOMPARE(names(model), QStringList{ u"pending"_s });
+        QCOMPARE(scalar(QStringLiteral(
+                            "SELECT group_concat(name) FROM (SELECT name FROM tasks ORDER BY id)"))
+                     .toString(),
                  QStringLiteral("pending,his done"));
     }
 
@@ -287,7 +310,8 @@ private Q_SLOTS:
         QHash<QString, int> ids;
         ids.insert(QStringLiteral("acme"), addTask(kAnn, QStringLiteral("Call"), 33, 1, due, acme));
         ids.insert(QStringLiteral("plain"), addTask(kAnn, QStringLiteral("Plain")));
-        ids.insert(QStringLiteral("bolt"), addTask(kAnn, QStringLiteral("Crossed"), 2, 0, due, bolt));
+        ids.insert(QStringLiteral("bolt"),
+                   addTask(kAnn, QStringLiteral("Crossed"), 2, 0, due, bolt));
         ids.insert(QStringLiteral("his"), addTask(kBen, QStringLiteral("His"), 2, 0, due, bolt));
         ids.insert(QStringLiteral("zero"), 0);
         exec(QStringLiteral("UPDATE tasks SET customer_id = NULL WHERE name = 'Plain'"));
@@ -330,11 +354,12 @@ private Q_SLOTS:
         const QVariantList tasks = service.tasksForCustomer(acme);
         for (const QVariant &task : tasks)
             titles << task.toMap().value(QStringLiteral("name")).toString();
-        QCOMPARE(titles, (QStringList{"undated", "early", "early too", "late"}));
+        QCOMPARE(titles, (QStringList{ u"undated"_s, u"early"_s, u"early too"_s, u"late"_s }));
         const QVariantMap undated = tasks.first().toMap();
         QCOMPARE(undated.value(QStringLiteral("active")), QVariant(true));
         QVERIFY(!undated.value(QStringLiteral("expireAt")).toDateTime().isValid());
-        QCOMPARE(tasks.last().toMap().value(QStringLiteral("expireAt")).toDateTime(), utcTime(2026, 4, 1, 8, 0));
+        QCOMPARE(tasks.last().toMap().value(QStringLiteral("expireAt")).toDateTime(),
+                 utcTime(2026, 4, 1, 8, 0));
         QVERIFY(service.tasksForCustomer(-1).isEmpty());
         QVERIFY(service.tasksForCustomer(0).isEmpty());
     }
@@ -353,13 +378,16 @@ private Q_SLOTS:
         addTask(kBen, QStringLiteral("his"), 1, 1, late);
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         Recorder recorder(&service, nullptr);
-        service.loadStatistics(QStringLiteral("2026-03-01 00:00"), QStringLiteral("2026-03-31 00:00"));
-        QCOMPARE(recorder.names, QStringList{"statistics"});
+        service.loadStatistics(QStringLiteral("2026-03-01 00:00"),
+                               QStringLiteral("2026-03-31 00:00"));
+        QCOMPARE(recorder.names, QStringList{ u"statistics"_s });
         const QString lateDay = late.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-        const QString otherDay = utcTime(2026, 3, 24, 6, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-        QCOMPARE(service.dailyLabels(), (QStringList{lateDay, otherDay})); // no entry for the days between
-        QCOMPARE(service.dailyTotals(), (QVariantList{3, 1}));
-        QCOMPARE(service.dailyCompleted(), (QVariantList{1, 1}));
+        const QString otherDay =
+            utcTime(2026, 3, 24, 6, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(service.dailyLabels(),
+                 (QStringList{ lateDay, otherDay })); // no entry for the days between
+        QCOMPARE(service.dailyTotals(), (QVariantList{ 3, 1 }));
+        QCOMPARE(service.dailyCompleted(), (QVariantList{ 1, 1 }));
         // every bar's day lists exactly its tasks
         service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
         QCOMPARE(service.taskCountForDate(lateDay), 3);
@@ -374,12 +402,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedFrom");
         QTest::addColumn<QString>("storedTo");
         // tasks (local): 03-10 09:00, 03-11 18:50, 03-11 18:51, 03-12 00:10
-        QTest::newRow("from a local minute") << " 2026-03-11 18:50 " << "" << QStringList{"2026-03-11", "2026-03-12"}
-                                             << "2026-03-11 18:50" << "";
-        QTest::newRow("to a local minute") << "2026-03-01 00:00" << "2026-03-11 18:50"
-                                           << QStringList{"2026-03-10", "2026-03-11"} << "2026-03-01 00:00" << "2026-03-11 18:50";
-        QTest::newRow("day of one task only") << "2026-03-11 18:51" << "2026-03-11 23:59" << QStringList{"2026-03-11"}
-                                              << "2026-03-11 18:51" << "2026-03-11 23:59";
+        QTest::newRow("from a local minute")
+            << " 2026-03-11 18:50 "
+            << "" << QStringList{ u"2026-03-11"_s, u"2026-03-12"_s } << "2026-03-11 18:50"
+            << "";
+        QTest::newRow("to a local minute")
+            << "2026-03-01 00:00"
+            << "2026-03-11 18:50" << QStringList{ u"2026-03-10"_s, u"2026-03-11"_s }
+            << "2026-03-01 00:00"
+            << "2026-03-11 18:50";
+        QTest::newRow("day of one task only")
+            << "2026-03-11 18:51"
+            << "2026-03-11 23:59" << QStringList{ u"2026-03-11"_s } << "2026-03-11 18:51"
+            << "2026-03-11 23:59";
     }
 
     void statisticsBounds()
@@ -408,11 +443,12 @@ private Q_SLOTS:
         addTask(kAnn, QStringLiteral("too late"), 1, 0, now.addDays(40));
         addTask(kAnn, QStringLiteral("too early"), 1, 0, now.addDays(-20));
         TaskService service(m_db.get(), m_ann.get(), nullptr);
-        service.loadStatistics(QStringLiteral("2000-01-01 00:00"), QStringLiteral("2100-01-01 00:00"));
+        service.loadStatistics(QStringLiteral("2000-01-01 00:00"),
+                               QStringLiteral("2100-01-01 00:00"));
         QCOMPARE(service.dailyLabels().size(), 4);
         service.loadStatistics(QStringLiteral("   "));
-        QCOMPARE(service.dailyTotals(), (QVariantList{1, 1}));
-        QCOMPARE(service.dailyCompleted(), (QVariantList{0, 1}));
+        QCOMPARE(service.dailyTotals(), (QVariantList{ 1, 1 }));
+        QCOMPARE(service.dailyCompleted(), (QVariantList{ 0, 1 }));
         QCOMPARE(service.statsExpireFrom(), QString());
         QCOMPARE(service.statsExpireTo(), QString());
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
@@ -425,13 +461,15 @@ private Q_SLOTS:
         addTask(kAnn, QStringLiteral("a"), 1, 0, utcTime(2026, 3, 10, 9, 0));
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         service.loadStatistics(QStringLiteral("2026-03-01 00:00"));
-        QCOMPARE(service.dailyTotals(), QVariantList{1});
+        QCOMPARE(service.dailyTotals(), QVariantList{ 1 });
         exec(QStringLiteral("ALTER TABLE tasks RENAME TO tasks_elsewhere"));
         Recorder recorder(&service, nullptr);
-        service.loadStatistics(QStringLiteral("2026-02-01 00:00"), QStringLiteral("2026-02-02 00:00"));
+        service.loadStatistics(QStringLiteral("2026-02-01 00:00"),
+                               QStringLiteral("2026-02-02 00:00"));
         QVERIFY(recorder.names.isEmpty());
-        QCOMPARE(service.dailyTotals(), QVariantList{1});
-        QCOMPARE(service.statsExpireFrom(), QStringLiteral("2026-02-01 00:00")); // written before running
+        QCOMPARE(service.dailyTotals(), QVariantList{ 1 });
+        QCOMPARE(service.statsExpireFrom(),
+                 QStringLiteral("2026-02-01 00:00")); // written before running
         QCOMPARE(service.statsExpireTo(), QStringLiteral("2026-02-02 00:00"));
     }
 
@@ -452,45 +490,56 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         Recorder recorder(&service, nullptr);
         service.loadTasksForRange(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
-        QCOMPARE(recorder.names, QStringList{"tasks"});
+        QCOMPARE(recorder.names, QStringList{ u"tasks"_s });
         const QMap<QString, QStringList> expected{
-            {"2026-03-02", {"first minute", "early morning"}},
-            {"2026-04-12", {"evening", "last minute"}},
+            { u"2026-03-02"_s, { u"first minute"_s, u"early morning"_s } },
+            { u"2026-04-12"_s, { u"evening"_s, u"last minute"_s } },
         };
         QCOMPARE(calendar(service, first, last), expected);
 
         // a new range replaces the cache
         service.loadTasksForRange(QStringLiteral("2026-04-13"), QStringLiteral("2026-04-13"));
-        QCOMPARE(calendar(service, first, last), (QMap<QString, QStringList>{{"2026-04-13", {"after"}}}));
+        QCOMPARE(calendar(service, first, last),
+                 (QMap<QString, QStringList>{ { u"2026-04-13"_s, { u"after"_s } } }));
     }
 
     void calendarEntries()
     {
         const int acme = addCustomer(kAnn, QStringLiteral("Acme"));
         const int bolt = addCustomer(kBen, QStringLiteral("Bolt"));
-        const int later = addTask(kAnn, QStringLiteral("Review"), 60, 1, localTime(2026, 3, 5, 9, 5), 0);
-        const int call = addTask(kAnn, QStringLiteral("Call"), 5, 0, localTime(2026, 3, 5, 9, 5), acme);
-        const int crossed = addTask(kAnn, QStringLiteral("Crossed"), 5, 0, localTime(2026, 3, 5, 7, 45), bolt);
+        const int later = addTask(kAnn, QStringLiteral("Review"), 60, 1,
+                                  localTime(2026, 3, 5, 9, 5), 0);
+        const int call = addTask(kAnn, QStringLiteral("Call"), 5, 0, localTime(2026, 3, 5, 9, 5),
+                                 acme);
+        const int crossed = addTask(kAnn, QStringLiteral("Crossed"), 5, 0,
+                                    localTime(2026, 3, 5, 7, 45), bolt);
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         service.loadTasksForRange(QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05"));
         const QVariantList day = service.tasksForDate(QStringLiteral("2026-03-05"));
         QCOMPARE(day.size(), 3);
         const QVariantMap first = day.at(0).toMap();
         QCOMPARE(first.value(QStringLiteral("id")).toInt(), crossed);
-        QCOMPARE(first.value(QStringLiteral("label")).toString(), QStringLiteral("07:45 - Crossed"));
+        QCOMPARE(first.value(QStringLiteral("label")).toString(),
+                 QStringLiteral("07:45 - Crossed"));
         QCOMPARE(first.value(QStringLiteral("customerName")).toString(), QString());
         // same due time: by id
         const QVariantMap second = day.at(1).toMap();
         QCOMPARE(second.value(QStringLiteral("id")).toInt(), later);
-        QCOMPARE(second.value(QStringLiteral("label")).toString(), QStringLiteral("09:05 - Review"));
+        QCOMPARE(second.value(QStringLiteral("label")).toString(),
+                 QStringLiteral("09:05 - Review"));
         QCOMPARE(second.value(QStringLiteral("active")), QVariant(1));
         QCOMPARE(second.value(QStringLiteral("level")), QVariant(60));
         const QVariantMap third = day.at(2).toMap();
         QCOMPARE(third.value(QStringLiteral("id")).toInt(), call);
         QCOMPARE(third,
-                 (QVariantMap{{"title", "Call"}, {"time", "09:05"}, {"label", "09:05 - [Acme] Call"},
-                              {"dueDate", "2026-03-05"}, {"id", call}, {"active", 0},
-                              {"customerName", "Acme"}, {"level", 5}}));
+                 (QVariantMap{ { u"title"_s, u"Call"_s },
+                               { u"time"_s, u"09:05"_s },
+                               { u"label"_s, u"09:05 - [Acme] Call"_s },
+                               { u"dueDate"_s, u"2026-03-05"_s },
+                               { u"id"_s, call },
+                               { u"active"_s, 0 },
+                               { u"customerName"_s, u"Acme"_s },
+                               { u"level"_s, 5 } }));
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-3-5")), 0); // exact keys only
     }
 
@@ -504,12 +553,16 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
         QStringList labels;
-        const QString day = utcTime(2026, 3, 5, 21, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString day =
+            utcTime(2026, 3, 5, 21, 0).toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
         for (const QVariant &task : service.tasksForDate(day))
             labels << task.toMap().value(QStringLiteral("label")).toString();
-        const auto local = [](int h, int m) { return utcTime(2026, 3, 5, h, m).toLocalTime().toString(QStringLiteral("HH:mm")); };
-        QCOMPARE(labels, (QStringList{local(21, 0) + " - no suffix", local(21, 30) + " - offset",
-                                      local(22, 0) + " - no seconds"}));
+        const auto local = [](int h, int m) {
+            return utcTime(2026, 3, 5, h, m).toLocalTime().toString(QStringLiteral("HH:mm"));
+        };
+        QCOMPARE(labels,
+                 (QStringList{ local(21, 0) + u" - no suffix"_s, local(21, 30) + u" - offset"_s,
+                               local(22, 0) + u" - no seconds"_s }));
     }
 
     void rangeFailures_data()
@@ -524,9 +577,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, failure);
         addTask(kAnn, QStringLiteral("a"), 1, 0, localTime(2026, 3, 5, 9, 0));
-        TaskService service(m_db.get(), failure == QLatin1String("nobody") ? m_nobody.get() : m_ann.get(), nullptr);
+        TaskService service(
+            m_db.get(), failure == QLatin1String("nobody") ? m_nobody.get() : m_ann.get(), nullptr);
         service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
-        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), failure == QLatin1String("nobody") ? 0 : 1);
+        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")),
+                 failure == QLatin1String("nobody") ? 0 : 1);
         if (failure == QLatin1String("closed")) {
             db().close();
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".+")));
@@ -536,7 +591,7 @@ private Q_SLOTS:
             service.loadTasksForRange(QStringLiteral("March"), QStringLiteral("2026-03-31"));
         else
             service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
-        QCOMPARE(recorder.names, QStringList{"tasks"});
+        QCOMPARE(recorder.names, QStringList{ u"tasks"_s });
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), 0);
         QVERIFY(service.tasksForDate(QStringLiteral("2026-03-05")).isEmpty());
     }
@@ -548,13 +603,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("dueInSeconds"); // one pending task each
         QTest::addColumn<int>("doneInSeconds");       // one done task; 0: none
         QTest::addColumn<int>("within");
-        QTest::addColumn<int>("expected");            // index into dueInSeconds; -1: none
-        QTest::newRow("due in 5 minutes") << QList<int>{300} << 0 << 10 << 0;
-        QTest::newRow("due 5 minutes ago") << QList<int>{-300} << 0 << 10 << -1;
-        QTest::newRow("due in 11 minutes") << QList<int>{660} << 0 << 10 << -1;
+        QTest::addColumn<int>("expected"); // index into dueInSeconds; -1: none
+        QTest::newRow("due in 5 minutes") << QList<int>{ 300 } << 0 << 10 << 0;
+        QTest::newRow("due 5 minutes ago") << QList<int>{ -300 } << 0 << 10 << -1;
+        QTest::newRow("due in 11 minutes") << QList<int>{ 660 } << 0 << 10 << -1;
         QTest::newRow("done") << QList<int>{} << 120 << 10 << -1;
-        QTest::newRow("the earlier of two") << QList<int>{420, 180} << 60 << 10 << 1;
-        QTest::newRow("negative lead time") << QList<int>{300} << 0 << -5 << -1;
+        QTest::newRow("the earlier of two") << QList<int>{ 420, 180 } << 60 << 10 << 1;
+        QTest::newRow("negative lead time") << QList<int>{ 300 } << 0 << -5 << -1;
     }
 
     void nextDueTask()
@@ -579,7 +634,8 @@ private Q_SLOTS:
         }
         const QDateTime at = now.addSecs(dueInSeconds.at(expected));
         QCOMPARE(due.value(QStringLiteral("id")).toInt(), ids.at(expected));
-        QCOMPARE(due.value(QStringLiteral("name")).toString(), QStringLiteral("in %1").arg(dueInSeconds.at(expected)));
+        QCOMPARE(due.value(QStringLiteral("name")).toString(),
+                 QStringLiteral("in %1").arg(dueInSeconds.at(expected)));
         QCOMPARE(due.value(QStringLiteral("expire_at_epoch")).toLongLong(), at.toSecsSinceEpoch());
         QCOMPARE(due.value(QStringLiteral("expire_at_text")).toString(),
                  at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));

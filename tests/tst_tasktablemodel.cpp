@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 TaskRow row(int id, const QString &name, const QString &customerName = QString(),
@@ -59,7 +61,8 @@ private Q_SLOTS:
         TaskTableModel model;
         QList<TaskRow> list;
         for (int i = 1; i <= rows; ++i)
-            list << ::row(i, QStringLiteral("t%1").arg(i), QStringLiteral("C"), at(20, 9), at(1, 9));
+            list << ::row(i, QStringLiteral("t%1").arg(i), QStringLiteral("C"), at(20, 9),
+                          at(1, 9));
         model.setRows(std::move(list));
 
         QCOMPARE(model.rowCountQml(), rows);
@@ -83,8 +86,9 @@ private Q_SLOTS:
     {
         TaskTableModel model;
         TaskRow duplicate = row(7, QStringLiteral("again"));
-        model.setRows({row(7, QStringLiteral("first"), QStringLiteral("Acme"), at(20, 9), at(1, 8)),
-                       row(4, QStringLiteral("plain")), duplicate});
+        model.setRows(
+            { row(7, QStringLiteral("first"), QStringLiteral("Acme"), at(20, 9), at(1, 8)),
+              row(4, QStringLiteral("plain")), duplicate });
         QCOMPARE(model.taskIdAt(0), 7);
         QCOMPARE(model.nameAt(0), QStringLiteral("first"));
         QCOMPARE(model.notesAt(0), QStringLiteral("notes of first"));
@@ -108,7 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         const int h = Qt::Horizontal;
         const int d = Qt::DisplayRole;
-        const QStringList titles{"ID", "Name", "Level", "Done", "Expire at", "Created at"};
+        const QStringList titles{ u"ID"_s,   u"Name"_s,      u"Level"_s,
+                                  u"Done"_s, u"Expire at"_s, u"Created at"_s };
         for (int section = 0; section < titles.size(); ++section)
             QTest::addRow("%d", section) << section << h << d << QVariant(titles.at(section));
         QTest::newRow("past the last column") << 6 << h << d << QVariant();
@@ -130,8 +135,9 @@ private Q_SLOTS:
     void cells()
     {
         TaskTableModel model;
-        model.setRows({row(3, QStringLiteral("Call"), QStringLiteral("Acme"), QDateTime(), at(5, 14)),
-                       row(4, QStringLiteral("Mail"))});
+        model.setRows(
+            { row(3, QStringLiteral("Call"), QStringLiteral("Acme"), QDateTime(), at(5, 14)),
+              row(4, QStringLiteral("Mail")) });
         const auto cell = [&model](int r, int c, int role = Qt::DisplayRole) {
             return model.data(model.index(r, c), role);
         };
@@ -154,7 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remaining");
         QTest::newRow("overdue") << qint64(-3600) << QString();
         QTest::newRow("59 minutes") << qint64(59 * 60) << QStringLiteral("0d 0h");
-        QTest::newRow("1 day 5 h 59 min") << qint64(86400 + 5 * 3600 + 59 * 60) << QStringLiteral("1d 5h");
+        QTest::newRow("1 day 5 h 59 min")
+            << qint64(86400 + 5 * 3600 + 59 * 60) << QStringLiteral("1d 5h");
         QTest::newRow("12 days 30 min") << qint64(12 * 86400 + 30 * 60) << QStringLiteral("12d 0h");
     }
 
@@ -167,7 +174,7 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const QDateTime due = QDateTime::currentDateTime().addSecs(secondsFromNow);
         TaskTableModel model;
-        model.setRows({row(1, QStringLiteral("t"), QString(), due)});
+        model.setRows({ row(1, QStringLiteral("t"), QString(), due) });
         const QString text = model.data(model.index(0, 4)).toString();
         QLocale::setDefault(previous);
         const QString expected = QLocale::c().toString(due, QStringLiteral("yyyy-MM-dd HH:mm ddd"))
@@ -181,12 +188,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("order");
         QTest::addColumn<QList<int>>("expected");
         // rows: 1 "cherry" due 20th, 2 "Banana" no due, 3 "apple" due 10th, 4 "Date" due 15th
-        QTest::newRow("id descending") << 0 << int(Qt::DescendingOrder) << QList<int>{4, 3, 2, 1};
-        QTest::newRow("name: upper case first") << 1 << int(Qt::AscendingOrder) << QList<int>{2, 4, 3, 1};
-        QTest::newRow("level descending") << 2 << int(Qt::DescendingOrder) << QList<int>{4, 3, 2, 1};
-        QTest::newRow("due: invalid first") << 4 << int(Qt::AscendingOrder) << QList<int>{2, 3, 4, 1};
-        QTest::newRow("due descending: invalid last") << 4 << int(Qt::DescendingOrder) << QList<int>{1, 4, 3, 2};
-        QTest::newRow("created") << 5 << int(Qt::AscendingOrder) << QList<int>{4, 3, 2, 1};
+        QTest::newRow("id descending") << 0 << int(Qt::DescendingOrder) << QList<int>{ 4, 3, 2, 1 };
+        QTest::newRow("name: upper case first")
+            << 1 << int(Qt::AscendingOrder) << QList<int>{ 2, 4, 3, 1 };
+        QTest::newRow("level descending")
+            << 2 << int(Qt::DescendingOrder) << QList<int>{ 4, 3, 2, 1 };
+        QTest::newRow("due: invalid first")
+            << 4 << int(Qt::AscendingOrder) << QList<int>{ 2, 3, 4, 1 };
+        QTest::newRow("due descending: invalid last")
+            << 4 << int(Qt::DescendingOrder) << QList<int>{ 1, 4, 3, 2 };
+        QTest::newRow("created") << 5 << int(Qt::AscendingOrder) << QList<int>{ 4, 3, 2, 1 };
     }
 
     void sortReordersTheRowsHeld()
@@ -195,10 +206,10 @@ private Q_SLOTS:
         QFETCH(int, order);
         QFETCH(QList<int>, expected);
         TaskTableModel model;
-        model.setRows({row(1, QStringLiteral("cherry"), QString(), at(20, 9), at(4, 9)),
-                       row(2, QStringLiteral("Banana"), QString(), QDateTime(), at(3, 9)),
-                       row(3, QStringLiteral("apple"), QString(), at(10, 9), at(2, 9)),
-                       row(4, QStringLiteral("Date"), QString(), at(15, 9), at(1, 9))});
+        model.setRows({ row(1, QStringLiteral("cherry"), QString(), at(20, 9), at(4, 9)),
+                        row(2, QStringLiteral("Banana"), QString(), QDateTime(), at(3, 9)),
+                        row(3, QStringLiteral("apple"), QString(), at(10, 9), at(2, 9)),
+                        row(4, QStringLiteral("Date"), QString(), at(15, 9), at(1, 9)) });
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
@@ -221,10 +232,11 @@ private Q_SLOTS:
     void passesTheModelTesterAndKeepsPersistentIndexes()
     {
         TaskTableModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setRows({row(1, QStringLiteral("b"), QStringLiteral("C"), at(20, 9), at(4, 9)),
-                       row(2, QStringLiteral("a"), QString(), QDateTime(), at(3, 9)),
-                       row(3, QStringLiteral("c"), QString(), at(10, 9), at(2, 9))});
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({ row(1, QStringLiteral("b"), QStringLiteral("C"), at(20, 9), at(4, 9)),
+                        row(2, QStringLiteral("a"), QString(), QDateTime(), at(3, 9)),
+                        row(3, QStringLiteral("c"), QString(), at(10, 9), at(2, 9)) });
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
         const QPersistentModelIndex current(model.index(0, 1)); // task 1
@@ -248,7 +260,7 @@ private Q_SLOTS:
         later.level = 51;
         TaskRow undated = row(1, QStringLiteral("undated"));
         undated.level = 20;
-        model.setRows({late, later, undated});
+        model.setRows({ late, later, undated });
         const QHash<int, QByteArray> names = model.roleNames();
         QCOMPARE(names.value(TaskTableModel::OverdueRole), QByteArray("overdue"));
         QCOMPARE(names.value(TaskTableModel::LevelBandRole), QByteArray("levelBand"));
@@ -268,15 +280,15 @@ private Q_SLOTS:
     void setRowsTakesTheListOver()
     {
         TaskTableModel model;
-        model.setRows({row(1, QStringLiteral("old"))});
+        model.setRows({ row(1, QStringLiteral("old")) });
         QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QList<TaskRow> rows{row(9, QStringLiteral("b")), row(5, QStringLiteral("a"))};
+        QList<TaskRow> rows{ row(9, QStringLiteral("b")), row(5, QStringLiteral("a")) };
         model.setRows(std::move(rows));
         QVERIFY(rows.isEmpty());
         QCOMPARE(aboutToReset.count(), 1);
         QCOMPARE(reset.count(), 1);
-        QCOMPARE(ids(model), (QList<int>{9, 5}));
+        QCOMPARE(ids(model), (QList<int>{ 9, 5 }));
     }
 };
 

@@ -3,9 +3,14 @@
 #include "AuthService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "NotificationService.h"
 #include "SettingsService.h"
+#include "SyncPasswordStore.h"
+#include "SyncService.h"
+#include "SyncWorker.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
@@ -26,7 +31,8 @@ class QmlTestSetup : public QObject
     Q_OBJECT
 public:
     QmlTestSetup(const QString &dbPath, const QString &defaultDbPath)
-        : m_dbPath(dbPath), m_defaultDbPath(defaultDbPath)
+        : m_dbPath(dbPath)
+        , m_defaultDbPath(defaultDbPath)
     {
         if (!m_db.open(m_dbPath))
             qFatal("Cannot open SQLite database");
@@ -36,10 +42,19 @@ public:
         m_customerModel = std::make_unique<CustomerTableModel>();
         m_auth = std::make_unique<AuthService>(&m_db);
         m_taskService = std::make_unique<TaskService>(&m_db, m_auth.get(), m_taskModel.get());
-        m_customerService =
-            std::make_unique<CustomerService>(&m_db, m_auth.get(), m_customerModel.get());
+        m_customerService = std::make_unique<CustomerService>(&m_db, m_auth.get(),
+                                                              m_customerModel.get());
         QObject::connect(m_customerService.get(), &CustomerService::tasksChanged,
                          m_taskService.get(), &TaskService::onTasksChanged);
+        m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
+        m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
+                                                        m_taskService.get());
+        m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);
+        m_syncPasswords = std::make_unique<SyncPasswordStore>();
+        m_syncService = std::make_unique<SyncService>(&m_db, m_auth.get(), m_syncWorker.get(),
+                                                      m_syncPasswords.get());
+        QObject::connect(m_syncService.get(), &SyncService::tasksChanged, m_taskService.get(),
+                         &TaskService::onTasksChanged);
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
@@ -49,6 +64,11 @@ public:
     {
         // Reverse order of construction, as at the end of the application.
         m_notifier.reset();
+        m_syncService.reset();
+        m_syncPasswords.reset();
+        m_syncWorker.reset();
+        m_taskExchange.reset();
+        m_worker.reset();
         m_customerService.reset();
         m_taskService.reset();
         m_auth.reset();
@@ -66,6 +86,8 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("taskService"), m_taskService.get());
         context->setContextProperty(QStringLiteral("customerModel"), m_customerModel.get());
         context->setContextProperty(QStringLiteral("customerService"), m_customerService.get());
+        context->setContextProperty(QStringLiteral("taskExchange"), m_taskExchange.get());
+        context->setContextProperty(QStringLiteral("syncService"), m_syncService.get());
         context->setContextProperty(QStringLiteral("dbPath"), m_dbPath);
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
@@ -82,5 +104,10 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<CustomerService> m_customerService;
+    std::unique_ptr<DatabaseWorker> m_worker;
+    std::unique_ptr<TaskExchange> m_taskExchange;
+    std::unique_ptr<SyncWorker> m_syncWorker;
+    std::unique_ptr<SyncPasswordStore> m_syncPasswords;
+    std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<NotificationService> m_notifier;
 };

@@ -18,8 +18,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Universal"));
     TestSupport::clearSettings();
 
-    const QString defaultDbPath =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+    const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/dayledger2.db");
     QmlTestSetup setup(TestSupport::freshDbPath(), defaultDbPath);
     return quick_test_main_with_setup(argc, argv, "dayledger_qml", nullptr, &setup);

@@ -17,7 +17,8 @@ Item {
     }
     Component {
         id: homeComponent
-        HomePage {}
+        HomePage {
+        }
     }
 
     SignalSpy {
@@ -36,339 +37,416 @@ Item {
 
         function init() {
             // A user of his own per test, so that no task of another test shows.
-            verify(TestUtil.signIn(auth, TestUtil.uniqueName("cal"), "password1"))
-            const stack = createTemporaryObject(stackComponent, top)
-            stack.push(homeComponent, { stackView: stack, initialTabIndex: 1 }, StackView.Immediate)
-            tryCompare(stack, "busy", false)
-            home = stack.currentItem
-            page = TestUtil.findByName(home, "calendarPage")
-            verify(page.visible)
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName("cal"), "password1"));
+            const stack = createTemporaryObject(stackComponent, top);
+            stack.push(homeComponent, {
+                    "stackView": stack,
+                    "initialTabIndex": 1
+                }, StackView.Immediate);
+            tryCompare(stack, "busy", false);
+            home = stack.currentItem;
+            page = TestUtil.findByName(home, "calendarPage");
+            verify(page.visible);
         }
 
         function cleanup() {
             for (const name of ["tasksDialog", "taskActionDialog", "monthDialog"]) {
-                const d = TestUtil.findByName(page, name)
+                const d = TestUtil.findByName(page, name);
                 if (d)
-                    d.close()
+                    d.close();
             }
-            const taskDialog = TestUtil.findByName(home, "taskDialog")
+            const taskDialog = TestUtil.findByName(home, "taskDialog");
             if (taskDialog)
-                taskDialog.close()
-            auth.logout()
-            home = null
-            page = null
+                taskDialog.close();
+            auth.logout();
+            home = null;
+            page = null;
         }
 
         function key(y, m, d) {
-            return page.formatDateKey(new Date(y, m, d))
+            return page.formatDateKey(new Date(y, m, d));
         }
 
         // Stores a task the way the task dialog does: its due time as UTC text.
         function addTask(name, y, m, d, h, mi, done, level) {
-            verify(taskService.createTask(name, new Date(y, m, d, h, mi).toISOString(),
-                                          done === true, level || 1, -1, ""))
+            verify(taskService.createTask(name, new Date(y, m, d, h, mi).toISOString(), done === true, level || 1, -1, ""));
         }
 
         function idOf(dateKey, title) {
-            const list = taskService.tasksForDate(dateKey)
+            const list = taskService.tasksForDate(dateKey);
             for (let i = 0; i < list.length; ++i) {
                 if (list[i].title === title)
-                    return list[i].id
+                    return list[i].id;
             }
-            return -1
+            return -1;
         }
 
         // Chooses the month through the month dialog, as the user does.
         function showMonth(y, m) {
-            mouseClick(TestUtil.findByName(page, "monthTitle"))
-            const dialog = TestUtil.findByName(page, "monthDialog")
-            tryCompare(dialog, "opened", true)
-            TestUtil.findByName(dialog, "monthCombo").currentIndex = m
-            TestUtil.findByName(dialog, "yearSpin").value = y
-            mouseClick(TestUtil.findByText(dialog, "OK"))
-            tryCompare(dialog, "visible", false)
-            compare(page.month, m)
-            compare(page.year, y)
-            settle()
+            mouseClick(TestUtil.findByName(page, "monthTitle"));
+            const dialog = TestUtil.findByName(page, "monthDialog");
+            tryCompare(dialog, "opened", true);
+            TestUtil.findByName(dialog, "monthCombo").currentIndex = m;
+            TestUtil.findByName(dialog, "yearSpin").value = y;
+            mouseClick(TestUtil.findByText(dialog, "OK"));
+            tryCompare(dialog, "visible", false);
+            compare(page.month, m);
+            compare(page.year, y);
+            settle();
         }
 
         // New cells get their place and size in the next layout pass; clicks need them.
         function settle() {
-            const grid = TestUtil.findByName(page, "calendarGrid")
+            const grid = TestUtil.findByName(page, "calendarGrid");
             tryVerify(() => {
-                const cells = TestUtil.findAll(grid, (item) => item.objectName.startsWith("dayCell_"))
-                return cells.length === page.rowsCount() * 7
-                        && cells.every((c) => c.width > 0 && c.height > 0)
-            })
+                    const cells = TestUtil.findAll(grid, item => item.objectName.startsWith("dayCell_"));
+                    return cells.length === page.rowsCount() * 7 && cells.every(c => c.width > 0 && c.height > 0);
+                });
         }
 
         function cell(dateKey) {
-            const c = TestUtil.findByName(page, "dayCell_" + dateKey)
-            verify(c, "no cell for " + dateKey)
-            return c
+            const c = TestUtil.findByName(page, "dayCell_" + dateKey);
+            verify(c, "no cell for " + dateKey);
+            return c;
         }
 
         function chips(c) {
-            return TestUtil.findAll(c, (item) => item.objectName === "taskChip")
+            return TestUtil.findAll(c, item => item.objectName === "taskChip");
         }
 
         function dayList() {
-            return TestUtil.findByName(page, "tasksDialog")
+            return TestUtil.findByName(page, "tasksDialog");
         }
 
         function test_grid_geometry_data() {
             return [
                 // 1 February 2021 is a Monday.
-                { tag: "28 days from a Monday", y: 2021, m: 1, rows: 4,
-                  first: "2021-02-01", last: "2021-02-28" },
+                {
+                    "tag": "28 days from a Monday",
+                    "y": 2021,
+                    "m": 1,
+                    "rows": 4,
+                    "first": "2021-02-01",
+                    "last": "2021-02-28"
+                },
                 // 1 August 2021 is a Sunday.
-                { tag: "31 days from a Sunday", y: 2021, m: 7, rows: 6,
-                  first: "2021-07-26", last: "2021-09-05" },
-                { tag: "30 days from a Wednesday", y: 2025, m: 9, rows: 5,
-                  first: "2025-09-29", last: "2025-11-02" }
-            ]
+                {
+                    "tag": "31 days from a Sunday",
+                    "y": 2021,
+                    "m": 7,
+                    "rows": 6,
+                    "first": "2021-07-26",
+                    "last": "2021-09-05"
+                }, {
+                    "tag": "30 days from a Wednesday",
+                    "y": 2025,
+                    "m": 9,
+                    "rows": 5,
+                    "first": "2025-09-29",
+                    "last": "2025-11-02"
+                }];
         }
 
         function test_grid_geometry(data) {
             // Tasks on the first and last cell of the grid, loaded with the month; at
             // the edges of their local days, whose UTC date east or west of UTC lies
             // outside the grid.
-            const f = data.first.split("-").map(Number)
-            const l = data.last.split("-").map(Number)
-            addTask("First cell", f[0], f[1] - 1, f[2], 0, 15)
-            addTask("Last cell", l[0], l[1] - 1, l[2], 23, 45)
-
-            showMonth(data.y, data.m)
-            compare(page.rowsCount(), data.rows)
-            compare(page.monthStartDate, data.first)
-            compare(page.monthEndDate, data.last)
-            const cells = TestUtil.findAll(page, (item) => item.objectName.startsWith("dayCell_"))
-            compare(cells.length, data.rows * 7)
+            const f = data.first.split("-").map(Number);
+            const l = data.last.split("-").map(Number);
+            addTask("First cell", f[0], f[1] - 1, f[2], 0, 15);
+            addTask("Last cell", l[0], l[1] - 1, l[2], 23, 45);
+            showMonth(data.y, data.m);
+            compare(page.rowsCount(), data.rows);
+            compare(page.monthStartDate, data.first);
+            compare(page.monthEndDate, data.last);
+            const cells = TestUtil.findAll(page, item => item.objectName.startsWith("dayCell_"));
+            compare(cells.length, data.rows * 7);
             // The cells fill the grid in as many rows, each of the same height.
-            const rowTops = new Set(cells.map((c) => Math.round(c.y)))
-            compare(rowTops.size, data.rows)
-            const grid = TestUtil.findByName(page, "calendarGrid")
-            const bottom = Math.max(...cells.map((c) => c.y + c.height))
-            verify(Math.abs(bottom - grid.height) <= 1)
-
-            for (const edge of [{ key: data.first, name: "First cell" },
-                                { key: data.last, name: "Last cell" }]) {
-                const c = cell(edge.key)
-                const inMonth = Number(edge.key.substr(5, 2)) - 1 === data.m
-                compare(c.inMonth, inMonth)
-                compare(Qt.colorEqual(c.color, inMonth ? "#111214" : "#000000"), true)
-                const number = TestUtil.findByName(c, "dayNumber")
-                compare(Qt.colorEqual(number.color, inMonth ? "white" : "#666666"), true)
-                const shown = chips(c)
-                compare(shown.length, 1)
-                verify(shown[0].modelData.label.endsWith(edge.name))
+            const rowTops = new Set(cells.map(c => Math.round(c.y)));
+            compare(rowTops.size, data.rows);
+            const grid = TestUtil.findByName(page, "calendarGrid");
+            const bottom = Math.max(...cells.map(c => c.y + c.height));
+            verify(Math.abs(bottom - grid.height) <= 1);
+            for (const edge of [{
+                    "key": data.first,
+                    "name": "First cell"
+                }, {
+                    "key": data.last,
+                    "name": "Last cell"
+                }]) {
+                const c = cell(edge.key);
+                const inMonth = Number(edge.key.substr(5, 2)) - 1 === data.m;
+                compare(c.inMonth, inMonth);
+                compare(Qt.colorEqual(c.color, inMonth ? "#111214" : "#000000"), true);
+                const number = TestUtil.findByName(c, "dayNumber");
+                compare(Qt.colorEqual(number.color, inMonth ? "white" : "#666666"), true);
+                const shown = chips(c);
+                compare(shown.length, 1);
+                verify(shown[0].modelData.label.endsWith(edge.name));
             }
         }
 
         function test_keyboard_moves_selection_data() {
-            return [
-                { tag: "Right on the last day", from: [2021, 1, 28], key: Qt.Key_Right,
-                  to: "2021-03-01", month: 2, year: 2021 },
-                { tag: "Left on the first day", from: [2021, 2, 1], key: Qt.Key_Left,
-                  to: "2021-02-28", month: 1, year: 2021 },
-                { tag: "Down across the year", from: [2021, 11, 28], key: Qt.Key_Down,
-                  to: "2022-01-04", month: 0, year: 2022 },
-                { tag: "Up within the month", from: [2021, 11, 28], key: Qt.Key_Up,
-                  to: "2021-12-21", month: 11, year: 2021 }
-            ]
+            return [{
+                    "tag": "Right on the last day",
+                    "from": [2021, 1, 28],
+                    "key": Qt.Key_Right,
+                    "to": "2021-03-01",
+                    "month": 2,
+                    "year": 2021
+                }, {
+                    "tag": "Left on the first day",
+                    "from": [2021, 2, 1],
+                    "key": Qt.Key_Left,
+                    "to": "2021-02-28",
+                    "month": 1,
+                    "year": 2021
+                }, {
+                    "tag": "Down across the year",
+                    "from": [2021, 11, 28],
+                    "key": Qt.Key_Down,
+                    "to": "2022-01-04",
+                    "month": 0,
+                    "year": 2022
+                }, {
+                    "tag": "Up within the month",
+                    "from": [2021, 11, 28],
+                    "key": Qt.Key_Up,
+                    "to": "2021-12-21",
+                    "month": 11,
+                    "year": 2021
+                }];
         }
 
         function test_keyboard_moves_selection(data) {
-            addTask("Next month task", 2021, 2, 3, 10, 0)
-            showMonth(data.from[0], data.from[1])
-            page.selectDate(new Date(data.from[0], data.from[1], data.from[2]))
-            verify(page.activeFocus)
-            keyClick(data.key)
-            compare(page.formatDateKey(page.selectedDate), data.to)
-            compare(page.month, data.month)
-            compare(page.year, data.year)
-            verify(cell(data.to).selected)
+            addTask("Next month task", 2021, 2, 3, 10, 0);
+            showMonth(data.from[0], data.from[1]);
+            page.selectDate(new Date(data.from[0], data.from[1], data.from[2]));
+            verify(page.activeFocus);
+            keyClick(data.key);
+            compare(page.formatDateKey(page.selectedDate), data.to);
+            compare(page.month, data.month);
+            compare(page.year, data.year);
+            verify(cell(data.to).selected);
             // The new month's range is loaded: its tasks show at once.
             if (data.month === 2 && data.year === 2021)
-                compare(chips(cell("2021-03-03")).length, 1)
+                compare(chips(cell("2021-03-03")).length, 1);
         }
 
         function test_day_list_data() {
-            return [
-                { tag: "three tasks", count: 3, chips: 2, badge: true, text: "3 task" },
-                { tag: "one task", count: 1, chips: 1, badge: false, text: "1 task" },
-                { tag: "no task", count: 0, chips: 0, badge: false, text: "No tasks for this date" }
-            ]
+            return [{
+                    "tag": "three tasks",
+                    "count": 3,
+                    "chips": 2,
+                    "badge": true,
+                    "text": "3 task"
+                }, {
+                    "tag": "one task",
+                    "count": 1,
+                    "chips": 1,
+                    "badge": false,
+                    "text": "1 task"
+                }, {
+                    "tag": "no task",
+                    "count": 0,
+                    "chips": 0,
+                    "badge": false,
+                    "text": "No tasks for this date"
+                }];
         }
 
         function test_day_list(data) {
-            const names = ["Call <b>Acme</b> & co", "Write report", "Ship parcel"]
+            const names = ["Call <b>Acme</b> & co", "Write report", "Ship parcel"];
             for (let i = 0; i < data.count; ++i)
-                addTask(names[i], 2026, 2, 5, 9 + i, 15, i === 1, 10 + 30 * i)
-            showMonth(2026, 2)
-            const c = cell("2026-03-05")
-            compare(c.count, data.count)
-            const shown = chips(c)
-            compare(shown.length, data.chips)
-            const badge = TestUtil.findByName(c, "countBadge")
-            compare(badge.visible, data.badge)
-
+                addTask(names[i], 2026, 2, 5, 9 + i, 15, i === 1, 10 + 30 * i);
+            showMonth(2026, 2);
+            const c = cell("2026-03-05");
+            compare(c.count, data.count);
+            const shown = chips(c);
+            compare(shown.length, data.chips);
+            const badge = TestUtil.findByName(c, "countBadge");
+            compare(badge.visible, data.badge);
             if (data.count > 0) {
                 // Chips keep the service's order and show markup typed by the user as text.
-                compare(shown[0].modelData.title, names[0])
-                const chipText = TestUtil.findByName(shown[0], "chipText").text
-                verify(chipText.indexOf("&lt;b&gt;Acme&lt;/b&gt; &amp; co") >= 0, chipText)
-                verify(chipText.indexOf("<b>") < 0, chipText)
+                compare(shown[0].modelData.title, names[0]);
+                const chipText = TestUtil.findByName(shown[0], "chipText").text;
+                verify(chipText.indexOf("&lt;b&gt;Acme&lt;/b&gt; &amp; co") >= 0, chipText);
+                verify(chipText.indexOf("<b>") < 0, chipText);
             }
-
             if (data.badge) {
-                verify(TestUtil.findByText(badge, String(data.count)))
-                tryVerify(() => badge.width > 0 && badge.height > 0)
-                mouseClick(badge)
+                verify(TestUtil.findByText(badge, String(data.count)));
+                tryVerify(() => badge.width > 0 && badge.height > 0);
+                mouseClick(badge);
             } else {
-                page.openTasksDialog(new Date(2026, 2, 5))
+                page.openTasksDialog(new Date(2026, 2, 5));
             }
-            const list = dayList()
-            tryCompare(list, "opened", true)
-            compare(list.dialogDateKey, "2026-03-05")
-            compare(list.dialogTasks.length, data.count)
-            verify(TestUtil.findByText(list, data.text))
+            const list = dayList();
+            tryCompare(list, "opened", true);
+            compare(list.dialogDateKey, "2026-03-05");
+            compare(list.dialogTasks.length, data.count);
+            verify(TestUtil.findByText(list, data.text));
         }
 
         function test_changes_elsewhere_refresh_once_data() {
-            return [
-                { tag: "create", action: "create", count: 3, done: [0, 0, 0] },
-                { tag: "toggle", action: "toggle", count: 2, done: [1, 0] },
-                { tag: "delete", action: "delete", count: 1, done: [0] }
-            ]
+            return [{
+                    "tag": "create",
+                    "action": "create",
+                    "count": 3,
+                    "done": [0, 0, 0]
+                }, {
+                    "tag": "toggle",
+                    "action": "toggle",
+                    "count": 2,
+                    "done": [1, 0]
+                }, {
+                    "tag": "delete",
+                    "action": "delete",
+                    "count": 1,
+                    "done": [0]
+                }];
         }
 
         function test_changes_elsewhere_refresh_once(data) {
-            addTask("Alpha", 2026, 2, 10, 8, 0, false)
-            addTask("Beta", 2026, 2, 10, 12, 0, false)
-            showMonth(2026, 2)
-            const c = cell("2026-03-10")
-            page.openTasksDialog(new Date(2026, 2, 10))
-            const list = dayList()
-            tryCompare(list, "opened", true)
-            compare(list.dialogTasks.length, 2)
-
-            const tokenBefore = page.reloadToken
-            changedSpy.clear()
+            addTask("Alpha", 2026, 2, 10, 8, 0, false);
+            addTask("Beta", 2026, 2, 10, 12, 0, false);
+            showMonth(2026, 2);
+            const c = cell("2026-03-10");
+            page.openTasksDialog(new Date(2026, 2, 10));
+            const list = dayList();
+            tryCompare(list, "opened", true);
+            compare(list.dialogTasks.length, 2);
+            const tokenBefore = page.reloadToken;
+            changedSpy.clear();
             // What the task dialog and the Tasks page call.
             if (data.action === "create")
-                addTask("Gamma", 2026, 2, 10, 18, 0, false)
+                addTask("Gamma", 2026, 2, 10, 18, 0, false);
             else if (data.action === "toggle")
-                verify(taskService.updateTaskDone(idOf("2026-03-10", "Alpha"), true))
+                verify(taskService.updateTaskDone(idOf("2026-03-10", "Alpha"), true));
             else
-                verify(taskService.deleteTask(idOf("2026-03-10", "Alpha")))
+                verify(taskService.deleteTask(idOf("2026-03-10", "Alpha")));
 
             // The write's own signal and that of one range load, no further load.
-            compare(changedSpy.count, 2)
-            compare(page.loadingCalendarRange, false)
-            verify(page.reloadToken > tokenBefore)
-
-            compare(c.count, data.count)
-            compare(list.dialogTasks.length, data.count)
-            compare(list.dialogTasks.map((t) => t.active), data.done)
-            const shown = chips(c)
-            compare(shown.length, Math.min(2, data.count))
-            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? "#721675" : "#424242"), true)
+            compare(changedSpy.count, 2);
+            compare(page.loadingCalendarRange, false);
+            verify(page.reloadToken > tokenBefore);
+            compare(c.count, data.count);
+            compare(list.dialogTasks.length, data.count);
+            compare(list.dialogTasks.map(t => t.active), data.done);
+            const shown = chips(c);
+            compare(shown.length, Math.min(2, data.count));
+            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? "#721675" : "#424242"), true);
         }
 
         function test_tap_on_empty_part_opens_new_task() {
-            addTask("Busy", 2026, 2, 5, 9, 0)
-            showMonth(2026, 2)
-            const c = cell("2026-03-05")
-            const before = Qt.formatTime(new Date(), "HH:mm")
+            addTask("Busy", 2026, 2, 5, 9, 0);
+            showMonth(2026, 2);
+            const c = cell("2026-03-05");
+            const before = Qt.formatTime(new Date(), "HH:mm");
             // The lower right corner: below the chips, away from number and badge.
-            mouseClick(c, c.width - 4, c.height - 4)
-            const after = Qt.formatTime(new Date(), "HH:mm")
-            const dialog = TestUtil.findByName(home, "taskDialog")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editMode, "create")
-            const expiry = TestUtil.findByName(dialog, "expireField").text
-            verify(expiry === "2026-03-05 " + before || expiry === "2026-03-05 " + after, expiry)
-            compare(Qt.formatDateTime(dialog.expireAtLocal, "yyyy-MM-dd"), "2026-03-05")
+            mouseClick(c, c.width - 4, c.height - 4);
+            const after = Qt.formatTime(new Date(), "HH:mm");
+            const dialog = TestUtil.findByName(home, "taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editMode, "create");
+            const expiry = TestUtil.findByName(dialog, "expireField").text;
+            verify(expiry === "2026-03-05 " + before || expiry === "2026-03-05 " + after, expiry);
+            compare(Qt.formatDateTime(dialog.expireAtLocal, "yyyy-MM-dd"), "2026-03-05");
         }
 
         function test_chip_clicks() {
-            addTask("Pay rent", 2026, 2, 5, 9, 0, false)
-            showMonth(2026, 2)
-            const id = idOf("2026-03-05", "Pay rent")
-            const chip = chips(cell("2026-03-05"))[0]
+            addTask("Pay rent", 2026, 2, 5, 9, 0, false);
+            showMonth(2026, 2);
+            const id = idOf("2026-03-05", "Pay rent");
+            const chip = chips(cell("2026-03-05"))[0];
 
             // Left: the task opens for editing.
-            mouseClick(chip)
-            const dialog = TestUtil.findByName(home, "taskDialog")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editMode, "edit")
-            compare(dialog.editingId, id)
-            dialog.close()
-            tryCompare(dialog, "visible", false)
+            mouseClick(chip);
+            const dialog = TestUtil.findByName(home, "taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editMode, "edit");
+            compare(dialog.editingId, id);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
 
             // Right: the action menu; its toggle follows the stored state, not the
             // entry's, which went stale when the task was marked done elsewhere.
-            mouseClick(chip, chip.width / 2, chip.height / 2, Qt.RightButton)
-            const menu = TestUtil.findByName(page, "taskActionDialog")
-            tryCompare(menu, "opened", true)
-            compare(page.selectedCalendarTask.id, id)
-            verify(taskService.updateTaskDone(id, true))
-            compare(page.selectedCalendarTask.active, 0)
-            mouseClick(TestUtil.findByName(menu, "actionToggle"))
-            tryCompare(menu, "visible", false)
-            compare(taskService.taskById(id).active, false)
+            mouseClick(chip, chip.width / 2, chip.height / 2, Qt.RightButton);
+            const menu = TestUtil.findByName(page, "taskActionDialog");
+            tryCompare(menu, "opened", true);
+            compare(page.selectedCalendarTask.id, id);
+            verify(taskService.updateTaskDone(id, true));
+            compare(page.selectedCalendarTask.active, 0);
+            mouseClick(TestUtil.findByName(menu, "actionToggle"));
+            tryCompare(menu, "visible", false);
+            compare(taskService.taskById(id).active, false);
 
             // Delete needs no confirmation.
-            page.openTaskActionDialog(chips(cell("2026-03-05"))[0].modelData)
-            tryCompare(menu, "opened", true)
-            mouseClick(TestUtil.findByName(menu, "actionDelete"))
-            tryCompare(menu, "visible", false)
-            compare(taskService.taskById(id).taskId, undefined)
-            compare(page.selectedCalendarTask, null)
-            compare(chips(cell("2026-03-05")).length, 0)
+            page.openTaskActionDialog(chips(cell("2026-03-05"))[0].modelData);
+            tryCompare(menu, "opened", true);
+            mouseClick(TestUtil.findByName(menu, "actionDelete"));
+            tryCompare(menu, "visible", false);
+            compare(taskService.taskById(id).taskId, undefined);
+            compare(page.selectedCalendarTask, null);
+            compare(chips(cell("2026-03-05")).length, 0);
         }
 
         function test_month_dialog_data() {
-            return [
-                { tag: "up at 2100", start: 2100, keys: [Qt.Key_Up], year: 2100 },
-                { tag: "down at 1900", start: 1900, keys: [Qt.Key_Down], year: 1900 },
-                { tag: "typed 2500", start: 2000, text: "2500" },
-                { tag: "typed 1850", start: 2000, text: "1850" },
-                { tag: "cancel", start: 1950, month: 4, cancel: true }
-            ]
+            return [{
+                    "tag": "up at 2100",
+                    "start": 2100,
+                    "keys": [Qt.Key_Up],
+                    "year": 2100
+                }, {
+                    "tag": "down at 1900",
+                    "start": 1900,
+                    "keys": [Qt.Key_Down],
+                    "year": 1900
+                }, {
+                    "tag": "typed 2500",
+                    "start": 2000,
+                    "text": "2500"
+                }, {
+                    "tag": "typed 1850",
+                    "start": 2000,
+                    "text": "1850"
+                }, {
+                    "tag": "cancel",
+                    "start": 1950,
+                    "month": 4,
+                    "cancel": true
+                }];
         }
 
         function test_month_dialog(data) {
-            const shownMonth = page.month, shownYear = page.year
-            mouseClick(TestUtil.findByName(page, "monthTitle"))
-            const dialog = TestUtil.findByName(page, "monthDialog")
-            tryCompare(dialog, "opened", true)
-            const combo = TestUtil.findByName(dialog, "monthCombo")
-            const spin = TestUtil.findByName(dialog, "yearSpin")
-            compare(combo.currentIndex, shownMonth)
-            compare(spin.value, shownYear)
-            spin.value = data.start
+            const shownMonth = page.month, shownYear = page.year;
+            mouseClick(TestUtil.findByName(page, "monthTitle"));
+            const dialog = TestUtil.findByName(page, "monthDialog");
+            tryCompare(dialog, "opened", true);
+            const combo = TestUtil.findByName(dialog, "monthCombo");
+            const spin = TestUtil.findByName(dialog, "yearSpin");
+            compare(combo.currentIndex, shownMonth);
+            compare(spin.value, shownYear);
+            spin.value = data.start;
             if (data.month !== undefined)
-                combo.currentIndex = data.month
-            spin.contentItem.forceActiveFocus()
+                combo.currentIndex = data.month;
+            spin.contentItem.forceActiveFocus();
             if (data.keys) {
                 for (const k of data.keys)
-                    keyClick(k)
+                    keyClick(k);
             } else if (data.text) {
-                spin.contentItem.selectAll()
-                TestUtil.typeText(testCase, data.text)
+                spin.contentItem.selectAll();
+                TestUtil.typeText(testCase, data.text);
             }
-            mouseClick(TestUtil.findByText(dialog, data.cancel ? "Cancel" : "OK"))
-            tryCompare(dialog, "visible", false)
+            mouseClick(TestUtil.findByText(dialog, data.cancel ? "Cancel" : "OK"));
+            tryCompare(dialog, "visible", false);
             if (data.cancel) {
-                compare(page.month, shownMonth)
-                compare(page.year, shownYear)
+                compare(page.month, shownMonth);
+                compare(page.year, shownYear);
             } else if (data.year !== undefined) {
-                compare(page.year, data.year)
+                compare(page.year, data.year);
             }
-            verify(page.year >= 1900 && page.year <= 2100, String(page.year))
-            verify(page.activeFocus)
+            verify(page.year >= 1900 && page.year <= 2100, String(page.year));
+            verify(page.activeFocus);
         }
     }
 }

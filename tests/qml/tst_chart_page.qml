@@ -17,7 +17,8 @@ Item {
     }
     Component {
         id: homeComponent
-        HomePage {}
+        HomePage {
+        }
     }
 
     TestCase {
@@ -31,247 +32,308 @@ Item {
 
         function init() {
             // A user of his own per test; the stored range starts empty.
-            verify(TestUtil.signIn(auth, TestUtil.uniqueName("chart"), "password1"))
-            taskService.loadStatistics()
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName("chart"), "password1"));
+            taskService.loadStatistics();
         }
 
         function openChart() {
-            const stack = createTemporaryObject(stackComponent, top)
-            stack.push(homeComponent, { stackView: stack, initialTabIndex: 3 }, StackView.Immediate)
-            tryCompare(stack, "busy", false)
-            home = stack.currentItem
-            page = TestUtil.findByName(home, "chartPage")
-            chart = TestUtil.findByName(page, "dailyChart")
-            verify(page.visible)
-            tryVerify(() => chart.width > 0 && chart.height > 0)
+            const stack = createTemporaryObject(stackComponent, top);
+            stack.push(homeComponent, {
+                    "stackView": stack,
+                    "initialTabIndex": 3
+                }, StackView.Immediate);
+            tryCompare(stack, "busy", false);
+            home = stack.currentItem;
+            page = TestUtil.findByName(home, "chartPage");
+            chart = TestUtil.findByName(page, "dailyChart");
+            verify(page.visible);
+            tryVerify(() => chart.width > 0 && chart.height > 0);
         }
 
         function cleanup() {
             if (page) {
                 for (const name of ["tasksDialog", "taskActionDialog", "expirePicker"])
-                    TestUtil.findByName(page, name).close()
+                    TestUtil.findByName(page, name).close();
             }
-            auth.logout()
-            home = null
-            page = null
-            chart = null
+            auth.logout();
+            home = null;
+            page = null;
+            chart = null;
         }
 
         function dayAt(offset, h, m) {
-            const d = new Date()
-            d.setHours(0, 0, 0, 0)
-            d.setDate(d.getDate() + offset)
-            d.setHours(h || 0, m || 0, 0, 0)
-            return d
+            const d = new Date();
+            d.setHours(0, 0, 0, 0);
+            d.setDate(d.getDate() + offset);
+            d.setHours(h || 0, m || 0, 0, 0);
+            return d;
         }
 
         function keyOf(d) {
-            return Qt.formatDate(d, "yyyy-MM-dd")
+            return Qt.formatDate(d, "yyyy-MM-dd");
         }
 
         // Stores a task the way the task dialog does: its due time as UTC text.
         function addTask(name, due, done) {
-            verify(taskService.createTask(name, due.toISOString(), done === true, 1, -1, ""))
+            verify(taskService.createTask(name, due.toISOString(), done === true, 1, -1, ""));
         }
 
         function totalSet() {
-            return chart.series(0).at(0)
+            return chart.series(0).at(0);
         }
 
         function doneSet() {
-            return chart.series(0).at(1)
+            return chart.series(0).at(1);
         }
 
         function setRange(fromText, toText) {
-            page.expireFromText = fromText
-            page.expireToText = toText
-            mouseClick(TestUtil.findByName(page, "filterButton"))
+            page.expireFromText = fromText;
+            page.expireToText = toText;
+            mouseClick(TestUtil.findByName(page, "filterButton"));
         }
 
         // The middle of a bar: two sets share each category, "Total" left of its
         // centre and "Done" right of it.
         function barPoint(index, setIndex) {
-            const value = (setIndex === 0 ? taskService.dailyTotals : taskService.dailyCompleted)[index]
-            const series = chart.series(0)
-            const x = index + (setIndex === 0 ? -1 : 1) * series.barWidth / 4
-            return chart.mapToPosition(Qt.point(x, value / 2), series)
+            const value = (setIndex === 0 ? taskService.dailyTotals : taskService.dailyCompleted)[index];
+            const series = chart.series(0);
+            const x = index + (setIndex === 0 ? -1 : 1) * series.barWidth / 4;
+            return chart.mapToPosition(Qt.point(x, value / 2), series);
         }
 
         function test_compute_chart_max_data() {
-            return [
-                { tag: "no values", values: [], max: 5 },
-                { tag: "no list", values: null, max: 5 },
-                { tag: "7", values: [3, 7], max: 8 },
-                { tag: "25", values: [25], max: 28 },
-                { tag: "30", values: [30, 12], max: 33 },
-                { tag: "zero and below", values: [0, -4], max: 5 },
-                { tag: "non-numbers skipped", values: ["x", null, undefined, {}, "", 4], max: 5 },
-                { tag: "numeric text", values: ["12", "abc"], max: 14 }
-            ]
+            return [{
+                    "tag": "no values",
+                    "values": [],
+                    "max": 5
+                }, {
+                    "tag": "no list",
+                    "values": null,
+                    "max": 5
+                }, {
+                    "tag": "7",
+                    "values": [3, 7],
+                    "max": 8
+                }, {
+                    "tag": "25",
+                    "values": [25],
+                    "max": 28
+                }, {
+                    "tag": "30",
+                    "values": [30, 12],
+                    "max": 33
+                }, {
+                    "tag": "zero and below",
+                    "values": [0, -4],
+                    "max": 5
+                }, {
+                    "tag": "non-numbers skipped",
+                    "values": ["x", null, undefined, {}, "", 4],
+                    "max": 5
+                }, {
+                    "tag": "numeric text",
+                    "values": ["12", "abc"],
+                    "max": 14
+                }];
         }
 
         function test_compute_chart_max(data) {
-            openChart()
-            compare(page.computeChartMax(data.values), data.max)
+            openChart();
+            compare(page.computeChartMax(data.values), data.max);
         }
 
         function test_picker_start_and_result_data() {
-            return [
-                { tag: "from, empty", field: "expireFieldFrom", property: "expireFromText",
-                  text: "", offset: 0, hour: 0, minute: 0 },
-                { tag: "to, empty", field: "expireFieldTo", property: "expireToText",
-                  text: "", offset: 0, hour: 23, minute: 59 },
-                { tag: "to, a date-time", field: "expireFieldTo", property: "expireToText",
-                  text: "2026-03-22 18:50", date: "2026-03-22", hour: 18, minute: 50 },
-                { tag: "from, not a date-time", field: "expireFieldFrom", property: "expireFromText",
-                  text: "2026-02-30 10:00", offset: 0, hour: 0, minute: 0 }
-            ]
+            return [{
+                    "tag": "from, empty",
+                    "field": "expireFieldFrom",
+                    "property": "expireFromText",
+                    "text": "",
+                    "offset": 0,
+                    "hour": 0,
+                    "minute": 0
+                }, {
+                    "tag": "to, empty",
+                    "field": "expireFieldTo",
+                    "property": "expireToText",
+                    "text": "",
+                    "offset": 0,
+                    "hour": 23,
+                    "minute": 59
+                }, {
+                    "tag": "to, a date-time",
+                    "field": "expireFieldTo",
+                    "property": "expireToText",
+                    "text": "2026-03-22 18:50",
+                    "date": "2026-03-22",
+                    "hour": 18,
+                    "minute": 50
+                }, {
+                    "tag": "from, not a date-time",
+                    "field": "expireFieldFrom",
+                    "property": "expireFromText",
+                    "text": "2026-02-30 10:00",
+                    "offset": 0,
+                    "hour": 0,
+                    "minute": 0
+                }];
         }
 
         function test_picker_start_and_result(data) {
-            openChart()
-            page[data.property] = data.text
-            const field = TestUtil.findByName(page, data.field)
-            mouseClick(field)
-            const picker = TestUtil.findByName(page, "expirePicker")
-            tryCompare(picker, "opened", true)
-            compare(picker.hourBox.value, data.hour)
-            compare(picker.minuteBox.value, data.minute)
-            const day = data.date || keyOf(dayAt(data.offset))
-            compare(Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"),
-                    day + " " + (data.hour < 10 ? "0" : "") + data.hour + ":"
-                    + (data.minute < 10 ? "0" : "") + data.minute)
-
-            mouseClick(TestUtil.findByName(picker, "okButton"))
-            tryCompare(picker, "visible", false)
-            compare(page[data.property], Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"))
-            compare(field.text, page[data.property])
-            compare(picker.opener, null)
+            openChart();
+            page[data.property] = data.text;
+            const field = TestUtil.findByName(page, data.field);
+            mouseClick(field);
+            const picker = TestUtil.findByName(page, "expirePicker");
+            tryCompare(picker, "opened", true);
+            compare(picker.hourBox.value, data.hour);
+            compare(picker.minuteBox.value, data.minute);
+            const day = data.date || keyOf(dayAt(data.offset));
+            compare(Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"), day + " " + (data.hour < 10 ? "0" : "") + data.hour + ":" + (data.minute < 10 ? "0" : "") + data.minute);
+            mouseClick(TestUtil.findByName(picker, "okButton"));
+            tryCompare(picker, "visible", false);
+            compare(page[data.property], Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"));
+            compare(field.text, page[data.property]);
+            compare(picker.opener, null);
         }
 
         function test_clear_loads_default_window() {
-            addTask("Today", dayAt(0, 12, 0))
-            addTask("Long ago", dayAt(-100, 12, 0))
-            openChart()
-            compare(taskService.dailyLabels, [keyOf(dayAt(0))])
-
-            setRange(keyOf(dayAt(-101)) + " 00:00", keyOf(dayAt(-99)) + " 23:59")
-            compare(taskService.dailyLabels, [keyOf(dayAt(-100))])
-            compare(taskService.statsExpireFrom(), page.expireFromText)
-
-            mouseClick(TestUtil.findByName(page, "clearButton"))
-            compare(TestUtil.findByName(page, "expireFieldFrom").text, "")
-            compare(TestUtil.findByName(page, "expireFieldTo").text, "")
-            compare(taskService.statsExpireFrom(), "")
-            compare(taskService.statsExpireTo(), "")
-            compare(taskService.dailyLabels, [keyOf(dayAt(0))])
-            compare(chart.axisX(chart.series(0)).categories, [keyOf(dayAt(0))])
+            addTask("Today", dayAt(0, 12, 0));
+            addTask("Long ago", dayAt(-100, 12, 0));
+            openChart();
+            compare(taskService.dailyLabels, [keyOf(dayAt(0))]);
+            setRange(keyOf(dayAt(-101)) + " 00:00", keyOf(dayAt(-99)) + " 23:59");
+            compare(taskService.dailyLabels, [keyOf(dayAt(-100))]);
+            compare(taskService.statsExpireFrom(), page.expireFromText);
+            mouseClick(TestUtil.findByName(page, "clearButton"));
+            compare(TestUtil.findByName(page, "expireFieldFrom").text, "");
+            compare(TestUtil.findByName(page, "expireFieldTo").text, "");
+            compare(taskService.statsExpireFrom(), "");
+            compare(taskService.statsExpireTo(), "");
+            compare(taskService.dailyLabels, [keyOf(dayAt(0))]);
+            compare(chart.axisX(chart.series(0)).categories, [keyOf(dayAt(0))]);
         }
 
         function test_done_elsewhere_raises_done_bar() {
-            openChart()
+            openChart();
             // The theme must not repaint what the page sets: bars in their colours,
             // everything else black.
-            compare(Qt.colorEqual(chart.backgroundColor, "#000000"), true)
-            compare(Qt.colorEqual(chart.plotAreaColor, "#000000"), true)
-            compare(Qt.colorEqual(chart.axisY(chart.series(0)).gridLineColor, "#000000"), true)
-            compare(Qt.colorEqual(totalSet().color, "#40ffffff"), true)
-            compare(Qt.colorEqual(doneSet().color, "#721675"), true)
-            compare(totalSet().label, "Total")
-            compare(doneSet().label, "Done")
+            compare(Qt.colorEqual(chart.backgroundColor, "#000000"), true);
+            compare(Qt.colorEqual(chart.plotAreaColor, "#000000"), true);
+            compare(Qt.colorEqual(chart.axisY(chart.series(0)).gridLineColor, "#000000"), true);
+            compare(Qt.colorEqual(totalSet().color, "#40ffffff"), true);
+            compare(Qt.colorEqual(doneSet().color, "#721675"), true);
+            compare(totalSet().label, "Total");
+            compare(doneSet().label, "Done");
             // Nothing due: no category, the axis up to 5.
-            compare(chart.axisX(chart.series(0)).categories.length, 0)
-            compare(chart.axisY(chart.series(0)).max, 5)
-
-            addTask("One", dayAt(0, 9, 0), false)
-            addTask("Two", dayAt(0, 10, 0), false)
-            const i = taskService.dailyLabels.indexOf(keyOf(dayAt(0)))
-            verify(i >= 0)
-            compare(totalSet().at(i), 2)
-            compare(doneSet().at(i), 0)
-            compare(chart.axisY(chart.series(0)).max, 3)
+            compare(chart.axisX(chart.series(0)).categories.length, 0);
+            compare(chart.axisY(chart.series(0)).max, 5);
+            addTask("One", dayAt(0, 9, 0), false);
+            addTask("Two", dayAt(0, 10, 0), false);
+            const i = taskService.dailyLabels.indexOf(keyOf(dayAt(0)));
+            verify(i >= 0);
+            compare(totalSet().at(i), 2);
+            compare(doneSet().at(i), 0);
+            compare(chart.axisY(chart.series(0)).max, 3);
 
             // What the Tasks page or the calendar calls.
-            const id = taskService.tasksForDate(keyOf(dayAt(0)))[0].id
-            verify(taskService.updateTaskDone(id, true))
-            compare(doneSet().at(i), 1)
-            compare(totalSet().at(i), 2)
+            const id = taskService.tasksForDate(keyOf(dayAt(0)))[0].id;
+            verify(taskService.updateTaskDone(id, true));
+            compare(doneSet().at(i), 1);
+            compare(totalSet().at(i), 2);
         }
 
         function test_bar_click_opens_day_list_data() {
-            return [
-                { tag: "Total bar, day on the calendar", offset: 0, done: false, set: 0,
-                  text: "1 task", entries: 1 },
-                { tag: "Done bar, day on the calendar", offset: 0, done: true, set: 1,
-                  text: "1 task", entries: 1 },
-                { tag: "Total bar, day beyond the calendar", offset: 100, done: false, set: 0,
-                  text: "No tasks for this date", entries: 0 }
-            ]
+            return [{
+                    "tag": "Total bar, day on the calendar",
+                    "offset": 0,
+                    "done": false,
+                    "set": 0,
+                    "text": "1 task",
+                    "entries": 1
+                }, {
+                    "tag": "Done bar, day on the calendar",
+                    "offset": 0,
+                    "done": true,
+                    "set": 1,
+                    "text": "1 task",
+                    "entries": 1
+                }, {
+                    "tag": "Total bar, day beyond the calendar",
+                    "offset": 100,
+                    "done": false,
+                    "set": 0,
+                    "text": "No tasks for this date",
+                    "entries": 0
+                }];
         }
 
         function test_bar_click_opens_day_list(data) {
             // Half past midnight: its UTC date differs from the local one east of UTC.
-            const due = dayAt(data.offset, 0, 30)
-            addTask("Morning call", due, data.done)
-            openChart()
-            setRange(keyOf(dayAt(data.offset - 1)) + " 00:00", keyOf(dayAt(data.offset + 1)) + " 23:59")
-            compare(taskService.dailyLabels, [keyOf(due)])
-
-            const p = barPoint(0, data.set)
-            mouseMove(chart, p.x, p.y)
-            tryCompare(chart, "barHovered", true)
-            mouseClick(chart, p.x, p.y)
-            const list = TestUtil.findByName(page, "tasksDialog")
-            tryCompare(list, "opened", true)
-            compare(page.dialogDateKey, keyOf(due))
-            compare(list.dialogDateKey, keyOf(due))
-            compare(list.dialogTasks.length, data.entries)
-            verify(TestUtil.findByText(list, data.text))
+            const due = dayAt(data.offset, 0, 30);
+            addTask("Morning call", due, data.done);
+            openChart();
+            setRange(keyOf(dayAt(data.offset - 1)) + " 00:00", keyOf(dayAt(data.offset + 1)) + " 23:59");
+            compare(taskService.dailyLabels, [keyOf(due)]);
+            const p = barPoint(0, data.set);
+            mouseMove(chart, p.x, p.y);
+            tryCompare(chart, "barHovered", true);
+            mouseClick(chart, p.x, p.y);
+            const list = TestUtil.findByName(page, "tasksDialog");
+            tryCompare(list, "opened", true);
+            compare(page.dialogDateKey, keyOf(due));
+            compare(list.dialogDateKey, keyOf(due));
+            compare(list.dialogTasks.length, data.entries);
+            verify(TestUtil.findByText(list, data.text));
         }
 
         function test_bar_index_outside_labels_does_nothing_data() {
-            return [{ tag: "negative", index: -1 }, { tag: "past the end", index: 1 }]
+            return [{
+                    "tag": "negative",
+                    "index": -1
+                }, {
+                    "tag": "past the end",
+                    "index": 1
+                }];
         }
 
         function test_bar_index_outside_labels_does_nothing(data) {
-            addTask("Only", dayAt(0, 12, 0))
-            openChart()
-            page.openTaskDialogForBar(data.index)
-            const list = TestUtil.findByName(page, "tasksDialog")
-            wait(50)
-            verify(!list.visible)
-            compare(page.dialogDateKey, "")
+            addTask("Only", dayAt(0, 12, 0));
+            openChart();
+            page.openTaskDialogForBar(data.index);
+            const list = TestUtil.findByName(page, "tasksDialog");
+            wait(50);
+            verify(!list.visible);
+            compare(page.dialogDateKey, "");
         }
 
         function test_action_menu_uses_stored_state() {
-            addTask("Water plants", dayAt(0, 12, 0), false)
-            openChart()
-            page.openTaskDialogForBar(taskService.dailyLabels.indexOf(keyOf(dayAt(0))))
-            const list = TestUtil.findByName(page, "tasksDialog")
-            tryCompare(list, "opened", true)
-            const entry = list.dialogTasks[0]
-            list.taskActionsRequested(entry)
-            const menu = TestUtil.findByName(page, "taskActionDialog")
-            tryCompare(menu, "opened", true)
-            compare(TestUtil.findByName(menu, "actionToggle").text, "Set Done")
+            addTask("Water plants", dayAt(0, 12, 0), false);
+            openChart();
+            page.openTaskDialogForBar(taskService.dailyLabels.indexOf(keyOf(dayAt(0))));
+            const list = TestUtil.findByName(page, "tasksDialog");
+            tryCompare(list, "opened", true);
+            const entry = list.dialogTasks[0];
+            list.taskActionsRequested(entry);
+            const menu = TestUtil.findByName(page, "taskActionDialog");
+            tryCompare(menu, "opened", true);
+            compare(TestUtil.findByName(menu, "actionToggle").text, "Set Done");
 
             // Done elsewhere meanwhile: the stale entry still reads pending, the
             // toggle goes by the stored flag and sets it pending again.
-            verify(taskService.updateTaskDone(entry.id, true))
-            compare(list.dialogTasks[0].active, 1)
-            mouseClick(TestUtil.findByName(menu, "actionToggle"))
-            tryCompare(menu, "visible", false)
-            compare(taskService.taskById(entry.id).active, false)
-            compare(list.dialogTasks[0].active, 0)
-
-            page.openTaskActionDialog(list.dialogTasks[0])
-            tryCompare(menu, "opened", true)
-            mouseClick(TestUtil.findByName(menu, "actionDelete"))
-            tryCompare(menu, "visible", false)
-            compare(page.selectedChartTask, null)
-            compare(taskService.taskById(entry.id).taskId, undefined)
-            compare(list.dialogTasks.length, 0)
-            compare(taskService.dailyLabels.length, 0)
+            verify(taskService.updateTaskDone(entry.id, true));
+            compare(list.dialogTasks[0].active, 1);
+            mouseClick(TestUtil.findByName(menu, "actionToggle"));
+            tryCompare(menu, "visible", false);
+            compare(taskService.taskById(entry.id).active, false);
+            compare(list.dialogTasks[0].active, 0);
+            page.openTaskActionDialog(list.dialogTasks[0]);
+            tryCompare(menu, "opened", true);
+            mouseClick(TestUtil.findByName(menu, "actionDelete"));
+            tryCompare(menu, "visible", false);
+            compare(page.selectedChartTask, null);
+            compare(taskService.taskById(entry.id).taskId, undefined);
+            compare(list.dialogTasks.length, 0);
+            compare(taskService.dailyLabels.length, 0);
         }
     }
 }

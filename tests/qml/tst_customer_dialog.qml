@@ -11,19 +11,24 @@ Item {
 
     Component {
         id: dialogComponent
-        CustomerDialog {}
+        CustomerDialog {
+        }
     }
     Component {
         id: pickerComponent
-        CustomerSelectionDialog {}
+        CustomerSelectionDialog {
+        }
     }
     Component {
         id: spyComponent
-        SignalSpy {}
+        SignalSpy {
+        }
     }
     Component {
         id: plainTextComponent
-        Text { textFormat: Text.PlainText }
+        Text {
+            textFormat: Text.PlainText
+        }
     }
     // Stands in for the home page: records what the dialog asks it to open.
     Component {
@@ -31,7 +36,7 @@ Item {
         QtObject {
             property var calls: []
             function forceOpenTask(taskId, expireAt, showCustomerButton) {
-                calls = calls.concat([[taskId, expireAt, showCustomerButton]])
+                calls = calls.concat([[taskId, expireAt, showCustomerButton]]);
             }
         }
     }
@@ -44,269 +49,299 @@ Item {
         property var dialog: null
 
         function init() {
-            verify(TestUtil.signIn(auth, TestUtil.uniqueName("customer_dialog"), "password1"))
-            customerService.filterName = ""
-            dialog = createTemporaryObject(dialogComponent, top)
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName("customer_dialog"), "password1"));
+            customerService.filterName = "";
+            dialog = createTemporaryObject(dialogComponent, top);
         }
 
         function cleanup() {
-            auth.logout()
+            auth.logout();
         }
 
         function part(name) {
-            const item = TestUtil.findByName(dialog, name)
-            verify(item, name)
-            return item
+            const item = TestUtil.findByName(dialog, name);
+            verify(item, name);
+            return item;
         }
 
         function savedSpy() {
-            return createTemporaryObject(spyComponent, testCase, { target: dialog, signalName: "customerSaved" })
+            return createTemporaryObject(spyComponent, testCase, {
+                    "target": dialog,
+                    "signalName": "customerSaved"
+                });
         }
 
         function rows(name) {
-            return TestUtil.findAll(dialog, (item) => item.objectName === name && item.visible)
+            return TestUtil.findAll(dialog, item => item.objectName === name && item.visible);
         }
 
         // A name shows as typed when it is as wide as the same text laid out plain.
         function verifyLiteral(label, text) {
-            compare(label.text, text)
-            const plain = createTemporaryObject(plainTextComponent, top, { text: text, font: label.font })
-            compare(label.implicitWidth, plain.implicitWidth)
+            compare(label.text, text);
+            const plain = createTemporaryObject(plainTextComponent, top, {
+                    "text": text,
+                    "font": label.font
+                });
+            compare(label.implicitWidth, plain.implicitWidth);
         }
 
         function onlyCustomerId() {
-            customerService.loadPage(1)
-            compare(customerModel.rowCountQml(), 1)
-            return customerModel.customerIdAt(0)
+            customerService.loadPage(1);
+            compare(customerModel.rowCountQml(), 1);
+            return customerModel.customerIdAt(0);
         }
 
         // Opened and laid out, so that clicks land where the user sees the controls.
         function settled(popup) {
-            tryCompare(popup, "opened", true)
-            waitForRendering(popup.contentItem)
+            tryCompare(popup, "opened", true);
+            waitForRendering(popup.contentItem);
         }
 
         function openNew() {
-            dialog.id = null
-            dialog.name = ""
-            dialog.notes = ""
-            dialog.contactsModel.clear()
-            dialog.open()
-            settled(dialog)
+            dialog.id = null;
+            dialog.name = "";
+            dialog.notes = "";
+            dialog.contactsModel.clear();
+            dialog.open();
+            settled(dialog);
         }
 
         function addContact(type, value, label) {
-            mouseClick(part("addContactButton"))
-            const values = rows("contactValue")
-            const index = values.length - 1
+            mouseClick(part("addContactButton"));
+            const values = rows("contactValue");
+            const index = values.length - 1;
             if (type !== "phone") {
-                const box = rows("contactType")[index]
-                mouseClick(box)
-                tryCompare(box.popup, "opened", true)
-                mouseClick(TestUtil.findByText(box.popup.contentItem, type))
-                tryCompare(box.popup, "visible", false)
+                const box = rows("contactType")[index];
+                mouseClick(box);
+                tryCompare(box.popup, "opened", true);
+                mouseClick(TestUtil.findByText(box.popup.contentItem, type));
+                tryCompare(box.popup, "visible", false);
             }
-            TestUtil.fillField(testCase, values[index], value)
-            TestUtil.fillField(testCase, rows("contactLabel")[index], label)
+            TestUtil.fillField(testCase, values[index], value);
+            TestUtil.fillField(testCase, rows("contactLabel")[index], label);
         }
 
         function test_blank_name_is_refused_until_filled_data() {
-            return [ { tag: "empty", name: "" }, { tag: "spaces", name: "   " } ]
+            return [{
+                    "tag": "empty",
+                    "name": ""
+                }, {
+                    "tag": "spaces",
+                    "name": "   "
+                }];
         }
 
         function test_blank_name_is_refused_until_filled(data) {
-            const spy = savedSpy()
-            openNew()
-            compare(dialog.title, "New Customer")
-            TestUtil.fillField(testCase, part("customerNameField"), data.name)
-            mouseClick(part("customerSaveButton"))
-            verify(dialog.visible)
-            compare(part("errorLabel").text, "Name is required")
-            compare(spy.count, 0)
-
-            TestUtil.fillField(testCase, part("customerNameField"), "Filled In")
-            mouseClick(part("customerSaveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(part("errorLabel").text, "")
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][0], null)
-            compare(spy.signalArguments[0][1], "Filled In")
+            const spy = savedSpy();
+            openNew();
+            compare(dialog.title, "New Customer");
+            TestUtil.fillField(testCase, part("customerNameField"), data.name);
+            mouseClick(part("customerSaveButton"));
+            verify(dialog.visible);
+            compare(part("errorLabel").text, "Name is required");
+            compare(spy.count, 0);
+            TestUtil.fillField(testCase, part("customerNameField"), "Filled In");
+            mouseClick(part("customerSaveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(part("errorLabel").text, "");
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0], null);
+            compare(spy.signalArguments[0][1], "Filled In");
         }
 
         function test_contacts_with_empty_values_are_dropped() {
-            openNew()
-            TestUtil.fillField(testCase, part("customerNameField"), "Contact Co")
-            addContact("phone", "555-0100", "")
-            addContact("email", "   ", "blank")
-            addContact("email", "info@example.com", "work")
-            mouseClick(part("addContactButton")) // left empty
-            addContact("website", "example.com", "site")
-            mouseClick(rows("contactRemove")[4])
-            keyClick(Qt.Key_Return)
-            tryCompare(dialog, "visible", false)
-
-            const stored = customerService.customerById(onlyCustomerId())
-            compare(stored.contacts.length, 2)
-            compare(stored.contacts[0].type, "phone")
-            compare(stored.contacts[0].value, "555-0100")
-            compare(stored.contacts[0].label, "")
-            compare(stored.contacts[1].type, "email")
-            compare(stored.contacts[1].value, "info@example.com")
-            compare(stored.contacts[1].label, "work")
+            openNew();
+            TestUtil.fillField(testCase, part("customerNameField"), "Contact Co");
+            addContact("phone", "555-0100", "");
+            addContact("email", "   ", "blank");
+            addContact("email", "info@example.com", "work");
+            mouseClick(part("addContactButton")); // left empty
+            addContact("website", "example.com", "site");
+            mouseClick(rows("contactRemove")[4]);
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            const stored = customerService.customerById(onlyCustomerId());
+            compare(stored.contacts.length, 2);
+            compare(stored.contacts[0].type, "phone");
+            compare(stored.contacts[0].value, "555-0100");
+            compare(stored.contacts[0].label, "");
+            compare(stored.contacts[1].type, "email");
+            compare(stored.contacts[1].value, "info@example.com");
+            compare(stored.contacts[1].label, "work");
         }
 
         function test_unknown_contact_type_is_kept_unless_picked_data() {
-            return [
-                { tag: "kept", pick: "", saved: "fax" },
-                { tag: "picked", pick: "other", saved: "other" }
-            ]
+            return [{
+                    "tag": "kept",
+                    "pick": "",
+                    "saved": "fax"
+                }, {
+                    "tag": "picked",
+                    "pick": "other",
+                    "saved": "other"
+                }];
         }
 
         function test_unknown_contact_type_is_kept_unless_picked(data) {
-            verify(customerService.createCustomer("Fax Co", "old notes", [{ type: "fax", value: "123", label: "" }]))
-            const id = onlyCustomerId()
-            const spy = savedSpy()
-            const stored = customerService.customerById(id)
-            dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts)
-            settled(dialog)
-            compare(dialog.title, "Edit Customer")
-            compare(part("customerNotesArea").text, "old notes")
-            const box = rows("contactType")[0]
-            compare(box.displayText, "phone")
+            verify(customerService.createCustomer("Fax Co", "old notes", [{
+                            "type": "fax",
+                            "value": "123",
+                            "label": ""
+                        }]));
+            const id = onlyCustomerId();
+            const spy = savedSpy();
+            const stored = customerService.customerById(id);
+            dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts);
+            settled(dialog);
+            compare(dialog.title, "Edit Customer");
+            compare(part("customerNotesArea").text, "old notes");
+            const box = rows("contactType")[0];
+            compare(box.displayText, "phone");
             if (data.pick !== "") {
-                mouseClick(box)
-                tryCompare(box.popup, "opened", true)
-                mouseClick(TestUtil.findByText(box.popup.contentItem, data.pick))
-                tryCompare(box.popup, "visible", false)
+                mouseClick(box);
+                tryCompare(box.popup, "opened", true);
+                mouseClick(TestUtil.findByText(box.popup.contentItem, data.pick));
+                tryCompare(box.popup, "visible", false);
             }
-            mouseClick(part("customerSaveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][0], id)
-            compare(customerService.customerById(id).contacts[0].type, data.saved)
+            mouseClick(part("customerSaveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0], id);
+            compare(customerService.customerById(id).contacts[0].type, data.saved);
         }
 
         function test_removing_every_contact_saves_none() {
-            verify(customerService.createCustomer("Many Co", "", [{ type: "phone", value: "1", label: "" },
-                                                                 { type: "email", value: "a@b", label: "" }]))
-            const id = onlyCustomerId()
-            const stored = customerService.customerById(id)
-            dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts)
-            settled(dialog)
-            compare(rows("contactValue").length, 2)
-            mouseClick(rows("contactRemove")[1])
-            mouseClick(rows("contactRemove")[0])
-            compare(dialog.contactsModel.count, 0)
-            mouseClick(part("customerSaveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(customerService.customerById(id).contacts.length, 0)
+            verify(customerService.createCustomer("Many Co", "", [{
+                            "type": "phone",
+                            "value": "1",
+                            "label": ""
+                        }, {
+                            "type": "email",
+                            "value": "a@b",
+                            "label": ""
+                        }]));
+            const id = onlyCustomerId();
+            const stored = customerService.customerById(id);
+            dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts);
+            settled(dialog);
+            compare(rows("contactValue").length, 2);
+            mouseClick(rows("contactRemove")[1]);
+            mouseClick(rows("contactRemove")[0]);
+            compare(dialog.contactsModel.count, 0);
+            mouseClick(part("customerSaveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(customerService.customerById(id).contacts.length, 0);
         }
 
         function test_refused_save_keeps_the_dialog_open() {
-            const spy = savedSpy()
-            openNew()
-            TestUtil.fillField(testCase, part("customerNameField"), "Never Stored")
-            auth.logout() // every write is refused now
-            mouseClick(part("customerSaveButton"))
-            verify(dialog.visible)
-            compare(part("errorLabel").text, "Could not save the customer.")
-            compare(dialog.name, "Never Stored")
-            compare(spy.count, 0)
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-            compare(part("errorLabel").text, "")
+            const spy = savedSpy();
+            openNew();
+            TestUtil.fillField(testCase, part("customerNameField"), "Never Stored");
+            auth.logout(); // every write is refused now
+            mouseClick(part("customerSaveButton"));
+            verify(dialog.visible);
+            compare(part("errorLabel").text, "Could not save the customer.");
+            compare(dialog.name, "Never Stored");
+            compare(spy.count, 0);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            compare(part("errorLabel").text, "");
         }
 
         function test_tasks_tab() {
-            openNew()
-            const tabs = part("customerTabs")
-            verify(!tabs.itemAt(1).enabled)
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-
-            verify(customerService.createCustomer("Busy Co", "", []))
-            const id = onlyCustomerId()
-            verify(taskService.createTask("later", "2026-05-01T10:00:00.000Z", false, 1, id, ""))
-            verify(taskService.createTask("<i>sooner</i> & co", "2026-04-01T10:00:00.000Z", true, 1, id, ""))
-            const home = createTemporaryObject(homeStub, testCase)
-            dialog.homePageRef = home
-            dialog.resetAndShow(id, "Busy Co", "", [])
-            settled(dialog)
-            compare(tabs.currentIndex, 0)
-            verify(tabs.itemAt(1).enabled)
-            mouseClick(tabs.itemAt(1))
-            const list = part("customerTaskList")
-            tryCompare(list, "visible", true)
-            compare(list.count, 2)
-            list.forceLayout()
-            const first = list.itemAtIndex(0)
-            verifyLiteral(TestUtil.findByName(first, "taskNameLabel"), "<i>sooner</i> & co")
-            verify(TestUtil.findByText(first, "2026-04-01 10:00"))
-            compare(first.border.color, Qt.color("#721675"))
-            compare(list.itemAtIndex(1).border.color, Qt.color("#424242"))
+            openNew();
+            const tabs = part("customerTabs");
+            verify(!tabs.itemAt(1).enabled);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            verify(customerService.createCustomer("Busy Co", "", []));
+            const id = onlyCustomerId();
+            verify(taskService.createTask("later", "2026-05-01T10:00:00.000Z", false, 1, id, ""));
+            verify(taskService.createTask("<i>sooner</i> & co", "2026-04-01T10:00:00.000Z", true, 1, id, ""));
+            const home = createTemporaryObject(homeStub, testCase);
+            dialog.homePageRef = home;
+            dialog.resetAndShow(id, "Busy Co", "", []);
+            settled(dialog);
+            compare(tabs.currentIndex, 0);
+            verify(tabs.itemAt(1).enabled);
+            mouseClick(tabs.itemAt(1));
+            const list = part("customerTaskList");
+            tryCompare(list, "visible", true);
+            compare(list.count, 2);
+            list.forceLayout();
+            const first = list.itemAtIndex(0);
+            verifyLiteral(TestUtil.findByName(first, "taskNameLabel"), "<i>sooner</i> & co");
+            verify(TestUtil.findByText(first, "2026-04-01 10:00"));
+            compare(first.border.color, Qt.color("#721675"));
+            compare(list.itemAtIndex(1).border.color, Qt.color("#424242"));
 
             // A task added while the dialog is open is listed at once.
-            verify(taskService.createTask("latest", "2026-06-01T10:00:00.000Z", false, 1, id, ""))
-            compare(list.count, 3)
-
-            list.forceLayout()
-            mouseClick(list.itemAtIndex(0))
-            compare(home.calls.length, 1)
-            compare(home.calls[0][0], dialog.customerTasks[0].taskId)
-            compare(home.calls[0][2], false)
+            verify(taskService.createTask("latest", "2026-06-01T10:00:00.000Z", false, 1, id, ""));
+            compare(list.count, 3);
+            list.forceLayout();
+            mouseClick(list.itemAtIndex(0));
+            compare(home.calls.length, 1);
+            compare(home.calls[0][0], dialog.customerTasks[0].taskId);
+            compare(home.calls[0][2], false);
 
             // Every opening starts on the first tab.
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-            dialog.open()
-            settled(dialog)
-            compare(tabs.currentIndex, 0)
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            dialog.open();
+            settled(dialog);
+            compare(tabs.currentIndex, 0);
         }
 
         function test_picker_searches_from_three_characters() {
-            verify(customerService.createCustomer("Northwind", "", []))
-            verify(customerService.createCustomer("Norway & <b>Fish</b>", "", [{ type: "email", value: "sales@fjord.no", label: "" }]))
-            verify(customerService.createCustomer("Southwind", "", []))
-            customerService.filterName = "left over"
-            const picker = createTemporaryObject(pickerComponent, top)
-            const spy = createTemporaryObject(spyComponent, testCase, { target: picker, signalName: "customerSelected" })
-            picker.open()
-            settled(picker)
-            compare(customerService.filterName, "")
-            const list = TestUtil.findByName(picker, "customerResultList")
-            verify(TestUtil.findByName(picker, "customerSearchField").activeFocus)
-
-            TestUtil.typeText(testCase, "no")
-            compare(list.count, 0)
-            TestUtil.typeText(testCase, "r")
-            compare(customerService.filterName, "nor")
-            tryCompare(list, "count", 2)
-            TestUtil.typeText(testCase, "w")
-            tryCompare(list, "count", 1)
-            keyClick(Qt.Key_Backspace)
-            keyClick(Qt.Key_Backspace)
-            compare(list.count, 0)
-            compare(customerService.filterName, "")
-            const field = TestUtil.findByName(picker, "customerSearchField")
-            TestUtil.fillField(testCase, field, "fjo") // a contact value matches too
-            tryCompare(list, "count", 1)
-            const match = TestUtil.findByText(list, "Norway & <b>Fish</b>")
-            verifyLiteral(TestUtil.findByName(match, "customerNameLabel"), "Norway & <b>Fish</b>")
-            mouseClick(match)
-            tryCompare(picker, "visible", false)
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][1], "Norway & <b>Fish</b>")
-            compare(customerService.filterName, "")
+            verify(customerService.createCustomer("Northwind", "", []));
+            verify(customerService.createCustomer("Norway & <b>Fish</b>", "", [{
+                            "type": "email",
+                            "value": "sales@fjord.no",
+                            "label": ""
+                        }]));
+            verify(customerService.createCustomer("Southwind", "", []));
+            customerService.filterName = "left over";
+            const picker = createTemporaryObject(pickerComponent, top);
+            const spy = createTemporaryObject(spyComponent, testCase, {
+                    "target": picker,
+                    "signalName": "customerSelected"
+                });
+            picker.open();
+            settled(picker);
+            compare(customerService.filterName, "");
+            const list = TestUtil.findByName(picker, "customerResultList");
+            verify(TestUtil.findByName(picker, "customerSearchField").activeFocus);
+            TestUtil.typeText(testCase, "no");
+            compare(list.count, 0);
+            TestUtil.typeText(testCase, "r");
+            compare(customerService.filterName, "nor");
+            tryCompare(list, "count", 2);
+            TestUtil.typeText(testCase, "w");
+            tryCompare(list, "count", 1);
+            keyClick(Qt.Key_Backspace);
+            keyClick(Qt.Key_Backspace);
+            compare(list.count, 0);
+            compare(customerService.filterName, "");
+            const field = TestUtil.findByName(picker, "customerSearchField");
+            TestUtil.fillField(testCase, field, "fjo"); // a contact value matches too
+            tryCompare(list, "count", 1);
+            const match = TestUtil.findByText(list, "Norway & <b>Fish</b>");
+            verifyLiteral(TestUtil.findByName(match, "customerNameLabel"), "Norway & <b>Fish</b>");
+            mouseClick(match);
+            tryCompare(picker, "visible", false);
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][1], "Norway & <b>Fish</b>");
+            compare(customerService.filterName, "");
 
             // Cancelling leaves the filter empty as well.
-            picker.open()
-            settled(picker)
-            TestUtil.typeText(testCase, "wind")
-            compare(customerService.filterName, "wind")
-            mouseClick(TestUtil.findByText(picker.footer, "Cancel"))
-            tryCompare(picker, "visible", false)
-            compare(customerService.filterName, "")
-            compare(spy.count, 1)
+            picker.open();
+            settled(picker);
+            TestUtil.typeText(testCase, "wind");
+            compare(customerService.filterName, "wind");
+            mouseClick(TestUtil.findByText(picker.footer, "Cancel"));
+            tryCompare(picker, "visible", false);
+            compare(customerService.filterName, "");
+            compare(spy.count, 1);
         }
     }
 }

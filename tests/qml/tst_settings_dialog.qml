@@ -11,7 +11,8 @@ Item {
 
     Component {
         id: dialogComponent
-        SettingsDialog {}
+        SettingsDialog {
+        }
     }
 
     TestCase {
@@ -20,94 +21,110 @@ Item {
         when: windowShown
 
         function init() {
-            settings.notifyMinutes = 10
-            settings.dbPath = ""
+            settings.notifyMinutes = 10;
+            settings.dbPath = "";
         }
 
         function openDialog() {
-            const dialog = createTemporaryObject(dialogComponent, top)
-            verify(dialog)
-            dialog.open()
-            tryCompare(dialog, "opened", true)
-            return dialog
+            const dialog = createTemporaryObject(dialogComponent, top);
+            verify(dialog);
+            dialog.open();
+            tryCompare(dialog, "opened", true);
+            return dialog;
         }
 
         function find(dialog, name) {
-            const item = TestUtil.findByName(dialog.contentItem, name)
-            verify(item, name)
-            return item
+            const item = TestUtil.findByName(dialog.contentItem, name);
+            verify(item, name);
+            return item;
         }
 
         function footerButton(dialog, text) {
-            return TestUtil.findFirst(dialog.footer, (item) => item.text === text)
+            return TestUtil.findFirst(dialog.footer, item => item.text === text);
         }
 
         function test_stored_lead_time_is_limited_data() {
-            return [
-                { tag: "inside", stored: 30, shown: 30 },
-                { tag: "zero", stored: 0, shown: 1 },
-                { tag: "above a day", stored: 5000, shown: 1440 }
-            ]
+            return [{
+                    "tag": "inside",
+                    "stored": 30,
+                    "shown": 30
+                }, {
+                    "tag": "zero",
+                    "stored": 0,
+                    "shown": 1
+                }, {
+                    "tag": "above a day",
+                    "stored": 5000,
+                    "shown": 1440
+                }];
         }
 
         function test_stored_lead_time_is_limited(data) {
-            settings.notifyMinutes = data.stored
-            const dialog = openDialog()
-            compare(find(dialog, "minutesBox").value, data.shown)
-            compare(settings.notifyMinutes, data.shown)
+            settings.notifyMinutes = data.stored;
+            const dialog = openDialog();
+            compare(find(dialog, "minutesBox").value, data.shown);
+            compare(settings.notifyMinutes, data.shown);
         }
 
         function test_typed_lead_time_data() {
-            return [
-                { tag: "inside", typed: "45", stored: 45 },
-                { tag: "too large", typed: "9999", stored: 1440 },
-                { tag: "zero", typed: "0", stored: 1 }
-            ]
+            return [{
+                    "tag": "inside",
+                    "typed": "45",
+                    "stored": 45
+                }, {
+                    "tag": "too large",
+                    "typed": "9999",
+                    "stored": 1440
+                }, {
+                    "tag": "zero",
+                    "typed": "0",
+                    "stored": 1
+                }];
         }
 
         function test_typed_lead_time(data) {
-            const dialog = openDialog()
-            const box = find(dialog, "minutesBox")
-            mouseClick(box.contentItem)
-            box.contentItem.selectAll()
-            TestUtil.typeText(testCase, data.typed)
-            keyClick(Qt.Key_Return)
-            compare(settings.notifyMinutes, data.stored)
-            compare(box.value, data.stored)
+            const dialog = openDialog();
+            const box = find(dialog, "minutesBox");
+            mouseClick(box.contentItem);
+            box.contentItem.selectAll();
+            TestUtil.typeText(testCase, data.typed);
+            keyClick(Qt.Key_Return);
+            compare(settings.notifyMinutes, data.stored);
+            compare(box.value, data.stored);
         }
 
         function test_each_step_is_stored_and_cancel_keeps_it() {
-            const dialog = openDialog()
-            const box = find(dialog, "minutesBox")
-            mouseClick(box.up.indicator)
-            compare(settings.notifyMinutes, 11)
-            mouseClick(box.up.indicator)
-            compare(settings.notifyMinutes, 12)
-            mouseClick(footerButton(dialog, "Cancel"))
-            tryCompare(dialog, "visible", false)
-            compare(settings.notifyMinutes, 12)
+            const dialog = openDialog();
+            const box = find(dialog, "minutesBox");
+            mouseClick(box.up.indicator);
+            compare(settings.notifyMinutes, 11);
+            mouseClick(box.up.indicator);
+            compare(settings.notifyMinutes, 12);
+            mouseClick(footerButton(dialog, "Cancel"));
+            tryCompare(dialog, "visible", false);
+            compare(settings.notifyMinutes, 12);
         }
 
         function test_use_default_empties_the_path() {
-            settings.dbPath = "/srv/ledgers/shop.db"
-            const dialog = openDialog()
-            const field = find(dialog, "dbPathField")
-            compare(field.text, "/srv/ledgers/shop.db")
-            compare(field.placeholderText, defaultDbPath)
+            settings.dbPath = "/srv/ledgers/shop.db";
+            const dialog = openDialog();
+            const field = find(dialog, "dbPathField");
+            compare(field.text, "/srv/ledgers/shop.db");
+            compare(field.placeholderText, defaultDbPath);
 
             // The dialog stays inside a window of 700, its content scrolling down to the buttons.
-            verify(dialog.y >= 0 && dialog.y + dialog.height <= top.height)
-            const scroller = dialog.contentItem
-            scroller.ScrollBar.vertical.position = 1 - scroller.ScrollBar.vertical.size
-            const button = find(dialog, "useDefaultDb")
-            const inView = button.mapToItem(scroller, 0, 0)
-            verify(inView.y >= 0 && inView.y + button.height <= scroller.height)
-            mouseClick(button)
-            compare(settings.dbPath, "")
-            compare(field.text, "")
+            verify(dialog.y >= 0 && dialog.y + dialog.height <= top.height);
+            const scroller = dialog.contentItem;
+            scroller.ScrollBar.vertical.position = 1 - scroller.ScrollBar.vertical.size;
+            const button = find(dialog, "useDefaultDb");
+            const inView = button.mapToItem(scroller, 0, 0);
+            verify(inView.y >= 0 && inView.y + button.height <= scroller.height);
+            mouseClick(button);
+            compare(settings.dbPath, "");
+            compare(field.text, "");
             // The field still follows the setting, as after a later "Choose DB".
-            settings.dbPath = "file:///srv/ledgers/other.db"
-            compare(field.text, "/srv/ledgers/other.db")
+            settings.dbPath = "file:///srv/ledgers/other.db";
+            compare(field.text, "/srv/ledgers/other.db");
         }
     }
 }

@@ -11,19 +11,24 @@ Item {
 
     Component {
         id: dialogComponent
-        TaskDialog {}
+        TaskDialog {
+        }
     }
     Component {
         id: dayListComponent
-        TasksDialog {}
+        TasksDialog {
+        }
     }
     Component {
         id: richTextComponent
-        TextEdit { textFormat: TextEdit.RichText }
+        TextEdit {
+            textFormat: TextEdit.RichText
+        }
     }
     Component {
         id: spyComponent
-        SignalSpy {}
+        SignalSpy {
+        }
     }
 
     TestCase {
@@ -34,369 +39,499 @@ Item {
         property var dialog: null
 
         function init() {
-            verify(TestUtil.signIn(auth, "task_dialog_user", "password1"))
-            taskService.sort(0, 1) // newest id first
-            dialog = createTemporaryObject(dialogComponent, top)
+            verify(TestUtil.signIn(auth, "task_dialog_user", "password1"));
+            taskService.sort(0, 1); // newest id first
+            dialog = createTemporaryObject(dialogComponent, top);
         }
 
         function cleanup() {
-            auth.logout()
+            auth.logout();
         }
 
         function part(name) {
-            const item = TestUtil.findByName(dialog, name)
-            verify(item, name)
-            return item
+            const item = TestUtil.findByName(dialog, name);
+            verify(item, name);
+            return item;
         }
 
         function savedSpy() {
-            return createTemporaryObject(spyComponent, testCase, { target: dialog, signalName: "taskSaved" })
+            return createTemporaryObject(spyComponent, testCase, {
+                    "target": dialog,
+                    "signalName": "taskSaved"
+                });
         }
 
         function newestTaskId() {
-            taskService.loadPage(1)
-            return taskModel.taskIdAt(0)
+            taskService.loadPage(1);
+            return taskModel.taskIdAt(0);
         }
 
         function makeCustomer(name) {
-            verify(customerService.createCustomer(name, "", []))
-            customerService.filterName = name
-            customerService.loadPage(1)
-            const id = customerModel.customerIdAt(0)
-            customerService.filterName = ""
-            verify(id > 0)
-            return id
+            verify(customerService.createCustomer(name, "", []));
+            customerService.filterName = name;
+            customerService.loadPage(1);
+            const id = customerModel.customerIdAt(0);
+            customerService.filterName = "";
+            verify(id > 0);
+            return id;
         }
 
         // Due 2026-03-22 18:50 local time, stored as UTC text like the dialog stores it.
         function makeTask(name, level, done, customerId) {
-            verify(taskService.createTask(name, new Date(2026, 2, 22, 18, 50).toISOString(), done, level,
-                                          customerId, "some notes"))
-            return newestTaskId()
+            verify(taskService.createTask(name, new Date(2026, 2, 22, 18, 50).toISOString(), done, level, customerId, "some notes"));
+            return newestTaskId();
         }
 
         // Opened and laid out, so that clicks land where the user sees the controls.
         function settled(popup) {
-            tryCompare(popup, "opened", true)
-            waitForRendering(popup.contentItem)
+            tryCompare(popup, "opened", true);
+            waitForRendering(popup.contentItem);
         }
 
         function openedCreate(expireText) {
-            dialog.openForCreate(expireText)
-            settled(dialog)
+            dialog.openForCreate(expireText);
+            settled(dialog);
         }
 
         function test_open_for_create_takes_only_the_picker_form_data() {
-            return [
-                { tag: "picker form", text: "2026-03-22 18:50", shown: "2026-03-22 18:50" },
-                { tag: "ISO form", text: "2026-03-22T18:50", shown: "" },
-                { tag: "other form", text: "22.03.2026 18:50", shown: "" },
-                { tag: "none", text: null, shown: "" }
-            ]
+            return [{
+                    "tag": "picker form",
+                    "text": "2026-03-22 18:50",
+                    "shown": "2026-03-22 18:50"
+                }, {
+                    "tag": "ISO form",
+                    "text": "2026-03-22T18:50",
+                    "shown": ""
+                }, {
+                    "tag": "other form",
+                    "text": "22.03.2026 18:50",
+                    "shown": ""
+                }, {
+                    "tag": "none",
+                    "text": null,
+                    "shown": ""
+                }];
         }
 
         function test_open_for_create_takes_only_the_picker_form(data) {
-            openedCreate(data.text)
-            compare(dialog.title, "New Task")
-            compare(part("expireField").text, data.shown)
-            compare(dialog.expireAtLocal === null, data.shown === "")
-            verify(!part("deleteButton").visible)
-            verify(part("nameField").activeFocus)
+            openedCreate(data.text);
+            compare(dialog.title, "New Task");
+            compare(part("expireField").text, data.shown);
+            compare(dialog.expireAtLocal === null, data.shown === "");
+            verify(!part("deleteButton").visible);
+            verify(part("nameField").activeFocus);
         }
 
         function test_create_requires_name_and_expiry_data() {
-            return [
-                { tag: "no name", name: "", expire: "2026-03-22 18:50" },
-                { tag: "blank name", name: "   ", expire: "2026-03-22 18:50" },
-                { tag: "no expiry", name: "Call", expire: null }
-            ]
+            return [{
+                    "tag": "no name",
+                    "name": "",
+                    "expire": "2026-03-22 18:50"
+                }, {
+                    "tag": "blank name",
+                    "name": "   ",
+                    "expire": "2026-03-22 18:50"
+                }, {
+                    "tag": "no expiry",
+                    "name": "Call",
+                    "expire": null
+                }];
         }
 
         function test_create_requires_name_and_expiry(data) {
-            taskService.loadPage(1)
-            const before = taskService.totalCount
-            const spy = savedSpy()
-            openedCreate(data.expire)
-            TestUtil.fillField(testCase, part("nameField"), data.name)
-            mouseClick(part("saveButton"))
-            verify(dialog.visible)
-            compare(part("dlgErr").text, "task name and expire date are required")
-            compare(part("nameField").text, data.name)
-            compare(spy.count, 0)
-            taskService.loadPage(1)
-            compare(taskService.totalCount, before)
+            taskService.loadPage(1);
+            const before = taskService.totalCount;
+            const spy = savedSpy();
+            openedCreate(data.expire);
+            TestUtil.fillField(testCase, part("nameField"), data.name);
+            mouseClick(part("saveButton"));
+            verify(dialog.visible);
+            compare(part("dlgErr").text, "task name and expire date are required");
+            compare(part("nameField").text, data.name);
+            compare(spy.count, 0);
+            taskService.loadPage(1);
+            compare(taskService.totalCount, before);
         }
 
         function test_create_with_customer_picked_by_search() {
-            const acme = makeCustomer("Acmeward Ltd")
-            makeCustomer("Zebra Things")
-            const spy = savedSpy()
-            openedCreate("2026-03-22 18:50")
-
-            mouseClick(part("customerField"))
-            const picker = part("customerSelectionDialog")
-            settled(picker)
-            const list = TestUtil.findByName(picker, "customerResultList")
-            TestUtil.typeText(testCase, "cm")
-            compare(list.count, 0)
-            compare(customerService.filterName, "")
-            TestUtil.typeText(testCase, "e")
-            compare(customerService.filterName, "cme")
-            tryCompare(list, "count", 1)
-            const entry = TestUtil.findByText(list, "Acmeward Ltd")
-            verify(entry)
-            mouseClick(entry)
-            tryCompare(picker, "visible", false)
-            compare(customerService.filterName, "")
-            compare(dialog.selectedCustomerId, acme)
-            compare(part("customerField").text, "Acmeward Ltd")
-            verify(part("unlinkCustomerButton").visible)
-            verify(part("openCustomerButton").visible)
-
-            TestUtil.fillField(testCase, part("nameField"), "  Call Acme ")
-            part("level").value = 42
-            mouseClick(part("activeCheck"))
-            mouseClick(part("saveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(spy.count, 1)
-
-            const stored = taskService.taskById(newestTaskId())
-            compare(stored.name, "Call Acme")
-            compare(stored.customerId, acme)
-            compare(stored.customerName, "Acmeward Ltd")
-            compare(stored.level, 42)
-            compare(stored.active, true)
-            compare(Qt.formatDateTime(stored.expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 18:50")
+            const acme = makeCustomer("Acmeward Ltd");
+            makeCustomer("Zebra Things");
+            const spy = savedSpy();
+            openedCreate("2026-03-22 18:50");
+            mouseClick(part("customerField"));
+            const picker = part("customerSelectionDialog");
+            settled(picker);
+            const list = TestUtil.findByName(picker, "customerResultList");
+            TestUtil.typeText(testCase, "cm");
+            compare(list.count, 0);
+            compare(customerService.filterName, "");
+            TestUtil.typeText(testCase, "e");
+            compare(customerService.filterName, "cme");
+            tryCompare(list, "count", 1);
+            const entry = TestUtil.findByText(list, "Acmeward Ltd");
+            verify(entry);
+            mouseClick(entry);
+            tryCompare(picker, "visible", false);
+            compare(customerService.filterName, "");
+            compare(dialog.selectedCustomerId, acme);
+            compare(part("customerField").text, "Acmeward Ltd");
+            verify(part("unlinkCustomerButton").visible);
+            verify(part("openCustomerButton").visible);
+            TestUtil.fillField(testCase, part("nameField"), "  Call Acme ");
+            part("level").value = 42;
+            mouseClick(part("activeCheck"));
+            mouseClick(part("saveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(spy.count, 1);
+            const stored = taskService.taskById(newestTaskId());
+            compare(stored.name, "Call Acme");
+            compare(stored.customerId, acme);
+            compare(stored.customerName, "Acmeward Ltd");
+            compare(stored.level, 42);
+            compare(stored.active, true);
+            compare(Qt.formatDateTime(stored.expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 18:50");
         }
 
         function test_unlinking_the_customer_saves_none() {
-            const id = makeTask("Linked", 10, false, makeCustomer("Unlinkable Co"))
-            dialog.openForEdit(id)
-            settled(dialog)
-            mouseClick(part("unlinkCustomerButton"))
-            compare(dialog.selectedCustomerId, null)
-            compare(part("customerField").text, "")
-            mouseClick(part("saveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(taskService.taskById(id).customerId, 0)
+            const id = makeTask("Linked", 10, false, makeCustomer("Unlinkable Co"));
+            dialog.openForEdit(id);
+            settled(dialog);
+            mouseClick(part("unlinkCustomerButton"));
+            compare(dialog.selectedCustomerId, null);
+            compare(part("customerField").text, "");
+            mouseClick(part("saveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(taskService.taskById(id).customerId, 0);
         }
 
         function test_edit_loads_every_field_data() {
-            return [
-                { tag: "level 0 with customer", level: 0, shownLevel: 1, done: true, customer: true, button: true },
-                { tag: "level 37 without customer", level: 37, shownLevel: 37, done: false, customer: false, button: true },
-                { tag: "from a customer dialog", level: 80, shownLevel: 80, done: false, customer: true, button: false }
-            ]
+            return [{
+                    "tag": "level 0 with customer",
+                    "level": 0,
+                    "shownLevel": 1,
+                    "done": true,
+                    "customer": true,
+                    "button": true
+                }, {
+                    "tag": "level 37 without customer",
+                    "level": 37,
+                    "shownLevel": 37,
+                    "done": false,
+                    "customer": false,
+                    "button": true
+                }, {
+                    "tag": "from a customer dialog",
+                    "level": 80,
+                    "shownLevel": 80,
+                    "done": false,
+                    "customer": true,
+                    "button": false
+                }];
         }
 
         function test_edit_loads_every_field(data) {
-            const customerId = data.customer ? makeCustomer("Edit Co " + data.level) : 0
-            const id = makeTask("Edit me", data.level, data.done, customerId)
-            dialog.openForEdit(id, data.button)
-            settled(dialog)
-            compare(dialog.title, "Edit Task")
-            compare(dialog.editingId, id)
-            compare(part("nameField").text, "Edit me")
-            compare(part("notesArea").text, "some notes")
-            compare(part("level").value, data.shownLevel)
-            compare(part("activeCheck").checked, data.done)
-            compare(part("expireField").text, "2026-03-22 18:50")
-            compare(part("txtAddMinutes").text, "")
-            compare(part("customerField").text, data.customer ? "Edit Co " + data.level : "")
-            compare(dialog.selectedCustomerId, data.customer ? customerId : null)
-            compare(part("unlinkCustomerButton").visible, data.customer)
-            compare(part("openCustomerButton").visible, data.customer && data.button)
-            verify(part("deleteButton").visible)
+            const customerId = data.customer ? makeCustomer("Edit Co " + data.level) : 0;
+            const id = makeTask("Edit me", data.level, data.done, customerId);
+            dialog.openForEdit(id, data.button);
+            settled(dialog);
+            compare(dialog.title, "Edit Task");
+            compare(dialog.editingId, id);
+            compare(part("nameField").text, "Edit me");
+            compare(part("notesArea").text, "some notes");
+            compare(part("level").value, data.shownLevel);
+            compare(part("activeCheck").checked, data.done);
+            compare(part("expireField").text, "2026-03-22 18:50");
+            compare(part("txtAddMinutes").text, "");
+            compare(part("customerField").text, data.customer ? "Edit Co " + data.level : "");
+            compare(dialog.selectedCustomerId, data.customer ? customerId : null);
+            compare(part("unlinkCustomerButton").visible, data.customer);
+            compare(part("openCustomerButton").visible, data.customer && data.button);
+            verify(part("deleteButton").visible);
         }
 
         function test_edit_of_a_missing_task_does_not_open() {
-            dialog.openForEdit(987654)
-            wait(0)
-            verify(!dialog.visible)
+            dialog.openForEdit(987654);
+            wait(0);
+            verify(!dialog.visible);
         }
 
         function test_return_saves_an_edit() {
-            const id = makeTask("Before", 5, false, 0)
-            const spy = savedSpy()
-            dialog.openForEdit(id)
-            settled(dialog)
-            TestUtil.fillField(testCase, part("nameField"), "After")
-            keyClick(Qt.Key_Return)
-            tryCompare(dialog, "visible", false)
-            compare(spy.count, 1)
-            compare(taskService.taskById(id).name, "After")
-            compare(taskService.taskById(id).level, 5)
+            const id = makeTask("Before", 5, false, 0);
+            const spy = savedSpy();
+            dialog.openForEdit(id);
+            settled(dialog);
+            TestUtil.fillField(testCase, part("nameField"), "After");
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            compare(spy.count, 1);
+            compare(taskService.taskById(id).name, "After");
+            compare(taskService.taskById(id).level, 5);
         }
 
         function test_delete_removes_the_task() {
-            const id = makeTask("Doomed", 5, false, 0)
-            const spy = savedSpy()
-            dialog.openForEdit(id)
-            settled(dialog)
-            mouseClick(part("deleteButton"))
-            tryCompare(dialog, "visible", false)
-            compare(spy.count, 1)
-            compare(taskService.taskById(id).taskId, undefined)
+            const id = makeTask("Doomed", 5, false, 0);
+            const spy = savedSpy();
+            dialog.openForEdit(id);
+            settled(dialog);
+            mouseClick(part("deleteButton"));
+            tryCompare(dialog, "visible", false);
+            compare(spy.count, 1);
+            compare(taskService.taskById(id).taskId, undefined);
         }
 
         function test_refused_save_keeps_the_dialog_open_data() {
-            return [ { tag: "create", edit: false }, { tag: "edit", edit: true } ]
+            return [{
+                    "tag": "create",
+                    "edit": false
+                }, {
+                    "tag": "edit",
+                    "edit": true
+                }];
         }
 
         function test_refused_save_keeps_the_dialog_open(data) {
-            const spy = savedSpy()
+            const spy = savedSpy();
             if (data.edit) {
-                dialog.openForEdit(makeTask("Kept", 5, false, 0))
-                settled(dialog)
+                dialog.openForEdit(makeTask("Kept", 5, false, 0));
+                settled(dialog);
             } else {
-                openedCreate("2026-03-22 18:50")
+                openedCreate("2026-03-22 18:50");
             }
-            TestUtil.fillField(testCase, part("nameField"), "Typed name")
-            auth.logout() // every write is refused now
-            mouseClick(part("saveButton"))
-            verify(dialog.visible)
-            compare(part("dlgErr").text, "Could not save the task.")
-            compare(part("nameField").text, "Typed name")
-            compare(spy.count, 0)
-
-            verify(TestUtil.signIn(auth, "task_dialog_user", "password1"))
-            mouseClick(part("saveButton"))
-            tryCompare(dialog, "visible", false)
-            compare(spy.count, 1)
-            compare(part("dlgErr").text, "")
+            TestUtil.fillField(testCase, part("nameField"), "Typed name");
+            auth.logout(); // every write is refused now
+            mouseClick(part("saveButton"));
+            verify(dialog.visible);
+            compare(part("dlgErr").text, "Could not save the task.");
+            compare(part("nameField").text, "Typed name");
+            compare(spy.count, 0);
+            verify(TestUtil.signIn(auth, "task_dialog_user", "password1"));
+            mouseClick(part("saveButton"));
+            tryCompare(dialog, "visible", false);
+            compare(spy.count, 1);
+            compare(part("dlgErr").text, "");
         }
 
         function test_add_minutes() {
-            openedCreate(null)
-            const minutes = part("txtAddMinutes")
-            mouseClick(minutes)
-            TestUtil.typeText(testCase, "30")
-            const before = Date.now()
-            keyClick(Qt.Key_Tab) // finishes the editing
-            const first = dialog.expireAtLocal
-            verify(first)
+            openedCreate(null);
+            const minutes = part("txtAddMinutes");
+            mouseClick(minutes);
+            TestUtil.typeText(testCase, "30");
+            const before = Date.now();
+            keyClick(Qt.Key_Tab); // finishes the editing
+            const first = dialog.expireAtLocal;
+            verify(first);
             // Now plus 30 minutes, at the minute the field shows.
-            verify(Math.abs(first.getTime() - (before + 30 * 60000)) < 60000)
-            compare(part("expireField").text, Qt.formatDateTime(first, "yyyy-MM-dd HH:mm"))
+            verify(Math.abs(first.getTime() - (before + 30 * 60000)) < 60000);
+            compare(part("expireField").text, Qt.formatDateTime(first, "yyyy-MM-dd HH:mm"));
 
             // Each further finish adds the minutes again, to the shown expiry.
-            const shown = dialog.parseDateTimeString(part("expireField").text)
-            minutes.forceActiveFocus()
-            keyClick(Qt.Key_Tab)
-            compare(part("expireField").text,
-                    Qt.formatDateTime(new Date(shown.getTime() + 30 * 60000), "yyyy-MM-dd HH:mm"))
-            compare(minutes.text, "30")
+            const shown = dialog.parseDateTimeString(part("expireField").text);
+            minutes.forceActiveFocus();
+            keyClick(Qt.Key_Tab);
+            compare(part("expireField").text, Qt.formatDateTime(new Date(shown.getTime() + 30 * 60000), "yyyy-MM-dd HH:mm"));
+            compare(minutes.text, "30");
 
             // Only whole numbers of zero or more are taken.
-            minutes.text = ""
-            mouseClick(minutes)
-            TestUtil.typeText(testCase, "-5")
-            compare(minutes.text, "5")
+            minutes.text = "";
+            mouseClick(minutes);
+            TestUtil.typeText(testCase, "-5");
+            compare(minutes.text, "5");
+        }
+
+        function test_typed_number_then_return_data() {
+            return [{
+                    "tag": "level, new task",
+                    "field": "level",
+                    "keys": [Qt.Key_7],
+                    "level": 7,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "level, edit",
+                    "edit": true,
+                    "field": "level",
+                    "keys": [Qt.Key_4, Qt.Key_2],
+                    "level": 42,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "level above 100 not taken",
+                    "field": "level",
+                    "keys": [Qt.Key_1, Qt.Key_5, Qt.Key_0],
+                    "level": 1,
+                    "expiry": "2026-03-22 18:50"
+                }, {
+                    "tag": "minutes, new task",
+                    "field": "txtAddMinutes",
+                    "keys": [Qt.Key_3, Qt.Key_0],
+                    "level": 1,
+                    "expiry": "2026-03-22 19:20"
+                }, {
+                    "tag": "minutes, edit",
+                    "edit": true,
+                    "field": "txtAddMinutes",
+                    "keys": [Qt.Key_9, Qt.Key_0],
+                    "level": 5,
+                    "expiry": "2026-03-22 20:20"
+                }];
+        }
+
+        // Return saves while the typed digits are still only in the field's editor.
+        function test_typed_number_then_return(data) {
+            let id = -1;
+            if (data.edit) {
+                id = makeTask("Typed", 5, false, 0);
+                dialog.openForEdit(id);
+                settled(dialog);
+            } else {
+                openedCreate("2026-03-22 18:50");
+                TestUtil.typeText(testCase, "Typed");
+            }
+            const field = part(data.field);
+            const editor = data.field === "level" ? field.contentItem : field;
+            mouseClick(editor);
+            editor.selectAll();
+            for (const k of data.keys)
+                keyClick(k);
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            const stored = taskService.taskById(data.edit ? id : newestTaskId());
+            compare(stored.name, "Typed");
+            compare(stored.level, data.level);
+            compare(Qt.formatDateTime(stored.expireAt, "yyyy-MM-dd HH:mm"), data.expiry);
+        }
+
+        // A Return that is refused has added the typed minutes already: leaving the field
+        // afterwards must not add them again.
+        function test_minutes_taken_by_a_refused_return_count_once() {
+            openedCreate("2026-03-22 18:50");
+            mouseClick(part("txtAddMinutes"));
+            TestUtil.typeText(testCase, "30");
+            keyClick(Qt.Key_Return);
+            verify(dialog.visible);
+            compare(part("dlgErr").text, "task name and expire date are required");
+            compare(part("expireField").text, "2026-03-22 19:20");
+            TestUtil.fillField(testCase, part("nameField"), "Named late");
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            compare(Qt.formatDateTime(taskService.taskById(newestTaskId()).expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 19:20");
         }
 
         function test_level_and_done_keys_data() {
-            return [
-                { tag: "Ctrl+W below 100", start: 99, key: Qt.Key_W, level: 100 },
-                { tag: "Ctrl+W at 100", start: 100, key: Qt.Key_W, level: 100 },
-                { tag: "Ctrl+Q above 1", start: 2, key: Qt.Key_Q, level: 1 },
-                { tag: "Ctrl+Q at 1", start: 1, key: Qt.Key_Q, level: 1 }
-            ]
+            return [{
+                    "tag": "Ctrl+W below 100",
+                    "start": 99,
+                    "key": Qt.Key_W,
+                    "level": 100
+                }, {
+                    "tag": "Ctrl+W at 100",
+                    "start": 100,
+                    "key": Qt.Key_W,
+                    "level": 100
+                }, {
+                    "tag": "Ctrl+Q above 1",
+                    "start": 2,
+                    "key": Qt.Key_Q,
+                    "level": 1
+                }, {
+                    "tag": "Ctrl+Q at 1",
+                    "start": 1,
+                    "key": Qt.Key_Q,
+                    "level": 1
+                }];
         }
 
         function test_level_and_done_keys(data) {
-            openedCreate(null)
-            part("level").value = data.start
-            keyClick(data.key, Qt.ControlModifier)
-            compare(part("level").value, data.level)
-            keyClick(Qt.Key_D, Qt.ControlModifier)
-            verify(part("activeCheck").checked)
-            keyClick(Qt.Key_D, Qt.ControlModifier)
-            verify(!part("activeCheck").checked)
+            openedCreate(null);
+            part("level").value = data.start;
+            keyClick(data.key, Qt.ControlModifier);
+            compare(part("level").value, data.level);
+            keyClick(Qt.Key_D, Qt.ControlModifier);
+            verify(part("activeCheck").checked);
+            keyClick(Qt.Key_D, Qt.ControlModifier);
+            verify(!part("activeCheck").checked);
         }
 
         function test_picker_sets_the_expiry_without_saving() {
-            const id = makeTask("Picked", 5, false, 0)
-            const spy = savedSpy()
-            dialog.openForEdit(id)
-            settled(dialog)
-            const picker = part("expirePicker")
-            keyClick(Qt.Key_G, Qt.ControlModifier)
-            settled(picker)
-            compare(Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"), "2026-03-22 18:50")
-            keyClick(Qt.Key_Up, Qt.ControlModifier)
-            keyClick(Qt.Key_Return) // confirms the picker, does not save the task
-            tryCompare(picker, "visible", false)
-            verify(dialog.visible)
-            compare(spy.count, 0)
-            compare(part("expireField").text, "2026-03-22 19:50")
-
-            keyClick(Qt.Key_G, Qt.ControlModifier)
-            settled(picker)
-            keyClick(Qt.Key_G, Qt.ControlModifier) // closes it again
-            tryCompare(picker, "visible", false)
-            compare(part("expireField").text, "2026-03-22 19:50")
-
-            keyClick(Qt.Key_Return)
-            tryCompare(dialog, "visible", false)
-            compare(Qt.formatDateTime(taskService.taskById(id).expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 19:50")
+            const id = makeTask("Picked", 5, false, 0);
+            const spy = savedSpy();
+            dialog.openForEdit(id);
+            settled(dialog);
+            const picker = part("expirePicker");
+            keyClick(Qt.Key_G, Qt.ControlModifier);
+            settled(picker);
+            compare(Qt.formatDateTime(picker.tmpDate, "yyyy-MM-dd HH:mm"), "2026-03-22 18:50");
+            keyClick(Qt.Key_Up, Qt.ControlModifier);
+            keyClick(Qt.Key_Return); // confirms the picker, does not save the task
+            tryCompare(picker, "visible", false);
+            verify(dialog.visible);
+            compare(spy.count, 0);
+            compare(part("expireField").text, "2026-03-22 19:50");
+            keyClick(Qt.Key_G, Qt.ControlModifier);
+            settled(picker);
+            keyClick(Qt.Key_G, Qt.ControlModifier); // closes it again
+            tryCompare(picker, "visible", false);
+            compare(part("expireField").text, "2026-03-22 19:50");
+            keyClick(Qt.Key_Return);
+            tryCompare(dialog, "visible", false);
+            compare(Qt.formatDateTime(taskService.taskById(id).expireAt, "yyyy-MM-dd HH:mm"), "2026-03-22 19:50");
         }
 
         function test_linked_customer_opens_and_renames() {
-            const customerId = makeCustomer("Rename Me Inc")
-            const id = makeTask("With customer", 5, false, customerId)
-            dialog.openForEdit(id)
-            settled(dialog)
-            mouseClick(part("openCustomerButton"))
-            const customerDialog = part("customerDialog")
-            settled(customerDialog)
-            compare(customerDialog.id, customerId)
-            compare(customerDialog.name, "Rename Me Inc")
+            const customerId = makeCustomer("Rename Me Inc");
+            const id = makeTask("With customer", 5, false, customerId);
+            dialog.openForEdit(id);
+            settled(dialog);
+            mouseClick(part("openCustomerButton"));
+            const customerDialog = part("customerDialog");
+            settled(customerDialog);
+            compare(customerDialog.id, customerId);
+            compare(customerDialog.name, "Rename Me Inc");
             // The customer's tasks are listed but cannot be opened from here.
-            compare(customerDialog.customerTasks.length, 1)
-            customerDialog.openTaskDialog(id)
-
-            const nameField = TestUtil.findByName(customerDialog, "customerNameField")
-            TestUtil.fillField(testCase, nameField, "Renamed Inc")
-            mouseClick(TestUtil.findByName(customerDialog, "customerSaveButton"))
-            tryCompare(customerDialog, "visible", false)
-            compare(customerService.customerById(customerId).name, "Renamed Inc")
-            compare(part("customerField").text, "Renamed Inc")
-            verify(dialog.visible)
+            compare(customerDialog.customerTasks.length, 1);
+            customerDialog.openTaskDialog(id);
+            const nameField = TestUtil.findByName(customerDialog, "customerNameField");
+            TestUtil.fillField(testCase, nameField, "Renamed Inc");
+            mouseClick(TestUtil.findByName(customerDialog, "customerSaveButton"));
+            tryCompare(customerDialog, "visible", false);
+            compare(customerService.customerById(customerId).name, "Renamed Inc");
+            compare(part("customerField").text, "Renamed Inc");
+            verify(dialog.visible);
 
             // A customer deleted meanwhile is reported, not opened.
-            verify(customerService.deleteCustomer(customerId))
-            mouseClick(part("openCustomerButton"))
-            compare(part("dlgErr").text, "Selected customer not found")
-            verify(!customerDialog.visible)
+            verify(customerService.deleteCustomer(customerId));
+            mouseClick(part("openCustomerButton"));
+            compare(part("dlgErr").text, "Selected customer not found");
+            verify(!customerDialog.visible);
         }
 
         function test_day_list_shows_names_literally() {
-            const customerId = makeCustomer("A&B <i>Co</i>")
-            verify(taskService.createTask("<b>Call</b> & co", new Date(2026, 2, 23, 9, 5).toISOString(), false, 60, customerId, ""))
-            taskService.loadTasksForRange("2026-03-01", "2026-03-31")
+            const customerId = makeCustomer("A&B <i>Co</i>");
+            verify(taskService.createTask("<b>Call</b> & co", new Date(2026, 2, 23, 9, 5).toISOString(), false, 60, customerId, ""));
+            taskService.loadTasksForRange("2026-03-01", "2026-03-31");
             const list = createTemporaryObject(dayListComponent, top, {
-                dialogDateKey: "2026-03-23",
-                dialogTasks: taskService.tasksForDate("2026-03-23")
-            })
-            list.open()
-            settled(list)
-            compare(list.title, "Monday 2026-03-23")
-            compare(TestUtil.findByName(list, "countLabel").text, "1 task")
-
-            const entryText = TestUtil.findByName(list, "entryText")
-            verify(entryText)
-            verify(entryText.text.startsWith("<font color='#b266ff'>&#9632;</font> "))
+                    "dialogDateKey": "2026-03-23",
+                    "dialogTasks": taskService.tasksForDate("2026-03-23")
+                });
+            list.open();
+            settled(list);
+            compare(list.title, "Monday 2026-03-23");
+            compare(TestUtil.findByName(list, "countLabel").text, "1 task");
+            const entryText = TestUtil.findByName(list, "entryText");
+            verify(entryText);
+            verify(entryText.text.startsWith("<font color='#b266ff'>&#9632;</font> "));
             // What the user reads is the names as typed, with the level square in front.
-            const shown = createTemporaryObject(richTextComponent, top, { text: entryText.text })
-            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [A&B <i>Co</i>] <b>Call</b> & co")
-
-            const spy = createTemporaryObject(spyComponent, testCase, { target: list, signalName: "taskActionsRequested" })
-            mouseClick(entryText, 5, 5, Qt.RightButton)
-            compare(spy.count, 1)
-            compare(spy.signalArguments[0][0].label, "09:05 - [A&B <i>Co</i>] <b>Call</b> & co")
-
-            list.dialogTasks = []
-            compare(TestUtil.findByName(list, "countLabel").text, "No tasks for this date")
+            const shown = createTemporaryObject(richTextComponent, top, {
+                    "text": entryText.text
+                });
+            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            const spy = createTemporaryObject(spyComponent, testCase, {
+                    "target": list,
+                    "signalName": "taskActionsRequested"
+                });
+            mouseClick(entryText, 5, 5, Qt.RightButton);
+            compare(spy.count, 1);
+            compare(spy.signalArguments[0][0].label, "09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            list.dialogTasks = [];
+            compare(TestUtil.findByName(list, "countLabel").text, "No tasks for this date");
         }
     }
 }

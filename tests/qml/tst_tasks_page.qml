@@ -11,15 +11,20 @@ Item {
 
     Component {
         id: stackComponent
-        StackView { anchors.fill: parent }
+        StackView {
+            anchors.fill: parent
+        }
     }
     Component {
         id: pageComponent
-        TasksPage {}
+        TasksPage {
+        }
     }
     Component {
         id: plainTextComponent
-        Text { textFormat: Text.PlainText }
+        Text {
+            textFormat: Text.PlainText
+        }
     }
 
     TestCase {
@@ -32,438 +37,686 @@ Item {
 
         function init() {
             // A fresh account per test: an empty task list to start from.
-            verify(TestUtil.signIn(auth, TestUtil.uniqueName("tasks_page"), "password1"))
-            taskService.filterName = ""
-            taskService.filterActive = -1
-            taskService.filterLevel = -1
-            taskService.filterExpireFrom = ""
-            taskService.filterExpireTo = ""
-            taskService.pageSize = 25
-            taskService.sort(0, 0)
-            stack = createTemporaryObject(stackComponent, top)
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName("tasks_page"), "password1"));
+            taskService.filterName = "";
+            taskService.filterActive = -1;
+            taskService.filterLevel = -1;
+            taskService.filterExpireFrom = "";
+            taskService.filterExpireTo = "";
+            taskService.pageSize = 25;
+            taskService.sort(0, 0);
+            stack = createTemporaryObject(stackComponent, top);
         }
 
         function cleanup() {
-            auth.logout()
+            auth.logout();
         }
 
         function openPage(properties) {
-            stack.push(pageComponent, Object.assign({ stackView: stack }, properties || {}), StackView.Immediate)
-            page = stack.currentItem
-            waitForRendering(page)
-            return page
+            stack.push(pageComponent, Object.assign({
+                        "stackView": stack
+                    }, properties || {}), StackView.Immediate);
+            page = stack.currentItem;
+            waitForRendering(page);
+            return page;
         }
 
         function part(name) {
-            const item = TestUtil.findByName(page, name)
-            verify(item, name)
-            return item
+            const item = TestUtil.findByName(page, name);
+            verify(item, name);
+            return item;
         }
 
         // Tasks in id order; due texts are UTC ISO as the task dialog stores them.
         function seed(tasks) {
             for (const t of tasks)
-                verify(taskService.createTask(t.name, t.due || "2099-01-01T10:00:00.000Z",
-                                              !!t.done, t.level || 1, 0, ""))
-            taskService.loadPage(1)
+                verify(taskService.createTask(t.name, t.due || "2099-01-01T10:00:00.000Z", !!t.done, t.level || 1, 0, ""));
+            taskService.loadPage(1);
         }
 
         function cell(column, row) {
-            const table = part("table")
-            table.forceLayout()
-            const item = table.itemAtCell(Qt.point(column, row))
-            verify(item, "cell " + column + "," + row)
-            return item
+            const table = part("table");
+            table.forceLayout();
+            const item = table.itemAtCell(Qt.point(column, row));
+            verify(item, "cell " + column + "," + row);
+            return item;
         }
 
         function pick(combo, text) {
-            mouseClick(combo)
-            tryCompare(combo.popup, "opened", true)
-            const entry = TestUtil.findByText(combo.popup.contentItem, text)
-            verify(entry, text)
-            mouseClick(entry)
-            tryCompare(combo.popup, "visible", false)
+            mouseClick(combo);
+            tryCompare(combo.popup, "opened", true);
+            const entry = TestUtil.findByText(combo.popup.contentItem, text);
+            verify(entry, text);
+            mouseClick(entry);
+            tryCompare(combo.popup, "visible", false);
         }
 
         function test_filter_box_shows_the_service_filter_data() {
-            return [
-                { tag: "all", active: -1, level: -1, shown: "All" },
-                { tag: "done", active: 1, level: -1, shown: "Done" },
-                { tag: "pending", active: 0, level: -1, shown: "Pending" },
-                { tag: "low", active: -1, level: 20, shown: "Low" },
-                { tag: "medium", active: -1, level: 50, shown: "Medium" },
-                { tag: "stored high", active: -1, level: 51, shown: "High" }
-            ]
+            return [{
+                    "tag": "all",
+                    "active": -1,
+                    "level": -1,
+                    "shown": "All"
+                }, {
+                    "tag": "done",
+                    "active": 1,
+                    "level": -1,
+                    "shown": "Done"
+                }, {
+                    "tag": "pending",
+                    "active": 0,
+                    "level": -1,
+                    "shown": "Pending"
+                }, {
+                    "tag": "low",
+                    "active": -1,
+                    "level": 20,
+                    "shown": "Low"
+                }, {
+                    "tag": "medium",
+                    "active": -1,
+                    "level": 50,
+                    "shown": "Medium"
+                }, {
+                    "tag": "stored high",
+                    "active": -1,
+                    "level": 51,
+                    "shown": "High"
+                }];
         }
 
         function test_filter_box_shows_the_service_filter(data) {
-            taskService.filterActive = data.active
-            taskService.filterLevel = data.level
-            openPage()
-            compare(part("activeFilter").displayText, data.shown)
+            taskService.filterActive = data.active;
+            taskService.filterLevel = data.level;
+            openPage();
+            compare(part("activeFilter").displayText, data.shown);
         }
 
         function test_filter_box_sets_the_service_filter_data() {
-            return [
-                { tag: "High after Done", fromActive: 1, fromLevel: -1, pick: "High", active: -1, level: 51, names: ["hot"] },
-                { tag: "Done after Low", fromActive: -1, fromLevel: 20, pick: "Done", active: 1, level: -1, names: ["finished"] },
-                { tag: "Pending", fromActive: -1, fromLevel: -1, pick: "Pending", active: 0, level: -1, names: ["cold", "warm", "hot"] },
-                { tag: "Medium", fromActive: 0, fromLevel: -1, pick: "Medium", active: -1, level: 50, names: ["warm"] },
-                { tag: "All after Pending", fromActive: 0, fromLevel: -1, pick: "All", active: -1, level: -1, names: ["cold", "warm", "hot", "finished"] }
-            ]
+            return [{
+                    "tag": "High after Done",
+                    "fromActive": 1,
+                    "fromLevel": -1,
+                    "pick": "High",
+                    "active": -1,
+                    "level": 51,
+                    "names": ["hot"]
+                }, {
+                    "tag": "Done after Low",
+                    "fromActive": -1,
+                    "fromLevel": 20,
+                    "pick": "Done",
+                    "active": 1,
+                    "level": -1,
+                    "names": ["finished"]
+                }, {
+                    "tag": "Pending",
+                    "fromActive": -1,
+                    "fromLevel": -1,
+                    "pick": "Pending",
+                    "active": 0,
+                    "level": -1,
+                    "names": ["cold", "warm", "hot"]
+                }, {
+                    "tag": "Medium",
+                    "fromActive": 0,
+                    "fromLevel": -1,
+                    "pick": "Medium",
+                    "active": -1,
+                    "level": 50,
+                    "names": ["warm"]
+                }, {
+                    "tag": "All after Pending",
+                    "fromActive": 0,
+                    "fromLevel": -1,
+                    "pick": "All",
+                    "active": -1,
+                    "level": -1,
+                    "names": ["cold", "warm", "hot", "finished"]
+                }];
         }
 
         function test_filter_box_sets_the_service_filter(data) {
-            seed([{ name: "cold", level: 5 }, { name: "warm", level: 30 }, { name: "hot", level: 70 },
-                  { name: "finished", level: 10, done: true }])
-            taskService.filterActive = data.fromActive
-            taskService.filterLevel = data.fromLevel
-            openPage()
-            const box = part("activeFilter")
-            pick(box, data.pick)
-            compare(taskService.filterActive, data.active)
-            compare(taskService.filterLevel, data.level)
-            compare(box.displayText, data.pick)
-            const names = []
+            seed([{
+                        "name": "cold",
+                        "level": 5
+                    }, {
+                        "name": "warm",
+                        "level": 30
+                    }, {
+                        "name": "hot",
+                        "level": 70
+                    }, {
+                        "name": "finished",
+                        "level": 10,
+                        "done": true
+                    }]);
+            taskService.filterActive = data.fromActive;
+            taskService.filterLevel = data.fromLevel;
+            openPage();
+            const box = part("activeFilter");
+            pick(box, data.pick);
+            compare(taskService.filterActive, data.active);
+            compare(taskService.filterLevel, data.level);
+            compare(box.displayText, data.pick);
+            const names = [];
             for (let r = 0; r < taskModel.rowCountQml(); ++r)
-                names.push(taskModel.nameAt(r))
-            compare(names, data.names)
+                names.push(taskModel.nameAt(r));
+            compare(names, data.names);
             // The box keeps following the service after a pick.
-            taskService.filterActive = -1
-            taskService.filterLevel = 20
-            compare(box.displayText, "Low")
+            taskService.filterActive = -1;
+            taskService.filterLevel = 20;
+            compare(box.displayText, "Low");
         }
 
         function test_clear_empties_every_filter() {
-            openPage()
-            TestUtil.fillField(testCase, part("searchName"), "needle")
-            compare(taskService.filterName, "needle")
-            pick(part("activeFilter"), "Pending")
-            taskService.filterExpireFrom = "2026-03-01 00:00"
-            taskService.filterExpireTo = "2026-03-31 23:59"
-            compare(part("expireFieldFrom").text, "2026-03-01 00:00")
-
-            mouseClick(part("clearButton"))
-            compare(part("searchName").text, "")
-            compare(part("activeFilter").displayText, "All")
-            compare(part("expireFieldFrom").text, "")
-            compare(part("expireFieldTo").text, "")
-            compare(taskService.filterName, "")
-            compare(taskService.filterActive, -1)
-            compare(taskService.filterLevel, -1)
-            compare(taskService.filterExpireFrom, "")
-            compare(taskService.filterExpireTo, "")
+            openPage();
+            TestUtil.fillField(testCase, part("searchName"), "needle");
+            compare(taskService.filterName, "needle");
+            pick(part("activeFilter"), "Pending");
+            taskService.filterExpireFrom = "2026-03-01 00:00";
+            taskService.filterExpireTo = "2026-03-31 23:59";
+            compare(part("expireFieldFrom").text, "2026-03-01 00:00");
+            mouseClick(part("clearButton"));
+            compare(part("searchName").text, "");
+            compare(part("activeFilter").displayText, "All");
+            compare(part("expireFieldFrom").text, "");
+            compare(part("expireFieldTo").text, "");
+            compare(taskService.filterName, "");
+            compare(taskService.filterActive, -1);
+            compare(taskService.filterLevel, -1);
+            compare(taskService.filterExpireFrom, "");
+            compare(taskService.filterExpireTo, "");
         }
 
         function test_search_field_writes_the_filter() {
-            seed([{ name: "alpha" }, { name: "beta" }])
-            openPage()
-            TestUtil.fillField(testCase, part("searchName"), "bet")
-            compare(taskService.filterName, "bet")
-            compare(taskModel.rowCountQml(), 1)
-            compare(taskModel.nameAt(0), "beta")
+            seed([{
+                        "name": "alpha"
+                    }, {
+                        "name": "beta"
+                    }]);
+            openPage();
+            TestUtil.fillField(testCase, part("searchName"), "bet");
+            compare(taskService.filterName, "bet");
+            compare(taskModel.rowCountQml(), 1);
+            compare(taskModel.nameAt(0), "beta");
         }
 
         function test_page_size_box_data() {
-            return [
-                { tag: "an entry", size: 50, shown: "50" },
-                { tag: "none of the entries", size: 7, shown: "25" }
-            ]
+            return [{
+                    "tag": "an entry",
+                    "size": 50,
+                    "shown": "50"
+                }, {
+                    "tag": "none of the entries",
+                    "size": 7,
+                    "shown": "25"
+                }];
         }
 
         function test_page_size_box(data) {
-            seed([{ name: "a" }, { name: "b" }, { name: "c" }])
-            taskService.pageSize = data.size
-            openPage()
-            const box = part("pageSizeBox")
-            compare(box.displayText, data.shown)
-            compare(taskService.pageSize, data.size)
-            pick(box, "10")
-            compare(taskService.pageSize, 10)
-            compare(box.displayText, "10")
-            compare(taskService.currentPage, 1)
+            seed([{
+                        "name": "a"
+                    }, {
+                        "name": "b"
+                    }, {
+                        "name": "c"
+                    }]);
+            taskService.pageSize = data.size;
+            openPage();
+            const box = part("pageSizeBox");
+            compare(box.displayText, data.shown);
+            compare(taskService.pageSize, data.size);
+            pick(box, "10");
+            compare(taskService.pageSize, 10);
+            compare(box.displayText, "10");
+            compare(taskService.currentPage, 1);
+        }
+
+        function test_typed_page_size_then_return_data() {
+            return [{
+                    "tag": "25 from 10",
+                    "start": 10,
+                    "keys": [Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }, {
+                    "tag": "10 from 25",
+                    "start": 25,
+                    "keys": [Qt.Key_1, Qt.Key_0],
+                    "size": 10
+                }, {
+                    "tag": "100 from 25",
+                    "start": 25,
+                    "keys": [Qt.Key_1, Qt.Key_0, Qt.Key_0],
+                    "size": 100
+                }, {
+                    "tag": "a digit that continues no entry starts over",
+                    "start": 10,
+                    "keys": [Qt.Key_5, Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }, {
+                    "tag": "a digit that starts no entry",
+                    "start": 50,
+                    "keys": [Qt.Key_7],
+                    "size": 50
+                }, {
+                    "tag": "typed into the open list",
+                    "start": 10,
+                    "open": true,
+                    "keys": [Qt.Key_2, Qt.Key_5],
+                    "size": 25
+                }];
+        }
+
+        function test_typed_page_size_then_return(data) {
+            const tasks = [];
+            for (let i = 0; i < 12; ++i)
+                tasks.push({
+                        "name": "t" + i
+                    });
+            seed(tasks);
+            taskService.pageSize = data.start;
+            openPage();
+            const box = part("pageSizeBox");
+            if (data.open) {
+                mouseClick(box);
+                tryCompare(box.popup, "opened", true);
+            } else {
+                box.forceActiveFocus();
+            }
+            for (const k of data.keys)
+                keyClick(k);
+            keyClick(Qt.Key_Return);
+            tryCompare(box.popup, "visible", false);
+            compare(taskService.pageSize, data.size);
+            compare(box.displayText, String(data.size));
+            compare(taskModel.rowCountQml(), Math.min(12, data.size));
+            compare(taskService.currentPage, 1);
         }
 
         function test_pager_and_counters() {
-            seed([{ name: "a", level: 5 }, { name: "b", level: 30 }, { name: "c", level: 80 },
-                  { name: "d", level: 90, done: true }])
-            taskService.pageSize = 3
-            openPage()
-            compare(part("pageLabel").text, "Page 1 / 2")
-            verify(!part("prevButton").enabled)
-            mouseClick(part("nextButton"))
-            compare(taskService.currentPage, 2)
-            compare(part("pageLabel").text, "Page 2 / 2")
-            verify(!part("nextButton").enabled)
+            seed([{
+                        "name": "a",
+                        "level": 5
+                    }, {
+                        "name": "b",
+                        "level": 30
+                    }, {
+                        "name": "c",
+                        "level": 80
+                    }, {
+                        "name": "d",
+                        "level": 90,
+                        "done": true
+                    }]);
+            taskService.pageSize = 3;
+            openPage();
+            compare(part("pageLabel").text, "Page 1 / 2");
+            verify(!part("prevButton").enabled);
+            mouseClick(part("nextButton"));
+            compare(taskService.currentPage, 2);
+            compare(part("pageLabel").text, "Page 2 / 2");
+            verify(!part("nextButton").enabled);
             for (const text of ["Low: 1", "Medium: 1", "High: 1", "Done: 1", "Pending: 3", "Total: 4"])
-                verify(TestUtil.findByText(page, text), text)
-            mouseClick(part("prevButton"))
-            compare(taskService.currentPage, 1)
+                verify(TestUtil.findByText(page, text), text);
+            mouseClick(part("prevButton"));
+            compare(taskService.currentPage, 1);
         }
 
         function test_header_click_data() {
-            return [
-                { tag: "sort column ascending flips", column: 2, order: 0, click: 2, toColumn: 2, toOrder: 1, arrow: "▼" },
-                { tag: "sort column descending flips", column: 2, order: 1, click: 2, toColumn: 2, toOrder: 0, arrow: "▲" },
-                { tag: "other column starts ascending", column: 1, order: 1, click: 4, toColumn: 4, toOrder: 0, arrow: "▲" }
-            ]
+            return [{
+                    "tag": "sort column ascending flips",
+                    "column": 2,
+                    "order": 0,
+                    "click": 2,
+                    "toColumn": 2,
+                    "toOrder": 1,
+                    "arrow": "▼"
+                }, {
+                    "tag": "sort column descending flips",
+                    "column": 2,
+                    "order": 1,
+                    "click": 2,
+                    "toColumn": 2,
+                    "toOrder": 0,
+                    "arrow": "▲"
+                }, {
+                    "tag": "other column starts ascending",
+                    "column": 1,
+                    "order": 1,
+                    "click": 4,
+                    "toColumn": 4,
+                    "toOrder": 0,
+                    "arrow": "▲"
+                }];
         }
 
         function test_header_click(data) {
-            seed([{ name: "b", level: 50 }, { name: "a", level: 10 }, { name: "c", level: 90 }])
-            taskService.sort(data.column, data.order)
-            openPage()
-            const header = part("headerView")
-            compare(header.height, 40) // on show above the rows, not squeezed away
-            header.forceLayout()
-            mouseClick(header.itemAtCell(Qt.point(data.click, 0)))
-            compare(taskService.sortColumn, data.toColumn)
-            compare(taskService.sortOrder, data.toOrder)
-            header.forceLayout()
-            const sorted = header.itemAtCell(Qt.point(data.toColumn, 0))
-            compare(sorted.color, Qt.color("#666"))
-            verify(TestUtil.findByText(sorted, data.arrow))
-            const other = header.itemAtCell(Qt.point(data.toColumn === 0 ? 1 : 0, 0))
-            compare(other.color, Qt.color("#444"))
-            verify(!TestUtil.findByText(other, "▲") && !TestUtil.findByText(other, "▼"))
+            seed([{
+                        "name": "b",
+                        "level": 50
+                    }, {
+                        "name": "a",
+                        "level": 10
+                    }, {
+                        "name": "c",
+                        "level": 90
+                    }]);
+            taskService.sort(data.column, data.order);
+            openPage();
+            const header = part("headerView");
+            compare(header.height, 40); // on show above the rows, not squeezed away
+            header.forceLayout();
+            mouseClick(header.itemAtCell(Qt.point(data.click, 0)));
+            compare(taskService.sortColumn, data.toColumn);
+            compare(taskService.sortOrder, data.toOrder);
+            header.forceLayout();
+            const sorted = header.itemAtCell(Qt.point(data.toColumn, 0));
+            compare(sorted.color, Qt.color("#666"));
+            verify(TestUtil.findByText(sorted, data.arrow));
+            const other = header.itemAtCell(Qt.point(data.toColumn === 0 ? 1 : 0, 0));
+            compare(other.color, Qt.color("#444"));
+            verify(!TestUtil.findByText(other, "▲") && !TestUtil.findByText(other, "▼"));
         }
 
         function test_header_click_twice_returns_to_the_first_order() {
-            seed([{ name: "b" }, { name: "a" }, { name: "c" }])
-            taskService.sort(1, 0)
-            openPage()
-            const header = part("headerView")
-            header.forceLayout()
-            mouseClick(header.itemAtCell(Qt.point(1, 0)))
-            compare(taskModel.nameAt(0), "c")
-            header.forceLayout()
-            mouseClick(header.itemAtCell(Qt.point(1, 0)))
-            compare(taskService.sortOrder, 0)
-            compare(taskModel.nameAt(0), "a")
+            seed([{
+                        "name": "b"
+                    }, {
+                        "name": "a"
+                    }, {
+                        "name": "c"
+                    }]);
+            taskService.sort(1, 0);
+            openPage();
+            const header = part("headerView");
+            header.forceLayout();
+            mouseClick(header.itemAtCell(Qt.point(1, 0)));
+            compare(taskModel.nameAt(0), "c");
+            header.forceLayout();
+            mouseClick(header.itemAtCell(Qt.point(1, 0)));
+            compare(taskService.sortOrder, 0);
+            compare(taskModel.nameAt(0), "a");
         }
 
         function test_cells_data() {
-            return [
-                { tag: "low, future, pending", level: 10, due: "2099-01-01T10:00:00.000Z", done: false, square: "#ffffff", text: "white" },
-                { tag: "medium, overdue", level: 50, due: "2001-01-01T10:00:00.000Z", done: false, square: "#4da6ff", text: "#808080" },
-                { tag: "high, done", level: 51, due: "2099-01-01T10:00:00.000Z", done: true, square: "#b266ff", text: "white" }
-            ]
+            return [{
+                    "tag": "low, future, pending",
+                    "level": 10,
+                    "due": "2099-01-01T10:00:00.000Z",
+                    "done": false,
+                    "square": "#ffffff",
+                    "text": "white"
+                }, {
+                    "tag": "medium, overdue",
+                    "level": 50,
+                    "due": "2001-01-01T10:00:00.000Z",
+                    "done": false,
+                    "square": "#4da6ff",
+                    "text": "#808080"
+                }, {
+                    "tag": "high, done",
+                    "level": 51,
+                    "due": "2099-01-01T10:00:00.000Z",
+                    "done": true,
+                    "square": "#b266ff",
+                    "text": "white"
+                }];
         }
 
         function test_cells(data) {
-            seed([{ name: "<b>the task</b> & co", level: data.level, due: data.due, done: data.done }])
-            openPage()
-            compare(TestUtil.findByName(cell(2, 0), "levelSquare").color, Qt.color(data.square))
+            seed([{
+                        "name": "<b>the task</b> & co",
+                        "level": data.level,
+                        "due": data.due,
+                        "done": data.done
+                    }]);
+            openPage();
+            compare(TestUtil.findByName(cell(2, 0), "levelSquare").color, Qt.color(data.square));
             for (const column of [0, 1, 2, 4, 5])
-                compare(cell(column, 0).textColor, Qt.color(data.text))
+                compare(cell(column, 0).textColor, Qt.color(data.text));
             // The name shows as typed: as wide as the same text laid out plain.
-            const name = TestUtil.findByName(cell(1, 0), "cellText")
-            compare(name.text, "<b>the task</b> & co")
-            const plain = createTemporaryObject(plainTextComponent, top, { text: name.text, font: name.font })
-            compare(name.implicitWidth, plain.implicitWidth)
-            const circle = TestUtil.findByName(cell(3, 0), "doneCircle")
-            compare(circle.color, data.done ? Qt.color("#8bc34a") : cell(3, 0).color)
-            compare(cell(0, 0).color, Qt.color("#1b1b1b"))
+            const name = TestUtil.findByName(cell(1, 0), "cellText");
+            compare(name.text, "<b>the task</b> & co");
+            const plain = createTemporaryObject(plainTextComponent, top, {
+                    "text": name.text,
+                    "font": name.font
+                });
+            compare(name.implicitWidth, plain.implicitWidth);
+            const circle = TestUtil.findByName(cell(3, 0), "doneCircle");
+            compare(circle.color, data.done ? Qt.color("#8bc34a") : cell(3, 0).color);
+            compare(cell(0, 0).color, Qt.color("#1b1b1b"));
         }
 
         function test_selection_and_action_menu_data() {
-            return [
-                { tag: "pending task", done: false, label: "Set Done" },
-                { tag: "done task", done: true, label: "Set Pending" }
-            ]
+            return [{
+                    "tag": "pending task",
+                    "done": false,
+                    "label": "Set Done"
+                }, {
+                    "tag": "done task",
+                    "done": true,
+                    "label": "Set Pending"
+                }];
         }
 
         function test_selection_and_action_menu(data) {
-            seed([{ name: "first" }, { name: "second", done: data.done }])
-            openPage()
-            const edit = part("editButton")
-            const del = part("deleteSelectedButton")
-            verify(!edit.enabled)
-            verify(!del.enabled)
+            seed([{
+                        "name": "first"
+                    }, {
+                        "name": "second",
+                        "done": data.done
+                    }]);
+            openPage();
+            const edit = part("editButton");
+            const del = part("deleteSelectedButton");
+            verify(!edit.enabled);
+            verify(!del.enabled);
             // With nothing selected the keys do nothing as well.
-            keyClick(Qt.Key_E, Qt.ControlModifier)
-            keyClick(Qt.Key_Delete)
-            verify(!page.isTaskDialogOpen())
-            compare(taskModel.rowCountQml(), 2)
-
-            mouseClick(cell(1, 0))
-            compare(page.selectedRow, 0)
-            verify(edit.enabled && del.enabled)
-            compare(cell(1, 0).color, Qt.color("#721675"))
-
-            mouseClick(cell(4, 1), 5, 5, Qt.RightButton)
-            compare(page.selectedRow, 1)
-            compare(page.selectedTaskActive, data.done)
-            const menu = part("taskActionDialog")
-            tryCompare(menu, "opened", true)
-            const toggle = TestUtil.findByName(menu, "actionToggle")
-            compare(toggle.text, data.label)
-            mouseClick(toggle)
-            tryCompare(menu, "visible", false)
-            compare(taskModel.activeAt(1), !data.done)
-            compare(page.selectedTaskActive, !data.done)
-            compare(page.selectedRow, 1)
+            keyClick(Qt.Key_E, Qt.ControlModifier);
+            keyClick(Qt.Key_Delete);
+            verify(!page.isTaskDialogOpen());
+            compare(taskModel.rowCountQml(), 2);
+            mouseClick(cell(1, 0));
+            compare(page.selectedRow, 0);
+            verify(edit.enabled && del.enabled);
+            compare(cell(1, 0).color, Qt.color("#721675"));
+            mouseClick(cell(4, 1), 5, 5, Qt.RightButton);
+            compare(page.selectedRow, 1);
+            compare(page.selectedTaskActive, data.done);
+            const menu = part("taskActionDialog");
+            tryCompare(menu, "opened", true);
+            const toggle = TestUtil.findByName(menu, "actionToggle");
+            compare(toggle.text, data.label);
+            mouseClick(toggle);
+            tryCompare(menu, "visible", false);
+            compare(taskModel.activeAt(1), !data.done);
+            compare(page.selectedTaskActive, !data.done);
+            compare(page.selectedRow, 1);
 
             // Opening the selected task and closing its dialog clears the selection.
-            mouseDoubleClickSequence(cell(1, 1))
-            const dialog = part("taskDialog")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editingId, taskModel.taskIdAt(1))
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-            compare(page.selectedRow, -1)
-            verify(!edit.enabled)
+            mouseDoubleClickSequence(cell(1, 1));
+            const dialog = part("taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editingId, taskModel.taskIdAt(1));
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            compare(page.selectedRow, -1);
+            verify(!edit.enabled);
         }
 
         // Marked done elsewhere while the menu is open: the menu and the selection still
         // read pending, the toggle flips the stored flag and so sets the task pending.
         function test_action_menu_toggles_the_stored_flag() {
-            seed([{ name: "only" }])
-            openPage()
-            const id = taskModel.taskIdAt(0)
-            mouseClick(cell(1, 0), 5, 5, Qt.RightButton)
-            const menu = part("taskActionDialog")
-            tryCompare(menu, "opened", true)
-            const toggle = TestUtil.findByName(menu, "actionToggle")
-            compare(toggle.text, "Set Done")
-            verify(taskService.updateTaskDone(id, true))
-            compare(page.selectedTaskActive, false)
-
-            mouseClick(toggle)
-            tryCompare(menu, "visible", false)
-            compare(taskService.taskById(id).active, false)
-            compare(taskModel.activeAt(0), false)
-            compare(page.selectedTaskActive, false)
+            seed([{
+                        "name": "only"
+                    }]);
+            openPage();
+            const id = taskModel.taskIdAt(0);
+            mouseClick(cell(1, 0), 5, 5, Qt.RightButton);
+            const menu = part("taskActionDialog");
+            tryCompare(menu, "opened", true);
+            const toggle = TestUtil.findByName(menu, "actionToggle");
+            compare(toggle.text, "Set Done");
+            verify(taskService.updateTaskDone(id, true));
+            compare(page.selectedTaskActive, false);
+            mouseClick(toggle);
+            tryCompare(menu, "visible", false);
+            compare(taskService.taskById(id).active, false);
+            compare(taskModel.activeAt(0), false);
+            compare(page.selectedTaskActive, false);
         }
 
         function test_delete_selected_and_keys() {
-            seed([{ name: "first" }, { name: "second" }, { name: "third" }])
-            openPage()
-            keyClick(Qt.Key_Down)
-            compare(page.selectedRow, 0)
-            keyClick(Qt.Key_Down)
-            compare(page.selectedRow, 1)
-            keyClick(Qt.Key_E, Qt.ControlModifier)
-            const dialog = part("taskDialog")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editingId, taskModel.taskIdAt(1))
+            seed([{
+                        "name": "first"
+                    }, {
+                        "name": "second"
+                    }, {
+                        "name": "third"
+                    }]);
+            openPage();
+            keyClick(Qt.Key_Down);
+            compare(page.selectedRow, 0);
+            keyClick(Qt.Key_Down);
+            compare(page.selectedRow, 1);
+            keyClick(Qt.Key_E, Qt.ControlModifier);
+            const dialog = part("taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editingId, taskModel.taskIdAt(1));
             // The list keys are off while the dialog is open.
-            keyClick(Qt.Key_Down)
-            compare(page.selectedRow, 1)
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-
-            mouseClick(cell(1, 1))
-            mouseClick(part("deleteSelectedButton"))
-            compare(page.selectedRow, -1)
-            compare(taskModel.rowCountQml(), 2)
-            compare([taskModel.nameAt(0), taskModel.nameAt(1)], ["first", "third"])
-
-            mouseClick(cell(1, 0))
-            keyClick(Qt.Key_Delete)
-            compare(taskModel.rowCountQml(), 1)
-            compare(taskModel.nameAt(0), "third")
+            keyClick(Qt.Key_Down);
+            compare(page.selectedRow, 1);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            mouseClick(cell(1, 1));
+            mouseClick(part("deleteSelectedButton"));
+            compare(page.selectedRow, -1);
+            compare(taskModel.rowCountQml(), 2);
+            compare([taskModel.nameAt(0), taskModel.nameAt(1)], ["first", "third"]);
+            mouseClick(cell(1, 0));
+            keyClick(Qt.Key_Delete);
+            compare(taskModel.rowCountQml(), 1);
+            compare(taskModel.nameAt(0), "third");
         }
 
         function test_delete_done_asks_first_data() {
-            return [
-                { tag: "No", answer: "No", names: ["open one", "done one", "open two", "done two"] },
-                { tag: "Yes", answer: "Yes", names: ["open one", "open two"] }
-            ]
+            return [{
+                    "tag": "No",
+                    "answer": "No",
+                    "names": ["open one", "done one", "open two", "done two"]
+                }, {
+                    "tag": "Yes",
+                    "answer": "Yes",
+                    "names": ["open one", "open two"]
+                }];
         }
 
         function test_delete_done_asks_first(data) {
-            seed([{ name: "open one" }, { name: "done one", done: true }, { name: "open two" },
-                  { name: "done two", done: true }])
-            openPage()
-            mouseClick(part("deleteDoneButton"))
-            const confirm = part("confirmDeleteInactive")
-            tryCompare(confirm, "opened", true)
-            compare(confirm.title, "Confirm deletion")
-            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nThis action cannot be undone."))
-            mouseClick(TestUtil.findByText(confirm.footer, data.answer))
-            tryCompare(confirm, "visible", false)
-            const names = []
+            seed([{
+                        "name": "open one"
+                    }, {
+                        "name": "done one",
+                        "done": true
+                    }, {
+                        "name": "open two"
+                    }, {
+                        "name": "done two",
+                        "done": true
+                    }]);
+            openPage();
+            mouseClick(part("deleteDoneButton"));
+            const confirm = part("confirmDeleteInactive");
+            tryCompare(confirm, "opened", true);
+            compare(confirm.title, "Confirm deletion");
+            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nThis action cannot be undone."));
+            mouseClick(TestUtil.findByText(confirm.footer, data.answer));
+            tryCompare(confirm, "visible", false);
+            const names = [];
             for (let r = 0; r < taskModel.rowCountQml(); ++r)
-                names.push(taskModel.nameAt(r))
-            compare(names, data.names)
+                names.push(taskModel.nameAt(r));
+            compare(names, data.names);
         }
 
         function test_expiry_picker_data() {
-            return [
-                { tag: "from a filled field", field: "expireFieldFrom", stored: "2026-03-22 18:50" },
-                { tag: "from an empty field", field: "expireFieldTo", stored: "" }
-            ]
+            return [{
+                    "tag": "from a filled field",
+                    "field": "expireFieldFrom",
+                    "stored": "2026-03-22 18:50"
+                }, {
+                    "tag": "from an empty field",
+                    "field": "expireFieldTo",
+                    "stored": ""
+                }];
         }
 
         function test_expiry_picker(data) {
             if (data.stored !== "")
-                taskService.filterExpireFrom = data.stored
-            openPage()
-            const field = part(data.field)
-            const picker = part("expirePicker")
-            const before = new Date()
-            before.setSeconds(0, 0)
-            mouseClick(field)
-            tryCompare(picker, "opened", true)
-            const start = data.stored !== "" ? page.parseDateTimeString(data.stored) : before
-            verify(Math.abs(picker.tmpDate.getTime() - start.getTime()) < 120000)
+                taskService.filterExpireFrom = data.stored;
+            openPage();
+            const field = part(data.field);
+            const picker = part("expirePicker");
+            const before = new Date();
+            before.setSeconds(0, 0);
+            mouseClick(field);
+            tryCompare(picker, "opened", true);
+            const start = data.stored !== "" ? page.parseDateTimeString(data.stored) : before;
+            verify(Math.abs(picker.tmpDate.getTime() - start.getTime()) < 120000);
 
             // Cancel leaves the field as it was.
-            mouseClick(TestUtil.findByName(picker, "cancelButton"))
-            tryCompare(picker, "visible", false)
-            compare(field.text, data.stored)
-
-            mouseClick(field)
-            tryCompare(picker, "opened", true)
-            picker.tmpDate = page.parseDateTimeString("2026-04-01 07:30")
-            keyClick(Qt.Key_Return)
-            tryCompare(picker, "visible", false)
-            compare(field.text, "2026-04-01 07:30")
-            compare(data.field === "expireFieldFrom" ? taskService.filterExpireFrom : taskService.filterExpireTo,
-                    "2026-04-01 07:30")
-            verify(!page.isTaskDialogOpen())
+            mouseClick(TestUtil.findByName(picker, "cancelButton"));
+            tryCompare(picker, "visible", false);
+            compare(field.text, data.stored);
+            mouseClick(field);
+            tryCompare(picker, "opened", true);
+            picker.tmpDate = page.parseDateTimeString("2026-04-01 07:30");
+            keyClick(Qt.Key_Return);
+            tryCompare(picker, "visible", false);
+            compare(field.text, "2026-04-01 07:30");
+            compare(data.field === "expireFieldFrom" ? taskService.filterExpireFrom : taskService.filterExpireTo, "2026-04-01 07:30");
+            verify(!page.isTaskDialogOpen());
         }
 
         function test_functions_other_pages_call() {
-            seed([{ name: "focused" }])
-            const id = taskModel.taskIdAt(0)
-            openPage({ focusTaskId: id })
-            const dialog = part("taskDialog")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editingId, id)
-            verify(page.isTaskDialogOpen())
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-            verify(!page.isTaskDialogOpen())
-
-            page.openNewTask("2026-05-01 12:00")
-            tryCompare(dialog, "opened", true)
-            compare(dialog.editMode, "create")
-            compare(TestUtil.findByName(dialog, "expireField").text, "2026-05-01 12:00")
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-
-            page.openTask(id, false)
-            tryCompare(dialog, "opened", true)
-            verify(!dialog.showCustomerButton)
+            seed([{
+                        "name": "focused"
+                    }]);
+            const id = taskModel.taskIdAt(0);
+            openPage({
+                    "focusTaskId": id
+                });
+            const dialog = part("taskDialog");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editingId, id);
+            verify(page.isTaskDialogOpen());
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            verify(!page.isTaskDialogOpen());
+            page.openNewTask("2026-05-01 12:00");
+            tryCompare(dialog, "opened", true);
+            compare(dialog.editMode, "create");
+            compare(TestUtil.findByName(dialog, "expireField").text, "2026-05-01 12:00");
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            page.openTask(id, false);
+            tryCompare(dialog, "opened", true);
+            verify(!dialog.showCustomerButton);
         }
 
         function test_ctrl_l_signs_out_unless_the_dialog_is_open() {
-            openPage()
-            page.openNewTask()
-            const dialog = part("taskDialog")
-            tryCompare(dialog, "opened", true)
-            keyClick(Qt.Key_L, Qt.ControlModifier)
-            verify(auth.loggedIn)
-            dialog.close()
-            tryCompare(dialog, "visible", false)
-
-            keyClick(Qt.Key_L, Qt.ControlModifier)
-            verify(!auth.loggedIn)
-            tryCompare(stack, "busy", false)
-            compare(stack.currentItem.objectName, "loginPage")
-            compare(stack.currentItem.stackView, stack)
+            openPage();
+            page.openNewTask();
+            const dialog = part("taskDialog");
+            tryCompare(dialog, "opened", true);
+            keyClick(Qt.Key_L, Qt.ControlModifier);
+            verify(auth.loggedIn);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            keyClick(Qt.Key_L, Qt.ControlModifier);
+            verify(!auth.loggedIn);
+            tryCompare(stack, "busy", false);
+            compare(stack.currentItem.objectName, "loginPage");
+            compare(stack.currentItem.stackView, stack);
         }
     }
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class DbManager;
+class JobControl;
+struct TaskFilter;
+
+// Writes a user's tasks as one iCalendar file, a VTODO at a time, so that memory stays that of
+// one task. The file replaces the target only whole: it is written beside it and renamed.
+class IcsExporter
+{
+public:
+    struct Result
+    {
+        bool ok = false;
+        bool cancelled = false;
+        qint64 exported = 0;
+        QString error;
+    };
+
+    explicit IcsExporter(DbManager &db);
+
+    // All the user's tasks, or only those `filter` matches when it is given.
+    Result write(int userId, const TaskFilter *filter, const QString &path, JobControl &control);
+
+private:
+    DbManager &m_db;
+};
