@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -259,8 +260,12 @@ public:
     const std::vector<std::string> &statements() const { return m_statements; }
 
 private:
-    static int onTrace(unsigned, void *self, void *stmt, void *)
+    static int onTrace(unsigned, void *self, void *stmt, void *text)
     {
+        // A trigger's program is traced again under its statement, marked by a comment: the
+        // caller ran the statement once.
+        if (text && std::strncmp(static_cast<const char *>(text), "--", 2) == 0)
+            return 0;
         const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
         static_cast<StatementRecorder *>(self)->m_statements.emplace_back(sql ? sql : "");
         return 0;
