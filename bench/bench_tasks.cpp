@@ -283,6 +283,7 @@ struct Bench
                 values[":level"] = 40;
                 values[":customerId"] = 4;
                 values[":id"] = someId;
+                values[":now"] = StoredTime::text(QDateTime::currentDateTimeUtc());
                 return values;
             };
             op.baseline = baselinePage(5, 1, false, false);
