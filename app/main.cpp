@@ -1,10 +1,15 @@
 #include "AuthService.h"
+#include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseLock.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DesktopNotifications.h"
+#include "InstanceGuard.h"
 #include "Logging.h"
 #include "NotificationService.h"
+#include "ReminderBubble.h"
 #include "SettingsService.h"
 #include "SyncPasswordStore.h"
 #include "SyncService.h"
@@ -14,13 +19,17 @@
 #include "TaskTableModel.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QStandardPaths>
+#include <QTextStream>
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
@@ -29,6 +38,24 @@ int main(int argc, char *argv[])
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The desktop entry's id: docks and notification servers match the window to it.
+    const QString appId = QStringLiteral("com.brisvale.Dayledger");
+    QGuiApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(appId, QIcon(QStringLiteral(":/icons/com.brisvale.Dayledger.svg"))));
+
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    InstanceGuard instance(appId, bus,
+                           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (instance.claim()) {
+    case InstanceGuard::Claim::First: break;
+    case InstanceGuard::Claim::HandedOver:
+        QTextStream(stdout) << "Dayledger is already running: its window was brought forward.\n";
+        return 0;
+    case InstanceGuard::Claim::NoAnswer:
+        QTextStream(stderr) << "Dayledger is already running but does not answer.\n";
+        return 1;
+    }
 
     SettingsService settings;
     const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -37,6 +64,12 @@ int main(int argc, char *argv[])
     qCDebug(lcApp) << "DBPATH:" << dbPath;
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
+    DatabaseLock dbLock(dbPath);
+    if (dbLock.acquire() == DatabaseLock::State::InUse) {
+        QTextStream(stderr) << DatabaseLock::inUseMessage() << '\n';
+        QMessageBox::warning(nullptr, QStringLiteral("Dayledger"), DatabaseLock::inUseMessage());
+        return 1;
+    }
     // The one connection of the process: made before every object that queries it, so it
     // goes after them and still before the application object, while Qt SQL's registry of
     // connections and drivers exists (a static one would be released after it is gone).
@@ -88,6 +121,14 @@ int main(int argc, char *argv[])
     notifier.start();
     QObject::connect(&auth, &AuthService::loggedOut, &notifier,
                      &NotificationService::clearNotified);
+
+    DesktopNotifications desktopNotifications(bus, QStringLiteral("Dayledger"), appId);
+    ReminderBubble reminderBubble(&desktopNotifications, &notifier, &taskService, &auth);
+    BackgroundMode background(&settings, &auth);
+    QObject::connect(&instance, &InstanceGuard::activateRequested, &background,
+                     &BackgroundMode::showWindow);
+    context->setContextProperty(QStringLiteral("reminderBubble"), &reminderBubble);
+    context->setContextProperty(QStringLiteral("backgroundMode"), &background);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));

@@ -21,6 +21,22 @@ Dialog {
     signal customerSaved(var id, string name)
 
     readonly property list<string> contactTypes: ["phone", "email", "address", "website", "other"]
+    // The form as it was opened, to tell typed input from what is stored.
+    property string loadedState: ""
+    // Bumped on every change of the contact rows, which a binding cannot watch itself.
+    property int contactsRevision: 0
+    // Whether the open form holds input that Save has not stored.
+    readonly property bool dirty: visible && formState() !== loadedState
+
+    function formState() {
+        void contactsRevision;
+        const contacts = [];
+        for (let i = 0; i < contactList.count; ++i) {
+            const e = contactList.get(i);
+            contacts.push([e.type, e.value, e.label]);
+        }
+        return JSON.stringify([nameField.text, notesArea.text, contacts]);
+    }
 
     function resetAndShow(idVal, nameVal, notesVal, contactsArray) {
         root.id = idVal;
@@ -95,6 +111,7 @@ Dialog {
     onAboutToShow: {
         tabBar.currentIndex = 0;
         reloadCustomerTasks();
+        loadedState = formState();
     }
     onClosed: errorLabel.text = ""
 
@@ -114,6 +131,10 @@ Dialog {
 
     ListModel {
         id: contactList
+        onDataChanged: root.contactsRevision++
+        onRowsInserted: root.contactsRevision++
+        onRowsRemoved: root.contactsRevision++
+        onModelReset: root.contactsRevision++
     }
 
     header: TabBar {

@@ -12,6 +12,7 @@ Page {
     // Row number within the loaded page, kept across reloads; -1 for none.
     property int selectedRow: -1
     property var homePageRef: null
+    readonly property alias customerForm: customerDialog
 
     // The shared keyboard component calls these three by name.
     function openNewTask() {

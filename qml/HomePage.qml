@@ -10,6 +10,8 @@ Page {
     required property StackView stackView
     property int initialTabIndex: 0
     property int focusTaskId: -1
+    // A reminded task waiting for the open forms to close; -1 for none.
+    property int pendingTaskId: -1
 
     // The one way into the task dialog for every page of the home screen.
     function forceOpenTask(taskId, expire_at = null, showCustomerButton = true) {
@@ -19,6 +21,53 @@ Page {
             tasksPageId.openNewTask(expire_at);
         else
             tasksPageId.openTask(taskId, showCustomerButton);
+    }
+
+    // The forms that are open, innermost first: what a reminder would cover.
+    function openForms() {
+        const taskForm = tasksPageId.taskForm;
+        const open = [];
+        for (const form of [taskForm.customerForm, taskForm, customersPageId.customerForm]) {
+            if (form.visible)
+                open.push(form);
+        }
+        return open;
+    }
+
+    // A reminder's Show: the task opens at once unless a form holds typed input, which is
+    // not lost without the user's word; then it opens once the forms are closed.
+    function openReminderTask(taskId) {
+        pendingTaskId = taskId;
+        const forms = openForms();
+        if (forms.some(form => form.dirty)) {
+            unsavedPrompt.open();
+            return;
+        }
+        for (const form of forms)
+            form.close();
+        openPendingTask();
+    }
+
+    function openPendingTask() {
+        if (pendingTaskId <= 0 || openForms().length > 0)
+            return;
+        const taskId = pendingTaskId;
+        pendingTaskId = -1;
+        forceOpenTask(taskId);
+    }
+
+    function saveOpenForms() {
+        for (const form of openForms()) {
+            if (form.dirty)
+                form.submit();
+            else
+                form.close();
+        }
+    }
+
+    function discardOpenForms() {
+        for (const form of openForms())
+            form.close();
     }
 
     function logout() {
@@ -37,6 +86,71 @@ Page {
     SettingsDialog {
         id: settingsDialog
         objectName: "settingsDialog"
+    }
+
+    Dialog {
+        id: unsavedPrompt
+        objectName: "unsavedPrompt"
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(root.width - 24, 440)
+        title: qsTr("Unsaved changes")
+        closePolicy: Popup.NoAutoClose
+
+        Label {
+            anchors.fill: parent
+            wrapMode: Text.WordWrap
+            text: qsTr("A reminded task is waiting. Save the changes in the open form first, or discard them?")
+        }
+
+        // Saving keeps a refused form open with its message; like Keep editing, the task
+        // then opens once the forms are closed.
+        footer: DialogButtonBox {
+            Button {
+                objectName: "promptSave"
+                text: qsTr("Save")
+                Accessible.name: text
+                onClicked: {
+                    unsavedPrompt.close();
+                    root.saveOpenForms();
+                }
+            }
+            Button {
+                objectName: "promptDiscard"
+                text: qsTr("Discard")
+                Accessible.name: text
+                onClicked: {
+                    unsavedPrompt.close();
+                    root.discardOpenForms();
+                }
+            }
+            Button {
+                objectName: "promptKeepEditing"
+                text: qsTr("Keep editing")
+                Accessible.name: text
+                onClicked: unsavedPrompt.close()
+            }
+        }
+    }
+
+    // Each form that closes may be the last one in the way of a waiting task.
+    Connections {
+        target: tasksPageId.taskForm
+        function onClosed() {
+            root.openPendingTask();
+        }
+    }
+    Connections {
+        target: tasksPageId.taskForm.customerForm
+        function onClosed() {
+            root.openPendingTask();
+        }
+    }
+    Connections {
+        target: customersPageId.customerForm
+        function onClosed() {
+            root.openPendingTask();
+        }
     }
 
     Shortcut {
@@ -148,6 +262,7 @@ Page {
                 objectName: "calendarPage"
             }
             CustomersPage {
+                id: customersPageId
                 objectName: "customersPage"
                 stackView: root.stackView
                 homePageRef: root

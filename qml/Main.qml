@@ -13,6 +13,37 @@ ApplicationWindow {
     Universal.theme: Universal.Dark
     Universal.accent: Universal.Violet
 
+    function bringForward() {
+        backgroundMode.setWindowHidden(false);
+        win.showNormal();
+        win.raise();
+        win.requestActivate();
+    }
+
+    // A reminder's Show, from the toast or the desktop bubble. The home page on show stays,
+    // with its tabs and any form the user is filling in; a fresh one comes only in its absence.
+    function showTask(taskId) {
+        bringForward();
+        const home = stack.currentItem as HomePage;
+        if (home)
+            home.openReminderTask(taskId);
+        else
+            stack.replace(Qt.resolvedUrl("HomePage.qml"), {
+                    "stackView": stack,
+                    "focusTaskId": taskId
+                });
+    }
+
+    // With "Keep reminding when the window is closed" the app goes on hidden, reminding
+    // through desktop notifications; otherwise closing ends it, as does Quit in the tray.
+    onClosing: close => {
+        if (backgroundMode.hidesOnClose()) {
+            close.accepted = false;
+            win.hide();
+            backgroundMode.setWindowHidden(true);
+        }
+    }
+
     StackView {
         id: stack
         objectName: "stack"
@@ -33,20 +64,41 @@ ApplicationWindow {
     Connections {
         target: notifier
         function onTaskDueSoon(taskId, name, expireAtText) {
-            toast.showToast(taskId, qsTr("Task expiring soon: ") + name, qsTr("Expire at: ") + expireAtText);
+            toast.showToast(taskId, notifier.reminderSummary(name), notifier.reminderBody(expireAtText));
         }
     }
 
     Connections {
         target: toast
         function onActivated(taskId) {
-            win.showNormal();
-            win.raise();
-            win.requestActivate();
-            stack.replace(Qt.resolvedUrl("HomePage.qml"), {
-                    "stackView": stack,
-                    "focusTaskId": taskId
-                });
+            reminderBubble.close();
+            win.showTask(taskId);
+        }
+        function onDismissed() {
+            reminderBubble.close();
+        }
+        function onSnoozed() {
+            reminderBubble.close();
+        }
+    }
+
+    Connections {
+        target: reminderBubble
+        function onShowRequested(taskId) {
+            if (toast.taskId === taskId)
+                toast.close();
+            win.showTask(taskId);
+        }
+        function onAnswered(taskId) {
+            if (toast.taskId === taskId)
+                toast.close();
+        }
+    }
+
+    Connections {
+        target: backgroundMode
+        function onShowRequested() {
+            win.bringForward();
         }
     }
 }

@@ -66,6 +66,14 @@ Dialog {
                 text: settings.soundFile
                 wrapMode: Text.WrapAnywhere
             }
+            CheckBox {
+                objectName: "keepRemindingBox"
+                Layout.fillWidth: true
+                text: qsTr("Keep reminding when the window is closed")
+                Accessible.name: text
+                checked: settings.keepRemindingWhenClosed
+                onToggled: settings.keepRemindingWhenClosed = checked
+            }
 
             SyncSettings {
                 Layout.fillWidth: true

@@ -19,6 +19,16 @@ Dialog {
     signal taskSaved
 
     readonly property bool subDialogOpen: customerSelectionDialog.visible || customerDialog.visible
+    // The customer form this one opens over itself.
+    readonly property alias customerForm: customerDialog
+    // The form as it was loaded, to tell typed input from what is stored.
+    property string loadedState: ""
+    // Whether the open form holds input that Save has not stored.
+    readonly property bool dirty: visible && formState() !== loadedState
+
+    function formState() {
+        return JSON.stringify([nameField.text, notesArea.text, expireField.text, txtAddMinutes.text, level.value, activeCheck.checked, selectedCustomerId]);
+    }
 
     function openForCreate(expireDateTime) {
         editMode = "create";
@@ -28,6 +38,7 @@ Dialog {
             expireAtLocal = d;
             expireField.text = DateText.format(d);
         }
+        loadedState = formState();
         open();
         nameField.forceActiveFocus();
     }
@@ -53,6 +64,7 @@ Dialog {
         expireAtLocal = d && !isNaN(d.getTime()) ? new Date(d.getTime()) : null;
         expireField.text = expireAtLocal ? DateText.format(expireAtLocal) : "";
         dlgErr.text = "";
+        loadedState = formState();
         open();
         nameField.forceActiveFocus();
     }

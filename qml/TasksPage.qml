@@ -18,6 +18,8 @@ Page {
     readonly property list<int> pageSizes: [10, 25, 50, 100]
     // The filter box lists All, Done, Pending, then the level bands low to high.
     readonly property int firstBandIndex: 3
+    // The page's one task form, for the home page to ask whether it holds typed input.
+    readonly property alias taskForm: taskDialog
 
     background: Item {
     }

@@ -3,15 +3,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The reminder panel at the bottom right; stays until the user answers it.
+// The reminder panel at the bottom right, above the pages' pager rows; stays until the
+// user answers it.
 Popup {
     id: toast
 
     property int taskId: -1
     property string message: ""
     property string subMessage: ""
+    // Clear of the pager row and the page-size box at the foot of the Tasks and Customers pages.
+    property real pagerClearance: 72
 
     signal activated(int taskId)
+    signal dismissed(int taskId)
+    signal snoozed(int taskId)
 
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
@@ -27,7 +32,7 @@ Popup {
     width: 360
     padding: 12
     x: parent ? parent.width - width - 20 : 20
-    y: parent ? parent.height - height - 20 : 20
+    y: parent ? parent.height - height - pagerClearance : 20
 
     background: Rectangle {
         radius: 1
@@ -42,6 +47,8 @@ Popup {
             objectName: "toastMessage"
             Layout.fillWidth: true
             text: toast.message
+            // Task names are user text: never read as markup.
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 14
             wrapMode: Text.WordWrap
@@ -51,6 +58,7 @@ Popup {
             objectName: "toastSubMessage"
             Layout.fillWidth: true
             text: toast.subMessage
+            textFormat: Text.PlainText
             color: "#cfcfcf"
             font.pixelSize: 12
             wrapMode: Text.WordWrap
@@ -77,12 +85,25 @@ Popup {
             }
 
             Button {
+                objectName: "toastSnooze"
+                text: qsTr("Snooze 10 min")
+                Accessible.name: text
+                onClicked: {
+                    notifier.stopSound();
+                    notifier.snooze(toast.taskId);
+                    toast.close();
+                    toast.snoozed(toast.taskId);
+                }
+            }
+
+            Button {
                 objectName: "toastDismiss"
                 text: qsTr("Dismiss")
                 Accessible.name: text
                 onClicked: {
                     notifier.stopSound();
                     toast.close();
+                    toast.dismissed(toast.taskId);
                 }
             }
         }

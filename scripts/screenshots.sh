@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built Dayledger in a real X window under Xvfb, on throwaway HOME and
-# XDG directories (so a fresh database and fresh settings), drives it with the
-# keyboard through xdotool, and saves PNG screenshots into docs/screenshots/.
+# XDG directories (so a fresh database and fresh settings) and a session bus of its own
+# with Debian's notification-daemon on it, drives it with the keyboard through xdotool,
+# and saves PNG screenshots into docs/screenshots/.
 #
 #   scripts/screenshots.sh [build-dir]      (default: $DAYLEDGER_BUILD_DIR or build/)
 #
@@ -15,7 +16,8 @@ build_dir=${1:-${DAYLEDGER_BUILD_DIR:-$here/build}}
 exe="$build_dir/app/dayledger"
 out="$here/docs/screenshots"
 
-for tool in Xvfb xdotool import; do
+daemon=/usr/lib/notification-daemon/notification-daemon
+for tool in Xvfb xdotool import dbus-daemon "$daemon" /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/setup.sh --deps installs it)" >&2; exit 1; }
 done
 [ -x "$exe" ] || { echo "screenshots: no executable at $exe (build first)" >&2; exit 1; }
@@ -23,13 +25,17 @@ mkdir -p "$out"
 
 tmp=$(mktemp -d)
 xvfb_pid=
+bus_pid=
+daemon_pid=
 app_pid=
 # Every step tolerates failure: a killed process makes `wait` return non-zero, and under
 # set -e that would end the clean-up before the X server is stopped.
 cleanup() {
   set +e
-  [ -n "$app_pid" ] && { kill "$app_pid"; wait "$app_pid"; } 2>/dev/null
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
+  local pid
+  for pid in $app_pid $daemon_pid $bus_pid $xvfb_pid; do
+    { kill "$pid"; wait "$pid"; } 2>/dev/null
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -48,6 +54,21 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$tmp/display")"
+
+# The session bus: the tests' configuration, which names no service directory.
+dbus-daemon --config-file="$here/tests/common/session-bus.conf" --address="unix:dir=$tmp" \
+  --nofork --print-address=3 3>"$tmp/bus-address" >/dev/null 2>&1 </dev/null &
+bus_pid=$!
+for _ in $(seq 100); do [ -s "$tmp/bus-address" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus-address")
+# The icon where the notification server looks it up by the app's id.
+mkdir -p "$XDG_DATA_HOME/icons/hicolor/scalable/apps"
+cp "$here/packaging/com.brisvale.Dayledger.svg" "$XDG_DATA_HOME/icons/hicolor/scalable/apps/"
+NO_AT_BRIDGE=1 "$daemon" >"$tmp/daemon.log" 2>&1 &
+daemon_pid=$!
+# Reminders go on with the window closed, for the notification scene at the end.
+mkdir -p "$XDG_CONFIG_HOME/Brisvale"
+printf '[General]\nkeepRemindingWhenClosed=true\n' >"$XDG_CONFIG_HOME/Brisvale/OrvaneQtQml3.conf"
 
 QT_QPA_PLATFORM=xcb "$exe" >"$tmp/app.log" 2>&1 &
 app_pid=$!
@@ -189,3 +210,25 @@ INSERT INTO tasks (user_id, customer_id, name, notes, level, active, expire_at, 
 SQL
 pause 61
 shot toast
+
+# A desktop notification: the window closed (reminders go on hidden), one more task due
+# soon, announced as a bubble at the next minute tick.
+sqlite3 "$db" <<SQL
+INSERT INTO tasks (user_id, name, notes, level, active, expire_at, expire_at_epoch)
+  VALUES ($uid, 'Send the signed contract to Acme', '', 60, 0,
+          strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '+8 minutes'),
+          CAST(strftime('%s', 'now', '+8 minutes') AS INTEGER));
+SQL
+/usr/bin/python3 "$here/tests/e2e/close-window.py" "$window"
+bubble=
+for _ in $(seq 700); do
+  bubble=$(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null | head -n1 || true)
+  [ -n "$bubble" ] && break
+  sleep 0.1
+done
+[ -n "$bubble" ] || { echo "screenshots: no notification bubble" >&2; exit 1; }
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$bubble")"
+import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 20))+$((X - 10))+$((Y - 10))" +repage \
+  "$out/notification.png"
+echo "screenshots: $out/notification.png"

@@ -14,6 +14,8 @@ packages=(
   # Qt 6 and its QML modules the documents import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-multimedia-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
+  # the SVG icon engine, for the window and tray icon
+  libqt6svg6
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qtquick-templates
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtqml-models
@@ -33,6 +35,9 @@ packages=(
   python3-icalendar python3-vobject
   # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  # reminders: a real notification server, and closing a window the way a window
+  # manager does (the private session bus is the one above)
+  notification-daemon python3 python3-xlib
   # the format test (qmlformat comes with qt6-declarative-dev-tools)
   clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)

@@ -1,18 +1,36 @@
 #include "NotificationService.h"
 
+#include "Logging.h"
 #include "SettingsService.h"
+#include "StoredTime.h"
 #include "TaskService.h"
 
 #include <QAudioOutput>
+#include <QDateTime>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+// A snooze that ends while the app sleeps still counts for this long past the due time.
+constexpr qint64 kSnoozeGraceSecs = 60;
+
+QString dueText(qint64 epoch)
+{
+    return QDateTime::fromSecsSinceEpoch(epoch).toString(StoredTime::minuteFormat());
+}
+
+} // namespace
 
 NotificationService::NotificationService(TaskService *tasks, SettingsService *settings,
                                          QObject *parent)
     : QObject(parent)
     , m_tasks(tasks)
     , m_settings(settings)
+    , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
     , m_audioOutput(new QAudioOutput(this))
     , m_player(new QMediaPlayer(this))
 {
@@ -21,6 +39,9 @@ NotificationService::NotificationService(TaskService *tasks, SettingsService *se
 
     connect(&m_timer, &QTimer::timeout, this, &NotificationService::checkDue);
     m_timer.setInterval(60000);
+    // A snooze ends on its minute, not at the next tick of the minute timer.
+    m_snoozeTimer.setSingleShot(true);
+    connect(&m_snoozeTimer, &QTimer::timeout, this, &NotificationService::checkDue);
 }
 
 void NotificationService::start()
@@ -28,22 +49,47 @@ void NotificationService::start()
     m_timer.start();
 }
 
+void NotificationService::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
 void NotificationService::checkDue()
 {
     if (!m_tasks || !m_settings)
         return;
-    const QVariantMap task = m_tasks->nextDueTask(m_settings->notifyMinutes());
-    if (task.isEmpty())
-        return;
+    const qint64 now = m_clock();
+    if (!announceWokenSnooze(now)) {
+        const QVariantMap task = m_tasks->nextDueTaskExcept(
+            now, m_settings->notifyMinutes(),
+            [this](int id, qint64 due) { return m_memory.isAnnounced(id, due); });
+        if (!task.isEmpty())
+            announce(task.value(QStringLiteral("id")).toInt(),
+                     task.value(QStringLiteral("name")).toString(),
+                     task.value(QStringLiteral("expire_at_epoch")).toLongLong());
+    }
+    armSnoozeTimer(now);
+}
 
-    const int id = task.value(QStringLiteral("id")).toInt();
-    const QString name = task.value(QStringLiteral("name")).toString();
-    const QString text = task.value(QStringLiteral("expire_at_text")).toString();
+// A snooze comes back only for the task as it was put off: still pending, due when it was.
+bool NotificationService::announceWokenSnooze(qint64 now)
+{
+    while (const std::optional<ReminderMemory::Snooze> woken = m_memory.takeWoken(now)) {
+        const QVariantMap task = m_tasks->taskById(woken->taskId);
+        if (task.isEmpty() || task.value(QStringLiteral("active")).toBool())
+            continue;
+        const QVariant due = task.value(QStringLiteral("expireAtEpoch"));
+        if (due.isNull() || due.toLongLong() != woken->dueEpoch
+            || now > woken->dueEpoch + kSnoozeGraceSecs)
+            continue;
+        announce(woken->taskId, task.value(QStringLiteral("name")).toString(), woken->dueEpoch);
+        return true;
+    }
+    return false;
+}
 
-    const auto seen = m_notified.constFind(id);
-    if (seen != m_notified.constEnd() && seen.value() == text)
-        return;
-
+void NotificationService::announce(int id, const QString &name, qint64 dueEpoch)
+{
     const QString sound = m_settings->soundFile();
     if (!sound.isEmpty()) {
         // A missing or unplayable file only makes the player report an error: silence.
@@ -51,14 +97,47 @@ void NotificationService::checkDue()
         m_player->setSource(QUrl::fromLocalFile(sound));
         m_player->play();
     }
+    m_memory.markAnnounced(id, dueEpoch);
+    Q_EMIT taskDueSoon(id, name, dueText(dueEpoch));
+}
 
-    m_notified.insert(id, text);
-    Q_EMIT taskDueSoon(id, name, text);
+void NotificationService::armSnoozeTimer(qint64 now)
+{
+    const std::optional<qint64> wake = m_memory.nextWake();
+    if (!wake) {
+        m_snoozeTimer.stop();
+        return;
+    }
+    m_snoozeTimer.start(int(std::clamp<qint64>(*wake - now, 0, 24 * 3600) * 1000));
+}
+
+void NotificationService::snooze(int taskId)
+{
+    const qint64 now = m_clock();
+    if (!m_memory.snooze(taskId, now, SnoozeSeconds))
+        qCDebug(lcReminders) << "nothing to snooze for task" << taskId;
+    armSnoozeTimer(now);
+}
+
+QString NotificationService::reminderSummary(const QString &name) const
+{
+    return tr("Task expiring soon: ") + name;
+}
+
+QString NotificationService::reminderBody(const QString &expireAtText) const
+{
+    return tr("Expire at: ") + expireAtText;
+}
+
+bool NotificationService::playsSound() const
+{
+    return m_settings && !m_settings->soundFile().isEmpty();
 }
 
 void NotificationService::clearNotified()
 {
-    m_notified.clear();
+    m_memory.clear();
+    m_snoozeTimer.stop();
     m_player->stop();
 }
 

@@ -27,6 +27,8 @@ SettingsService::SettingsService(QObject *parent)
     m_notifyMinutes = m_settings.value(QStringLiteral("notifyMinutes"), 10).toInt();
     m_soundFile = m_settings.value(QStringLiteral("soundFile"), QString()).toString();
     m_dbPath = m_settings.value(QStringLiteral("dbPath"), QString()).toString();
+    m_keepRemindingWhenClosed =
+        m_settings.value(QStringLiteral("keepRemindingWhenClosed"), false).toBool();
 }
 
 void SettingsService::setNotifyMinutes(int v)
@@ -56,4 +58,13 @@ void SettingsService::setDbPath(const QString &path)
     m_dbPath = value;
     m_settings.setValue(QStringLiteral("dbPath"), value);
     Q_EMIT dbPathChanged();
+}
+
+void SettingsService::setKeepRemindingWhenClosed(bool keep)
+{
+    if (keep == m_keepRemindingWhenClosed)
+        return;
+    m_keepRemindingWhenClosed = keep;
+    m_settings.setValue(QStringLiteral("keepRemindingWhenClosed"), keep);
+    Q_EMIT keepRemindingWhenClosedChanged();
 }

@@ -70,7 +70,8 @@ static const QString kTaskByIdSql = QStringLiteral(R"(
         tasks.expire_at,
         tasks.level,
         tasks.customer_id,
-        customers.name AS customer_name
+        customers.name AS customer_name,
+        tasks.expire_at_epoch
     FROM tasks
     LEFT JOIN customers ON tasks.customer_id = customers.id AND customers.user_id = tasks.user_id
     WHERE tasks.user_id = :uid AND tasks.id = :taskId
@@ -117,6 +118,8 @@ static const QString kStatsTailSql = QStringLiteral(R"(
         ORDER BY day ASC
     )");
 
+// Rows stream in due order (the (user_id, expire_at_epoch) index), so a caller that
+// passes over a few announced tasks reads only those rows past the first.
 static const QString kNextDueSql = QStringLiteral(R"(
         SELECT id, name, expire_at_epoch
         FROM tasks
@@ -124,14 +127,16 @@ static const QString kNextDueSql = QStringLiteral(R"(
           AND active = 0
           AND expire_at_epoch IS NOT NULL
           AND expire_at_epoch BETWEEN :now AND :lim
-        ORDER BY expire_at_epoch ASC
-        LIMIT 1
+        ORDER BY expire_at_epoch ASC, id ASC
     )");
 
+// The text is always the UTC form, whatever zone the caller's date-time is in: the driver
+// writes a local date-time without its offset, which reads back as UTC, hours off.
 void bindDue(QSqlQuery &query, const QDateTime &expireAt)
 {
     query.bindValue(QStringLiteral(":expire"),
-                    expireAt.isValid() ? QVariant(expireAt) : StoredTime::nullDateTime());
+                    expireAt.isValid() ? QVariant(StoredTime::text(expireAt))
+                                       : StoredTime::nullDateTime());
     const QDateTime utc = expireAt.toUTC();
     query.bindValue(QStringLiteral(":expire_at_epoch"),
                     utc.isValid() ? QVariant(qlonglong(utc.toSecsSinceEpoch()))
@@ -407,6 +412,7 @@ QVariantMap TaskService::taskById(int taskId) const
     task.insert(QStringLiteral("level"), query.value(5).toInt());
     task.insert(QStringLiteral("customerId"), query.value(6).toInt());
     task.insert(QStringLiteral("customerName"), query.value(7).toString());
+    task.insert(QStringLiteral("expireAtEpoch"), query.value(8));
     query.finish();
     return task;
 }
@@ -520,27 +526,38 @@ QVariantList TaskService::tasksForDate(const QString &date) const
 
 QVariantMap TaskService::nextDueTask(int withinMinutes)
 {
+    return nextDueTaskExcept(QDateTime::currentSecsSinceEpoch(), withinMinutes, {});
+}
+
+QVariantMap TaskService::nextDueTaskExcept(qint64 nowSecs, int withinMinutes,
+                                           const std::function<bool(int, qint64)> &skip)
+{
     QVariantMap result;
     if (!ready())
         return result;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const qint64 limit = now + qint64(withinMinutes) * 60;
+    const qint64 limit = nowSecs + qint64(withinMinutes) * 60;
 
     const std::shared_ptr<QSqlQuery> prepared = statement(kNextDueSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    query.bindValue(QStringLiteral(":now"), now);
+    query.bindValue(QStringLiteral(":now"), nowSecs);
     query.bindValue(QStringLiteral(":lim"), limit);
-    if (!query.exec() || !query.next()) {
+    if (!query.exec()) {
         query.finish();
         return result;
     }
-    const qint64 epoch = query.value(2).toLongLong();
-    result.insert(QStringLiteral("id"), query.value(0).toInt());
-    result.insert(QStringLiteral("name"), query.value(1).toString());
-    result.insert(QStringLiteral("expire_at_text"),
-                  QDateTime::fromSecsSinceEpoch(epoch).toString(StoredTime::minuteFormat()));
-    result.insert(QStringLiteral("expire_at_epoch"), epoch);
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        const qint64 epoch = query.value(2).toLongLong();
+        if (skip && skip(id, epoch))
+            continue;
+        result.insert(QStringLiteral("id"), id);
+        result.insert(QStringLiteral("name"), query.value(1).toString());
+        result.insert(QStringLiteral("expire_at_text"),
+                      QDateTime::fromSecsSinceEpoch(epoch).toString(StoredTime::minuteFormat()));
+        result.insert(QStringLiteral("expire_at_epoch"), epoch);
+        break;
+    }
     query.finish();
     return result;
 }

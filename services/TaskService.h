@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 class AuthService;
 class DbManager;
 class TaskTableModel;
@@ -89,6 +91,10 @@ public:
     Q_INVOKABLE int levelFilterValue(int band) const;
     Q_INVOKABLE bool deleteTask(int id);
     Q_INVOKABLE QVariantMap nextDueTask(int withinMinutes);
+    // Like nextDueTask from the instant `nowSecs`, passing over the tasks for which
+    // skip(id, dueEpochSecs) holds: the reminder check names the ones it has announced.
+    QVariantMap nextDueTaskExcept(qint64 nowSecs, int withinMinutes,
+                                  const std::function<bool(int, qint64)> &skip);
     Q_INVOKABLE void loadStatistics(const QString &expireFrom = QString(),
                                     const QString &expireTo = QString());
     Q_INVOKABLE QVariantMap taskById(int taskId) const;

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A mono 16-bit PCM WAV of a square wave, long enough to be caught playing.
@@ -79,6 +81,13 @@ class TestNotification : public QObject
         q.prepare(QStringLiteral("SELECT id FROM tasks WHERE name = :name"));
         q.bindValue(QStringLiteral(":name"), name);
         return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
+    int lastTaskId() const
+    {
+        QSqlQuery q(m_db->database());
+        return q.exec(QStringLiteral("SELECT max(id) FROM tasks")) && q.next() ? q.value(0).toInt()
+                                                                               : -1;
     }
 
     static QString localText(const QDateTime &utc)
@@ -200,21 +209,135 @@ private Q_SLOTS:
         QCOMPARE(due.count(), 0);
     }
 
-    void secondTaskWaitsForTheFirst()
+    // Ticks a minute apart from t0 on the reminder clock. Each step is "action|expected":
+    // the action runs before its tick ("done:i", "move:i:+secs", "snooze:i", "out", "in"),
+    // and the tick announces task i, or nothing ("-").
+    void ticks_data()
     {
-        const int first = addTask(QStringLiteral("first"), 3);
-        const int second = addTask(QStringLiteral("second"), 6);
+        QTest::addColumn<QList<int>>("dueSecs"); // one pending task each, from t0
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("same minute")
+            << QList<int>{ 300, 320 } << QStringList{ u"|0"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("one minute apart")
+            << QList<int>{ 360, 300 } << QStringList{ u"|1"_s, u"|0"_s, u"|-"_s };
+        QTest::newRow("one outside the window at first")
+            << QList<int>{ 300, 700 } << QStringList{ u"|0"_s, u"|-"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("rescheduled")
+            << QList<int>{ 300 } << QStringList{ u"|0"_s, u"|-"_s, u"move:0:120|0"_s, u"|-"_s };
+        QTest::newRow("done before the tick")
+            << QList<int>{ 300, 360 } << QStringList{ u"done:0|1"_s, u"|-"_s };
+        QTest::newRow("sign-out between ticks")
+            << QList<int>{ 300, 360 }
+            << QStringList{ u"|0"_s, u"out|-"_s, u"in|0"_s, u"|1"_s, u"|-"_s };
+        QTest::newRow("overdue") << QList<int>{ -30 } << QStringList{ u"|-"_s };
+        QTest::newRow("snoozed until due")
+            << QList<int>{ 300 }
+            << QStringList{ u"|0"_s, u"snooze:0|-"_s, u"|-"_s, u"|-"_s, u"|-"_s, u"|0"_s, u"|-"_s };
+        QTest::newRow("snoozed, then done")
+            << QList<int>{ 300 } << QStringList{ u"|0"_s, u"snooze:0|-"_s, u"done:0|-"_s, u"|-"_s,
+                                                 u"|-"_s, u"|-"_s,         u"|-"_s };
+    }
+
+    void ticks()
+    {
+        QFETCH(QList<int>, dueSecs);
+        QFETCH(QStringList, steps);
+        qint64 now = QDateTime::currentSecsSinceEpoch();
+        m_notifier->setClock([&now] { return now; });
+        const qint64 t0 = now;
+        QList<int> ids;
+        for (int i = 0; i < dueSecs.size(); ++i) {
+            QVERIFY(m_tasks->createTask(QStringLiteral("task %1").arg(i),
+                                        QDateTime::fromSecsSinceEpoch(t0 + dueSecs.at(i)), false,
+                                        30));
+            ids << lastTaskId();
+        }
         QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
 
-        m_notifier->checkDue();
+        for (int tick = 0; tick < steps.size(); ++tick) {
+            const QStringList step = steps.at(tick).split(QLatin1Char('|'));
+            const QStringList action = step.at(0).split(QLatin1Char(':'));
+            const QString verb = action.at(0);
+            const int task = action.size() > 1 ? ids.at(action.at(1).toInt()) : -1;
+            if (verb == QLatin1String("done")) {
+                QVERIFY(m_tasks->updateTaskDone(task, true));
+            } else if (verb == QLatin1String("move")) {
+                const int index = action.at(1).toInt();
+                dueSecs[index] += action.at(2).toInt();
+                QVERIFY(m_tasks->updateTask(task, QStringLiteral("task %1").arg(index), false,
+                                            QDateTime::fromSecsSinceEpoch(t0 + dueSecs[index]),
+                                            30));
+            } else if (verb == QLatin1String("snooze")) {
+                m_notifier->snooze(task);
+            } else if (verb == QLatin1String("out")) {
+                m_auth->logout();
+            } else if (verb == QLatin1String("in")) {
+                QVERIFY(m_auth->login(QStringLiteral("anna"), QStringLiteral("password1")));
+            }
+
+            due.clear();
+            m_notifier->checkDue();
+            const QString expected = step.at(1);
+            const QString where = QStringLiteral("tick %1").arg(tick);
+            if (expected == QLatin1String("-")) {
+                QVERIFY2(due.isEmpty(), qPrintable(where));
+            } else {
+                const int index = expected.toInt();
+                QVERIFY2(due.count() == 1, qPrintable(where));
+                QCOMPARE(due.at(0).at(0).toInt(), ids.at(index));
+                QCOMPARE(due.at(0).at(1).toString(), QStringLiteral("task %1").arg(index));
+                QCOMPARE(due.at(0).at(2).toString(),
+                         localText(QDateTime::fromSecsSinceEpoch(t0 + dueSecs.at(index))));
+            }
+            now += 60;
+        }
+    }
+
+    // Ten minutes after the snooze, or at the due time when that is sooner; a task changed
+    // meanwhile is not brought back by the snooze.
+    void snoozeRunsOut_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("dueSecs");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("backAfter"); // seconds after the snooze; -1: never
+        QTest::newRow("ten minutes") << 30 << 1500 << "" << 600;
+        QTest::newRow("due sooner") << 10 << 240 << "" << 240;
+        QTest::newRow("done meanwhile") << 30 << 1500 << "done" << -1;
+        QTest::newRow("deleted meanwhile") << 30 << 1500 << "deleted" << -1;
+    }
+
+    void snoozeRunsOut()
+    {
+        QFETCH(int, window);
+        QFETCH(int, dueSecs);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, backAfter);
+        m_settings->setNotifyMinutes(window);
+        qint64 now = QDateTime::currentSecsSinceEpoch();
+        m_notifier->setClock([&now] { return now; });
+        const int id = addTask(QStringLiteral("call Bob"), 0);
+        QVERIFY(m_tasks->updateTask(id, QStringLiteral("call Bob"), false,
+                                    QDateTime::fromSecsSinceEpoch(now + dueSecs), 30));
+        QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
         m_notifier->checkDue();
         QCOMPARE(due.count(), 1);
-        QCOMPARE(due.at(0).at(0).toInt(), first);
+        m_notifier->snooze(id);
+        const qint64 snoozedAt = now;
+        if (meanwhile == QLatin1String("done"))
+            QVERIFY(m_tasks->updateTaskDone(id, true));
+        else if (meanwhile == QLatin1String("deleted"))
+            QVERIFY(m_tasks->deleteTask(id));
 
-        QVERIFY(m_tasks->updateTaskDone(first, true));
+        now = snoozedAt + (backAfter < 0 ? 600 : backAfter) - 1;
         m_notifier->checkDue();
-        QCOMPARE(due.count(), 2);
-        QCOMPARE(due.at(1).at(0).toInt(), second);
+        QCOMPARE(due.count(), 1);
+        now += 1;
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), backAfter < 0 ? 1 : 2);
+        now += 60;
+        m_notifier->checkDue();
+        QCOMPARE(due.count(), backAfter < 0 ? 1 : 2);
     }
 
     void signInAgainRemindsAfresh()

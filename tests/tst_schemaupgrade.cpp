@@ -90,6 +90,31 @@ private Q_SLOTS:
                  1);
         QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("index"),
                                          QStringLiteral("idx_tasks_user")));
+        // Every release's additions are there: task identities, the sync tables.
+        QVERIFY(SchemaUpgrade::hasColumn(db.database(), QStringLiteral("tasks"),
+                                         QStringLiteral("uid")));
+        QCOMPARE(
+            scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks WHERE uid IS NULL"))
+                .toInt(),
+            0);
+        QVERIFY(SchemaUpgrade::hasObject(db.database(), QStringLiteral("table"),
+                                         QStringLiteral("sync_items")));
+
+        // The first version's own statements keep working on the upgraded file.
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id) "
+            "VALUES (1, 'old insert', 0, '', NULL, NULL, 5, 0)")));
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE tasks SET active = 1 WHERE name = 'a' AND user_id = 1")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tasks WHERE user_id = 1 AND active = 1")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE customers SET name = 'Acme Ltd' WHERE id = 1")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM customers WHERE id = 1")));
+        QCOMPARE(scalar(db.database(), QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 3);
+
+        // A second start finds nothing to do.
+        db.createSchema();
+        QVERIFY(!db.upgradeNeeded());
     }
 
     void stepsRunOnceAndFillExistingRows()

@@ -16,6 +16,7 @@ private Q_SLOTS:
         QCOMPARE(s.notifyMinutes(), 10);
         QCOMPARE(s.soundFile(), QString());
         QCOMPARE(s.dbPath(), QString());
+        QCOMPARE(s.keepRemindingWhenClosed(), false);
     }
 
     void sameValueEmitsAndWritesNothing()
@@ -24,12 +25,15 @@ private Q_SLOTS:
         QSignalSpy minutes(&s, &SettingsService::notifyMinutesChanged);
         QSignalSpy sound(&s, &SettingsService::soundFileChanged);
         QSignalSpy db(&s, &SettingsService::dbPathChanged);
+        QSignalSpy keep(&s, &SettingsService::keepRemindingWhenClosedChanged);
         s.setNotifyMinutes(10);
         s.setSoundFile(QString());
         s.setDbPath(QStringLiteral("   "));
+        s.setKeepRemindingWhenClosed(false);
         QCOMPARE(minutes.count(), 0);
         QCOMPARE(sound.count(), 0);
         QCOMPARE(db.count(), 0);
+        QCOMPARE(keep.count(), 0);
         QSettings store(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
         QVERIFY(store.allKeys().isEmpty());
 
@@ -84,8 +88,10 @@ private Q_SLOTS:
             s.setNotifyMinutes(42);
             s.setSoundFile(QStringLiteral("/tmp/ding.mp3"));
             s.setDbPath(QStringLiteral("/tmp/other.db"));
+            s.setKeepRemindingWhenClosed(true);
         }
         SettingsService again;
+        QCOMPARE(again.keepRemindingWhenClosed(), true);
         QCOMPARE(again.notifyMinutes(), 42);
         QCOMPARE(again.soundFile(), QStringLiteral("/tmp/ding.mp3"));
         QCOMPARE(again.dbPath(), QStringLiteral("/tmp/other.db"));

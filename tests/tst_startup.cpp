@@ -1,4 +1,5 @@
 // Starts the real executable, as a user would, on temporary HOME and XDG directories.
+#include "AppHome.h"
 #include "AuthService.h"
 #include "DbManager.h"
 #include "TestSupport.h"
@@ -18,62 +19,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Home
-{
-    QTemporaryDir dir;
-    QString path(const QString &rel) const { return dir.path() + QLatin1Char('/') + rel; }
-    QString defaultDb() const { return path(QStringLiteral("data/dayledger/dayledger2.db")); }
-
-    void storeDbPath(const QString &dbPath) const
-    {
-        QDir().mkpath(path(QStringLiteral("config/Brisvale")));
-        QFile conf(path(QStringLiteral("config/Brisvale/OrvaneQtQml3.conf")));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("[General]\ndbPath=" + dbPath.toUtf8() + "\n");
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        QDir().mkpath(path(QStringLiteral("runtime")));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner);
-        return env;
-    }
-};
-
-QStringList tables(const QString &file)
-{
-    QStringList names;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("probe"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                  "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
-            while (q.next())
-                names << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return names;
-}
-
 const QStringList kTables{
     u"customer_contacts"_s, u"customers"_s, u"sync_accounts"_s, u"sync_items"_s,
     u"sync_tombstones"_s,   u"tasks"_s,     u"users"_s
 };
 
 // Runs the app until `done` holds (then stops it) or until it ends by itself.
-QString runUntil(QProcess &app, const Home &home, const std::function<bool()> &done)
+QString runUntil(QProcess &app, const AppHome &home, const std::function<bool()> &done)
 {
     app.setProcessEnvironment(home.environment());
     app.setProcessChannelMode(QProcess::MergedChannels);
@@ -175,7 +127,7 @@ private Q_SLOTS:
         XvfbDisplay x;
         const QString error = x.start();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        Home home;
+        AppHome home;
         if (stage != Stage::LoginPage) {
             prepareSession(home.defaultDb(), home.path(QStringLiteral("config/Brisvale")), stage);
             if (QTest::currentTestFailed())
@@ -194,7 +146,7 @@ private Q_SLOTS:
         xcb_window_t window = 0;
         // Latched: a second look while Qt maps the window again must not undo the first.
         QTRY_VERIFY_WITH_TIMEOUT(window != 0 || (window = x.findWindow("Dayledger")) != 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(tables(home.defaultDb()), kTables, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(AppHome::tablesOf(home.defaultDb()), kTables, 10000);
 
         if (stage != Stage::LoginPage) {
             const QString id = QString::number(window);
@@ -210,8 +162,8 @@ private Q_SLOTS:
         }
         if (stage == Stage::Reminded) {
             // The first reminder check runs a minute after start; the toast's panel then
-            // fills the window's bottom right corner.
-            QTRY_VERIFY_WITH_TIMEOUT(sameColour(x.pixel(window, 926, 674), "#202020"), 90000);
+            // fills the window's bottom right corner, above the pager row.
+            QTRY_VERIFY_WITH_TIMEOUT(sameColour(x.pixel(window, 926, 620), "#202020"), 90000);
         }
 
         QVERIFY(x.requestClose(window));
@@ -227,23 +179,23 @@ private Q_SLOTS:
 
     void firstStartCreatesDefaultDatabase()
     {
-        Home home;
+        AppHome home;
         QProcess app;
         const QString db = home.defaultDb();
-        const QString out = runUntil(app, home, [&] { return tables(db) == kTables; });
-        QCOMPARE(tables(db), kTables);
+        const QString out = runUntil(app, home, [&] { return AppHome::tablesOf(db) == kTables; });
+        QCOMPARE(AppHome::tablesOf(db), kTables);
         QVERIFY2(out.contains(QStringLiteral("DBPATH: \"%1\"").arg(db)), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("Cannot open SQLite database")), qPrintable(out));
     }
 
     void storedPathInMissingDirectoryIsCreated()
     {
-        Home home;
+        AppHome home;
         const QString db = home.path(QStringLiteral("elsewhere/deeper/mine.db"));
         home.storeDbPath(db);
         QProcess app;
-        const QString out = runUntil(app, home, [&] { return tables(db) == kTables; });
-        QCOMPARE(tables(db), kTables);
+        const QString out = runUntil(app, home, [&] { return AppHome::tablesOf(db) == kTables; });
+        QCOMPARE(AppHome::tablesOf(db), kTables);
         QVERIFY2(out.contains(QStringLiteral("DBPATH: \"%1\"").arg(db)), qPrintable(out));
         QVERIFY(!QFile::exists(home.defaultDb()));
     }
@@ -258,7 +210,7 @@ private Q_SLOTS:
     void unusableDatabaseEndsAbnormally()
     {
         QFETCH(QString, kind);
-        Home home;
+        AppHome home;
         QString db = home.path(QStringLiteral("stored.db"));
         const QByteArray notes("shopping list: milk, bread\n");
         if (kind == QLatin1String("directory")) {
@@ -290,7 +242,7 @@ private Q_SLOTS:
         if (!error.isEmpty())
             QFAIL(qPrintable(error));
 
-        Home home;
+        AppHome home;
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("DISPLAY"), server.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -317,7 +269,7 @@ private Q_SLOTS:
         // On failure, what the app said tells a crash at start from a slow window.
         QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(QString::fromLocal8Bit(app.readAll())),
                                   20000);
-        QCOMPARE(tables(home.defaultDb()), kTables);
+        QCOMPARE(AppHome::tablesOf(home.defaultDb()), kTables);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
     }

@@ -105,10 +105,12 @@ private Q_SLOTS:
                                  << "  note \n"
                                  << utcTime(2026, 3, 22, 9, 0) << true << "Call"
                                  << QVariant(u"2026-03-22T09:00:00.000Z"_s);
-        QTest::newRow("local due time, no zone suffix")
+        // A local date-time is stored as its UTC text, so that it reads back as the same
+        // instant (the epoch column always was).
+        QTest::newRow("local due time, stored in UTC")
             << "Local"
             << "" << localTime(2026, 3, 22, 9, 0) << true << "Local"
-            << QVariant(u"2026-03-22T09:00:00.000"_s);
+            << QVariant(StoredTime::text(localTime(2026, 3, 22, 9, 0)));
         QTest::newRow("no due time") << "Someday"
                                      << "" << QDateTime() << true << "Someday" << QVariant();
         QTest::newRow("blank name")

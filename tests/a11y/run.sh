@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one accessibility check against the real Dayledger, as a screen reader meets it:
-# a private X server (Xvfb), a private session bus (dbus-daemon with session.conf from
-# beside this script), the AT-SPI bus launcher on that bus, and the app with its
+# a private X server (Xvfb), a private session bus (dbus-daemon with the tests' own
+# common/session-bus.conf), the AT-SPI bus launcher on that bus, and the app with its
 # accessibility bridge on, all on a throwaway HOME. The check is a python3 script
 # (pyatspi, with atspi_app.py beside this script) run with the given arguments; it finds
 # the app by the process id in DAYLEDGER_PID. The run's status is the check's.
@@ -62,7 +62,7 @@ display=$(read_fifo "$work/display")
 export DISPLAY=:$display
 
 mkfifo "$work/bus"
-dbus-daemon --nofork --config-file="$here/session.conf" --address="unix:dir=$work" \
+dbus-daemon --nofork --config-file="$here/../common/session-bus.conf" --address="unix:dir=$work" \
   --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
 bus_pid=$!
 address=$(read_fifo "$work/bus")

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "AuthService.h"
+#include "BackgroundMode.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "DesktopNotifications.h"
 #include "NotificationService.h"
+#include "ReminderBubble.h"
 #include "SettingsService.h"
 #include "SyncPasswordStore.h"
 #include "SyncService.h"
@@ -14,6 +17,7 @@
 #include "TaskService.h"
 #include "TaskTableModel.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,7 +29,9 @@
 // The application's real backend on a fresh database in the test's temporary
 // directories, handed to each QML engine under the application's names. The
 // reminder timer is not started, so that no toast turns up in the middle of a
-// test; a test that needs a reminder emits notifier.taskDueSoon itself.
+// test; a test that needs a reminder emits notifier.taskDueSoon itself. The desktop
+// notifications have no bus (the C++ tests bring a private one), so a test emits
+// reminderBubble's signals itself too.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -58,11 +64,20 @@ public:
         m_notifier = std::make_unique<NotificationService>(m_taskService.get(), m_settings.get());
         QObject::connect(m_auth.get(), &AuthService::loggedOut, m_notifier.get(),
                          &NotificationService::clearNotified);
+        m_bubbles = std::make_unique<DesktopNotifications>(
+            QDBusConnection(QStringLiteral("no bus")), QStringLiteral("Dayledger"),
+            QStringLiteral("com.brisvale.Dayledger"));
+        m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
+                                                            m_taskService.get(), m_auth.get());
+        m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_background.reset();
+        m_reminderBubble.reset();
+        m_bubbles.reset();
         m_notifier.reset();
         m_syncService.reset();
         m_syncPasswords.reset();
@@ -92,6 +107,8 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("defaultDbPath"), m_defaultDbPath);
         context->setContextProperty(QStringLiteral("settings"), m_settings.get());
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
+        context->setContextProperty(QStringLiteral("reminderBubble"), m_reminderBubble.get());
+        context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
     }
 
 private:
@@ -110,4 +127,7 @@ private:
     std::unique_ptr<SyncPasswordStore> m_syncPasswords;
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<NotificationService> m_notifier;
+    std::unique_ptr<DesktopNotifications> m_bubbles;
+    std::unique_ptr<ReminderBubble> m_reminderBubble;
+    std::unique_ptr<BackgroundMode> m_background;
 };

@@ -8,6 +8,7 @@ qmllint=$1 docs=$2
 shift 2
 
 context_properties=(auth taskModel taskService customerModel customerService taskExchange syncService settings notifier
+                    reminderBubble backgroundMode
                     dbPath defaultDbPath)
 
 imports=() module_dir=

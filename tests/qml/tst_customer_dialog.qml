@@ -248,6 +248,77 @@ Item {
             compare(part("errorLabel").text, "");
         }
 
+        // Typed input that Save has not stored, as the home page asks before leaving a form.
+        function test_dirty_data() {
+            return [{
+                    "tag": "untouched",
+                    "change": "",
+                    "dirty": false
+                }, {
+                    "tag": "name typed",
+                    "change": "name",
+                    "dirty": true
+                }, {
+                    "tag": "name typed back",
+                    "change": "name back",
+                    "dirty": false
+                }, {
+                    "tag": "notes typed",
+                    "change": "notes",
+                    "dirty": true
+                }, {
+                    "tag": "contact added",
+                    "change": "add",
+                    "dirty": true
+                }, {
+                    "tag": "contact value typed",
+                    "change": "value",
+                    "dirty": true
+                }, {
+                    "tag": "contact removed",
+                    "change": "remove",
+                    "dirty": true
+                }];
+        }
+
+        function test_dirty(data) {
+            verify(customerService.createCustomer("Dirty Co", "notes", [{
+                            "type": "phone",
+                            "value": "1",
+                            "label": ""
+                        }]));
+            const stored = customerService.customerById(onlyCustomerId());
+            dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts);
+            settled(dialog);
+            compare(dialog.dirty, false);
+            switch (data.change) {
+            case "name":
+                TestUtil.fillField(testCase, part("customerNameField"), "Typed");
+                break;
+            case "name back":
+                TestUtil.fillField(testCase, part("customerNameField"), "Typed");
+                TestUtil.fillField(testCase, part("customerNameField"), "Dirty Co");
+                break;
+            case "notes":
+                mouseClick(part("customerNotesArea"));
+                TestUtil.typeText(testCase, "more");
+                break;
+            case "add":
+                mouseClick(part("addContactButton"));
+                break;
+            case "value":
+                TestUtil.fillField(testCase, rows("contactValue")[0], "2");
+                break;
+            case "remove":
+                mouseClick(rows("contactRemove")[0]);
+                break;
+            }
+            compare(dialog.dirty, data.dirty);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            compare(dialog.dirty, false);
+        }
+
         function test_tasks_tab() {
             openNew();
             const tabs = part("customerTabs");

@@ -184,11 +184,12 @@ Item {
             compare(home.focusTaskId, 17);
             compare(TestUtil.findByName(home, "topTabs").currentIndex, 0);
 
-            // A second activation builds a fresh home page again.
+            // A second activation keeps the home page on show, with its tab.
+            TestUtil.findByName(home, "topTabs").currentIndex = 2;
             toast.activated(18);
             tryCompare(winStack, "busy", false);
-            verify(winStack.currentItem !== home);
-            compare(winStack.currentItem.focusTaskId, 18);
+            verify(winStack.currentItem === home);
+            compare(TestUtil.findByName(home, "topTabs").currentIndex, 2);
         }
     }
 }

@@ -23,6 +23,7 @@ Item {
         function init() {
             settings.notifyMinutes = 10;
             settings.dbPath = "";
+            settings.keepRemindingWhenClosed = false;
         }
 
         function openDialog() {
@@ -103,6 +104,20 @@ Item {
             mouseClick(footerButton(dialog, "Cancel"));
             tryCompare(dialog, "visible", false);
             compare(settings.notifyMinutes, 12);
+        }
+
+        function test_keep_reminding_box_follows_the_setting() {
+            settings.keepRemindingWhenClosed = true;
+            const dialog = openDialog();
+            const box = find(dialog, "keepRemindingBox");
+            compare(box.text, "Keep reminding when the window is closed");
+            verify(box.checked);
+            mouseClick(box);
+            compare(settings.keepRemindingWhenClosed, false);
+            mouseClick(box);
+            compare(settings.keepRemindingWhenClosed, true);
+            settings.keepRemindingWhenClosed = false;
+            verify(!box.checked);
         }
 
         function test_use_default_empties_the_path() {

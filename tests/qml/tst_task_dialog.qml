@@ -503,6 +503,102 @@ Item {
             verify(!customerDialog.visible);
         }
 
+        // Typed input that Save has not stored, as the home page asks before leaving a form.
+        function test_dirty_data() {
+            return [{
+                    "tag": "edit, untouched",
+                    "mode": "edit",
+                    "change": "",
+                    "dirty": false
+                }, {
+                    "tag": "edit, name typed",
+                    "mode": "edit",
+                    "change": "name",
+                    "dirty": true
+                }, {
+                    "tag": "edit, name typed back",
+                    "mode": "edit",
+                    "change": "name back",
+                    "dirty": false
+                }, {
+                    "tag": "edit, notes typed",
+                    "mode": "edit",
+                    "change": "notes",
+                    "dirty": true
+                }, {
+                    "tag": "edit, minutes typed",
+                    "mode": "edit",
+                    "change": "minutes",
+                    "dirty": true
+                }, {
+                    "tag": "edit, level key",
+                    "mode": "edit",
+                    "change": "level",
+                    "dirty": true
+                }, {
+                    "tag": "edit, done key",
+                    "mode": "edit",
+                    "change": "done",
+                    "dirty": true
+                }, {
+                    "tag": "edit, customer unlinked",
+                    "mode": "edit",
+                    "change": "unlink",
+                    "dirty": true
+                }, {
+                    "tag": "new, untouched",
+                    "mode": "create",
+                    "change": "",
+                    "dirty": false
+                }, {
+                    "tag": "new, name typed",
+                    "mode": "create",
+                    "change": "name",
+                    "dirty": true
+                }];
+        }
+
+        function test_dirty(data) {
+            if (data.mode === "edit") {
+                dialog.openForEdit(makeTask("Stored", 5, false, makeCustomer("Dirty Co")));
+                settled(dialog);
+            } else {
+                openedCreate("2026-03-22 18:50");
+            }
+            compare(dialog.dirty, false);
+            switch (data.change) {
+            case "name":
+                TestUtil.fillField(testCase, part("nameField"), "Typed");
+                break;
+            case "name back":
+                TestUtil.fillField(testCase, part("nameField"), "Typed");
+                TestUtil.fillField(testCase, part("nameField"), "Stored");
+                break;
+            case "notes":
+                mouseClick(part("notesArea"));
+                TestUtil.typeText(testCase, "more");
+                break;
+            case "minutes":
+                mouseClick(part("txtAddMinutes"));
+                TestUtil.typeText(testCase, "30");
+                break;
+            case "level":
+                mouseClick(part("nameField"));
+                keyClick(Qt.Key_W, Qt.ControlModifier);
+                break;
+            case "done":
+                keyClick(Qt.Key_D, Qt.ControlModifier);
+                break;
+            case "unlink":
+                mouseClick(part("unlinkCustomerButton"));
+                break;
+            }
+            compare(dialog.dirty, data.dirty);
+            dialog.close();
+            tryCompare(dialog, "visible", false);
+            compare(dialog.dirty, false);
+        }
+
         function test_day_list_shows_names_literally() {
             const customerId = makeCustomer("A&B <i>Co</i>");
             verify(taskService.createTask("<b>Call</b> & co", new Date(2026, 2, 23, 9, 5).toISOString(), false, 60, customerId, ""));

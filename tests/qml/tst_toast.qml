@@ -15,6 +15,17 @@ Item {
         Main {
         }
     }
+    Component {
+        id: homeComponent
+        HomePage {
+        }
+    }
+    Component {
+        id: plainTextComponent
+        Text {
+            textFormat: Text.PlainText
+        }
+    }
 
     TestCase {
         id: testCase
@@ -46,6 +57,16 @@ Item {
             return TestUtil.findByName(toast.contentItem, name);
         }
 
+        // A line shows as typed when it is as wide as the same text laid out plain.
+        function verifyLiteral(label, text) {
+            compare(label.text, text);
+            const plain = createTemporaryObject(plainTextComponent, top, {
+                    "text": text,
+                    "font": label.font
+                });
+            compare(label.implicitWidth, plain.implicitWidth);
+        }
+
         function test_lines_data() {
             return [{
                     "tag": "reminder",
@@ -55,10 +76,17 @@ Item {
                     "message": "Task expiring soon: Call Bob",
                     "sub": "Expire at: 2026-03-22 18:50"
                 }, {
+                    "tag": "markup in the name",
+                    "id": 8,
+                    "name": "<b>Call</b> & <img src=\"x.png\"> co",
+                    "due": "2026-03-22 18:50",
+                    "message": "Task expiring soon: <b>Call</b> & <img src=\"x.png\"> co",
+                    "sub": "Expire at: 2026-03-22 18:50"
+                }, {
                     "tag": "no second line",
                     "id": 6,
                     "direct": true,
-                    "message": "Plain note",
+                    "message": "Plain <i>note</i>",
                     "sub": ""
                 }];
         }
@@ -70,42 +98,86 @@ Item {
                 notifier.taskDueSoon(data.id, data.name, data.due);
             tryCompare(toast, "opened", true);
             compare(toast.taskId, data.id);
-            compare(line("toastMessage").text, data.message);
-            compare(line("toastSubMessage").text, data.sub);
+            verifyLiteral(line("toastMessage"), data.message);
+            verifyLiteral(line("toastSubMessage"), data.sub);
             compare(line("toastSubMessage").visible, data.sub !== "");
             compare(toast.x, win.width - toast.width - 20);
-            compare(toast.y, win.height - toast.height - 20);
         }
 
-        // Either button silences the sound and closes the toast; only Show opens the task.
+        // Bottom right, but above the pager rows with their page-size boxes.
+        function test_clear_of_the_pagers_data() {
+            return [{
+                    "tag": "tasks",
+                    "tab": 0,
+                    "page": "tasksPage"
+                }, {
+                    "tag": "customers",
+                    "tab": 2,
+                    "page": "customersPage"
+                }];
+        }
+
+        function test_clear_of_the_pagers(data) {
+            const stack = findChild(win, "stack");
+            stack.replace(homeComponent, {
+                    "stackView": stack,
+                    "initialTabIndex": data.tab
+                });
+            tryCompare(stack, "busy", false);
+            const page = TestUtil.findByName(stack.currentItem, data.page);
+            tryVerify(() => page.visible);
+            toast.showToast(5, "Task expiring soon: Call Bob", "Expire at: 2026-03-22 18:50");
+            tryCompare(toast, "opened", true);
+            waitForRendering(toast.contentItem);
+            verify(toast.x + toast.width <= win.width - 20);
+            const bottom = toast.y + toast.height;
+            for (const name of ["pageSizeBox", "nextButton", "prevButton"]) {
+                const item = TestUtil.findByName(page, name);
+                if (!item)
+                    continue;
+                const at = item.mapToItem(toast.parent, 0, 0);
+                verify(bottom <= at.y || toast.x >= at.x + item.width, name + " at " + at.y + " under the toast ending at " + bottom);
+            }
+            verify(TestUtil.findByName(page, "pageSizeBox"));
+        }
+
+        // Every button silences the sound and closes the toast; only Show opens the task.
         function test_buttons_data() {
             return [{
                     "tag": "Show",
                     "button": "toastShow",
-                    "activates": true
+                    "signal": "activated"
+                }, {
+                    "tag": "Snooze 10 min",
+                    "button": "toastSnooze",
+                    "signal": "snoozed"
                 }, {
                     "tag": "Dismiss",
                     "button": "toastDismiss",
-                    "activates": false
+                    "signal": "dismissed"
                 }];
         }
 
         function test_buttons(data) {
-            const activated = createTemporaryObject(signalSpy, testCase, {
-                    "target": toast,
-                    "signalName": "activated"
-                });
+            const spies = {};
+            for (const name of ["activated", "snoozed", "dismissed"])
+                spies[name] = createTemporaryObject(signalSpy, testCase, {
+                        "target": toast,
+                        "signalName": name
+                    });
             notifier.player.source = Qt.resolvedUrl("data/chime.wav");
             notifier.player.play();
             tryCompare(notifier.player, "playbackState", MediaPlayer.PlayingState);
             toast.showToast(7, "Task expiring soon: x", "Expire at: y");
             tryCompare(toast, "opened", true);
-            mouseClick(button(data.button));
+            const shown = button(data.button);
+            compare(shown.text, data.tag);
+            mouseClick(shown);
             compare(notifier.player.playbackState, MediaPlayer.StoppedState);
             tryCompare(toast, "visible", false);
-            compare(activated.count, data.activates ? 1 : 0);
-            if (data.activates)
-                compare(activated.signalArguments[0][0], 7);
+            for (const name in spies)
+                compare(spies[name].count, name === data.signal ? 1 : 0, name);
+            compare(spies[data.signal].signalArguments[0][0], 7);
         }
 
         function test_newer_reminder_replaces_and_show_opens_it() {
