@@ -163,6 +163,12 @@ struct Figures
     }
 };
 
+inline int failures(const QJsonArray &array)
+{
+    return int(std::count_if(array.begin(), array.end(),
+                             [](const QJsonValue &v) { return v.toDouble() < 0; }));
+}
+
 inline std::vector<double> numbers(const QJsonArray &array)
 {
     std::vector<double> out;
@@ -216,16 +222,25 @@ inline void startupTable(std::ostringstream &out, const std::vector<QJsonObject>
         const QJsonObject startup = result.value(QStringLiteral("startup")).toObject();
         if (startup.isEmpty())
             continue;
-        const double app = median(numbers(startup.value(QStringLiteral("app")).toArray()));
-        const double minimal = median(numbers(startup.value(QStringLiteral("minimal")).toArray()));
+        const QJsonArray appRuns = startup.value(QStringLiteral("app")).toArray();
+        const QJsonArray minimalRuns = startup.value(QStringLiteral("minimal")).toArray();
+        const QJsonArray unindexedRuns = startup.value(QStringLiteral("unindexed")).toArray();
+        const double app = median(numbers(appRuns));
+        const double minimal = median(numbers(minimalRuns));
+        // Runs without a frame are left out of the medians, and said so.
+        const auto cell = [](double value, const QJsonArray &runs) {
+            const int failed = failures(runs);
+            return ms(value)
+                + (failed ? " (" + std::to_string(failed) + " runs without a frame)" : "");
+        };
         std::ostringstream ratio;
         if (app > 0 && minimal > 0)
             ratio << std::fixed << std::setprecision(2) << app / minimal << "x";
         else
             ratio << "-";
-        out << "| " << sizeName(result.value(QStringLiteral("size")).toInt()) << " | " << ms(app)
-            << " | " << ms(minimal) << " | " << ratio.str() << " | "
-            << ms(median(numbers(startup.value(QStringLiteral("unindexed")).toArray()))) << " |\n";
+        out << "| " << sizeName(result.value(QStringLiteral("size")).toInt()) << " | "
+            << cell(app, appRuns) << " | " << cell(minimal, minimalRuns) << " | " << ratio.str()
+            << " | " << cell(median(numbers(unindexedRuns)), unindexedRuns) << " |\n";
     }
 }
 

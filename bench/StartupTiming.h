@@ -54,6 +54,12 @@ inline double firstFrameMs(const QString &program, int timeoutMs = 120'000)
                 result = fields[2].trimmed().toDouble() * 1000.0 - double(startMs);
         }
     }
+    if (result < 0) {
+        // A refused start (another instance, a locked file) exits before any frame.
+        pending += process.readAllStandardError();
+        std::fprintf(stderr, "bench: %s showed no frame; it wrote: %s\n", qPrintable(program),
+                     pending.right(600).constData());
+    }
     process.kill();
     process.waitForFinished(10'000);
     return result;
