@@ -1,5 +1,6 @@
 #include "AuthService.h"
 #include "BackgroundMode.h"
+#include "BackupService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseLock.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
@@ -33,17 +35,11 @@
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
-int main(int argc, char *argv[])
-{
-    // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
-    QApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Universal"));
-    // The desktop entry's id: docks and notification servers match the window to it.
-    const QString appId = QStringLiteral("com.brisvale.Dayledger");
-    QGuiApplication::setDesktopFileName(appId);
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(appId, QIcon(QStringLiteral(":/icons/com.brisvale.Dayledger.svg"))));
+namespace {
 
+// The whole application; `restart` tells whether it asked to be started again.
+int run(QApplication &app, const QString &appId, bool &restart)
+{
     const QDBusConnection bus = QDBusConnection::sessionBus();
     InstanceGuard instance(appId, bus,
                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
@@ -85,7 +81,7 @@ int main(int argc, char *argv[])
     CustomerService customerService(&dbManager, &auth, &customerModel);
     QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
                      &TaskService::onTasksChanged);
-    // Long jobs (imports, exports) on a thread and connection of their own.
+    // Long jobs (imports, exports, backups) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
     TaskExchange taskExchange(&worker, &auth, &taskService);
     // CalDAV sync on a thread, connection and network access of its own.
@@ -114,6 +110,20 @@ int main(int argc, char *argv[])
     context->setContextProperty(QStringLiteral("syncService"), &syncService);
     context->setContextProperty(QStringLiteral("dbPath"), dbPath);
     context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
+    context->setContextProperty(QStringLiteral("database"), &dbManager);
+
+    BackupService backups(dbPath, &worker);
+    context->setContextProperty(QStringLiteral("backups"), &backups);
+    backups.backUpIfDue();
+    QObject::connect(&auth, &AuthService::loggedInChanged, &backups, [&auth, &backups] {
+        if (auth.loggedIn())
+            backups.backUpIfDue();
+    });
+    // A restored file is read afresh by a new process; this one only ends.
+    QObject::connect(&backups, &BackupService::restored, &app, [&restart] {
+        restart = true;
+        QCoreApplication::quit();
+    });
 
     NotificationService notifier(&taskService, &settings);
     context->setContextProperty(QStringLiteral("settings"), &settings);
@@ -138,4 +148,28 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return -1;
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
+    QApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The desktop entry's id: docks and notification servers match the window to it.
+    const QString appId = QStringLiteral("com.brisvale.Dayledger");
+    QGuiApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(appId, QIcon(QStringLiteral(":/icons/com.brisvale.Dayledger.svg"))));
+
+    bool restart = false;
+    const int status = run(app, appId, restart);
+    // Only once the instance guard, the database lock, the window, the workers and the
+    // connection are gone, so that the new process finds nothing of this one in its way.
+    if (restart
+        && !QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                    QCoreApplication::arguments().mid(1)))
+        qCWarning(lcApp) << "Cannot start Dayledger again after the restore";
+    return status;
 }

@@ -21,6 +21,8 @@ Page {
     property bool loadingCalendarRange: false
     // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
+    // Dates carry four-digit years: December 9999 is the last month.
+    readonly property int lastYear: 9999
     readonly property list<string> monthNames: [qsTr("January"), qsTr("February"), qsTr("March"), qsTr("April"), qsTr("May"), qsTr("June"), qsTr("July"), qsTr("August"), qsTr("September"), qsTr("October"), qsTr("November"), qsTr("December")]
 
     function normalizeDate(d) {
@@ -80,6 +82,8 @@ Page {
     }
 
     function nextMonth() {
+        if (year >= lastYear && month === 11)
+            return;
         if (month === 11) {
             month = 0;
             year = year + 1;
@@ -93,6 +97,8 @@ Page {
         // Calendar arithmetic rather than milliseconds, so that a daylight saving
         // change cannot land the selection on the evening before.
         const d = new Date(selectedDate.getFullYear(), selectedDate.getMonth(), selectedDate.getDate() + delta);
+        if (d.getFullYear() > lastYear)
+            return;
         selectDate(d);
         if (d.getMonth() !== month || d.getFullYear() !== year) {
             month = d.getMonth();
@@ -103,7 +109,9 @@ Page {
 
     function updateMonthRange() {
         monthStartDate = formatDateKey(cellDate(0));
-        monthEndDate = formatDateKey(cellDate(rowsCount() * 7 - 1));
+        // The grid of December 9999 ends in a year that dates are never stored in.
+        const end = cellDate(rowsCount() * 7 - 1);
+        monthEndDate = formatDateKey(end.getFullYear() > lastYear ? new Date(lastYear, 11, 31) : end);
         reloadMonthTasks();
     }
 
@@ -240,6 +248,12 @@ Page {
                 Accessible.name: qsTr("Next month")
                 onClicked: calendarPage.nextMonth()
             }
+        }
+
+        MessageLine {
+            objectName: "messageLine"
+            Layout.fillWidth: true
+            text: taskService.lastError
         }
 
         RowLayout {

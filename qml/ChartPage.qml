@@ -144,6 +144,12 @@ Item {
             }
         }
 
+        MessageLine {
+            objectName: "messageLine"
+            Layout.fillWidth: true
+            text: taskService.lastError
+        }
+
         DailyChart {
             id: chart
             objectName: "dailyChart"

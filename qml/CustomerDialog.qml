@@ -83,6 +83,8 @@ Dialog {
 
     function submit() {
         errorLabel.text = "";
+        if (database.readOnly)
+            return;
         if (nameField.text.trim() === "") {
             errorLabel.text = qsTr("Name is required");
             return;
@@ -96,10 +98,18 @@ Dialog {
             ok = customerService.createCustomer(savedName, notesArea.text, contacts);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            errorLabel.text = qsTr("Could not save the customer.");
+            errorLabel.text = customerService.lastError !== "" ? customerService.lastError : qsTr("Could not save the customer.");
             return;
         }
         customerSaved(root.id ? root.id : null, savedName);
+        close();
+    }
+
+    function deleteCustomer() {
+        if (!customerService.deleteCustomer(root.id)) {
+            errorLabel.text = customerService.lastError !== "" ? customerService.lastError : qsTr("Could not delete the customer.");
+            return;
+        }
         close();
     }
 
@@ -284,6 +294,7 @@ Dialog {
                         objectName: "customerSaveButton"
                         text: qsTr("Save")
                         Accessible.name: text
+                        enabled: !database.readOnly
                         onClicked: root.submit()
                     }
                     Button {
@@ -296,10 +307,8 @@ Dialog {
                         text: qsTr("Delete")
                         Accessible.name: text
                         visible: !!root.id
-                        onClicked: {
-                            customerService.deleteCustomer(root.id);
-                            root.close();
-                        }
+                        enabled: !database.readOnly
+                        onClicked: root.deleteCustomer()
                     }
                 }
             }

@@ -122,6 +122,12 @@ Page {
                 }
             }
 
+            MessageLine {
+                objectName: "messageLine"
+                Layout.fillWidth: true
+                text: customerService.lastError
+            }
+
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -68,6 +68,35 @@ ApplicationWindow {
         }
     }
 
+    // A reminder is its user's: it goes with him.
+    Connections {
+        target: auth
+        function onLoggedOut() {
+            toast.close();
+        }
+    }
+
+    // Said once, at start; the forms' Save stays disabled.
+    Dialog {
+        id: readOnlyNotice
+        objectName: "readOnlyNotice"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Read-only database")
+        standardButtons: Dialog.Ok
+        Label {
+            objectName: "readOnlyText"
+            text: database.readOnlyMessage
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Component.onCompleted: {
+        if (database.readOnly)
+            readOnlyNotice.open();
+    }
+
     Connections {
         target: toast
         function onActivated(taskId) {

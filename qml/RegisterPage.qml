@@ -34,7 +34,8 @@ Page {
             msg.text = qsTr("Account created. You can login now.");
             page.stackView.pop();
         } else {
-            msg.text = qsTr("Registration failed (username already exists or DB error).");
+            // A reason the service knows (a read-only database, a text it cannot store) is said.
+            msg.text = auth.lastError !== "" ? auth.lastError : qsTr("Registration failed (username already exists or DB error).");
         }
     }
 

@@ -66,6 +66,14 @@ Dialog {
                 text: settings.soundFile
                 wrapMode: Text.WrapAnywhere
             }
+            Label {
+                objectName: "soundUnplayable"
+                Layout.fillWidth: true
+                visible: settings.soundFile !== "" && !settings.soundPlayable
+                text: qsTr("This file cannot be played: reminders stay silent.")
+                color: "tomato"
+                wrapMode: Text.Wrap
+            }
             CheckBox {
                 objectName: "keepRemindingBox"
                 Layout.fillWidth: true
@@ -193,6 +201,42 @@ Dialog {
 
             Label {
                 Layout.topMargin: 16
+                text: qsTr("Backups")
+                font.pointSize: 14
+            }
+            Label {
+                objectName: "newestBackup"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: backups.newest !== "" ? qsTr("Newest backup: ") + backups.newest : qsTr("No backup yet.")
+            }
+            RowLayout {
+                Button {
+                    objectName: "backUpNow"
+                    text: qsTr("Back up now")
+                    Accessible.name: text
+                    enabled: !backups.busy
+                    onClicked: backups.backUpNow()
+                }
+                Button {
+                    objectName: "restoreBackup"
+                    text: qsTr("Restore…")
+                    Accessible.name: text
+                    enabled: !backups.busy && backups.backups.length > 0 && !database.readOnly
+                    onClicked: restoreDialog.open()
+                }
+            }
+            Label {
+                objectName: "backupMessage"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: backups.message
+                wrapMode: Text.Wrap
+                color: "#bbbbbb"
+            }
+
+            Label {
+                Layout.topMargin: 16
                 Layout.fillWidth: true
                 text: qsTr("Database path:")
                 font.pointSize: 12
@@ -234,6 +278,45 @@ Dialog {
                 text: qsTr("Restart the app to use a changed database path.")
                 wrapMode: Text.WordWrap
                 color: "#bbbbbb"
+            }
+        }
+    }
+
+    Dialog {
+        id: restoreDialog
+        objectName: "restoreDialog"
+        modal: true
+        anchors.centerIn: parent
+        title: qsTr("Restore a backup")
+        standardButtons: Dialog.Cancel
+        onAboutToShow: backupChoice.currentIndex = 0
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 10
+            ComboBox {
+                id: backupChoice
+                objectName: "backupChoice"
+                Layout.fillWidth: true
+                model: backups.backups
+                textRole: "label"
+                valueRole: "path"
+                Accessible.name: qsTr("Backup")
+            }
+            Label {
+                Layout.preferredWidth: 340
+                wrapMode: Text.Wrap
+                text: qsTr("The data now in use is kept beside the database as a .before-restore file; Dayledger then starts again on the backup.")
+            }
+            Button {
+                objectName: "restoreChosen"
+                text: qsTr("Restore")
+                Accessible.name: text
+                enabled: backupChoice.currentIndex >= 0
+                onClicked: {
+                    backups.restore(backupChoice.currentValue);
+                    restoreDialog.close();
+                }
             }
         }
     }

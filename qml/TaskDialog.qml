@@ -93,6 +93,8 @@ Dialog {
             txtAddMinutes.finishedByReturn = true;
         }
         dlgErr.text = "";
+        if (database.readOnly)
+            return;
         if (nameField.text.trim() === "" || !expireAtLocal) {
             dlgErr.text = qsTr("task name and expire date are required");
             return;
@@ -106,7 +108,16 @@ Dialog {
             ok = taskService.updateTask(editingId, nameField.text, activeCheck.checked, expireIso, level.value, customerId, notesArea.text);
         // A refused save keeps the input on screen instead of vanishing as if saved.
         if (!ok) {
-            dlgErr.text = qsTr("Could not save the task.");
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not save the task.");
+            return;
+        }
+        taskSaved();
+        close();
+    }
+
+    function deleteEditedTask() {
+        if (!taskService.deleteTask(editingId)) {
+            dlgErr.text = taskService.lastError !== "" ? taskService.lastError : qsTr("Could not delete the task.");
             return;
         }
         taskSaved();
@@ -296,10 +307,12 @@ Dialog {
         // dialog is closed, where a layout kept a stale place for it.
         Row {
             spacing: 6
+            // Nothing can be saved in a read-only database: said once at start.
             Button {
                 objectName: "saveButton"
                 text: qsTr("Save")
                 Accessible.name: text
+                enabled: !database.readOnly
                 onClicked: root.submit()
             }
             Button {
@@ -313,11 +326,8 @@ Dialog {
                 text: qsTr("Delete")
                 Accessible.name: text
                 visible: root.editMode === "edit"
-                onClicked: {
-                    taskService.deleteTask(root.editingId);
-                    root.taskSaved();
-                    root.close();
-                }
+                enabled: !database.readOnly
+                onClicked: root.deleteEditedTask()
             }
         }
     }

@@ -266,6 +266,12 @@ Page {
                 }
             }
 
+            MessageLine {
+                objectName: "messageLine"
+                Layout.fillWidth: true
+                text: taskService.lastError
+            }
+
             // Table
             ColumnLayout {
                 Layout.fillWidth: true

@@ -9,6 +9,8 @@ Popup {
     id: toast
 
     property int taskId: -1
+    // The user the reminder was raised for: only he can be taken to the task.
+    property int userId: -1
     property string message: ""
     property string subMessage: ""
     // Clear of the pager row and the page-size box at the foot of the Tasks and Customers pages.
@@ -21,6 +23,7 @@ Popup {
     // A newer reminder replaces the one on show.
     function showToast(taskId, msg, sub) {
         toast.taskId = taskId;
+        toast.userId = auth.userId;
         toast.message = msg;
         toast.subMessage = sub;
         open();
@@ -80,7 +83,8 @@ Popup {
                 onClicked: {
                     notifier.stopSound();
                     toast.close();
-                    toast.activated(toast.taskId);
+                    if (auth.loggedIn && auth.userId === toast.userId)
+                        toast.activated(toast.taskId);
                 }
             }
 

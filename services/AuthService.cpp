@@ -1,11 +1,15 @@
 #include "AuthService.h"
 
+#include "BusyTimeout.h"
 #include "DbManager.h"
+#include "InputText.h"
 #include "StatementCache.h"
+#include "StorageFault.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -26,6 +30,14 @@ static const QString kInsertSql = QStringLiteral(R"(
         INSERT INTO users (username, password_hash, salt, name, role, active)
         VALUES (:u, :ph, :s, :n, 'user', 1)
     )");
+
+// A sign-in with a name that has no account, or no active one, derives a key all the same,
+// against this salt, so that it takes as long as a wrong password: the time tells no names.
+const QByteArray &dummySalt()
+{
+    static const QByteArray salt = QByteArrayLiteral("dayledger: no such account here!");
+    return salt;
+}
 
 QByteArray newSalt()
 {
@@ -69,21 +81,29 @@ bool AuthService::login(const QString &username, const QString &password)
 {
     if (!databaseReady())
         return false;
-    const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kLoginSql);
-    query->bindValue(QStringLiteral(":u"), username);
-    if (!query->exec() || !query->next()) {
+    bool found = false;
+    bool active = false;
+    int id = -1;
+    QString name;
+    QByteArray hash;
+    QByteArray salt = dummySalt();
+    // A text that UTF-8 cannot hold would be stored as another one: it names no account.
+    if (InputText::storable(QStringList{ username, password })) {
+        const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kLoginSql);
+        query->bindValue(QStringLiteral(":u"), username);
+        if (query->exec() && query->next()) {
+            found = true;
+            active = query->value(QStringLiteral("active")).toBool();
+            id = query->value(QStringLiteral("id")).toInt();
+            name = query->value(QStringLiteral("name")).toString();
+            hash = query->value(QStringLiteral("password_hash")).toByteArray();
+            if (active)
+                salt = query->value(QStringLiteral("salt")).toByteArray();
+        }
         query->finish();
-        return false;
     }
-    const bool active = query->value(QStringLiteral("active")).toBool();
-    const int id = query->value(QStringLiteral("id")).toInt();
-    const QString name = query->value(QStringLiteral("name")).toString();
-    const QByteArray hash = query->value(QStringLiteral("password_hash")).toByteArray();
-    const QByteArray salt = query->value(QStringLiteral("salt")).toByteArray();
-    query->finish();
-    if (!active)
-        return false;
-    if (!equalConstantTime(deriveKey(password, salt), hash))
+    const bool matches = equalConstantTime(deriveKey(password, salt), hash);
+    if (!found || !active || !matches)
         return false;
 
     m_loggedIn = true;
@@ -109,8 +129,18 @@ void AuthService::logout()
 bool AuthService::registerUser(const QString &username, const QString &password,
                                const QString &fullName)
 {
+    setLastError(QString());
     if (!databaseReady())
         return false;
+    if (m_db->isReadOnly()) {
+        setLastError(StorageFault::readOnlyDatabase());
+        return false;
+    }
+    const QString couldNot = tr("Could not create the account");
+    if (!InputText::storable(QStringList{ username, password, fullName })) {
+        setLastError(InputText::refusedMessage(couldNot));
+        return false;
+    }
     const QString user = username.trimmed();
     if (user.isEmpty())
         return false;
@@ -122,7 +152,10 @@ bool AuthService::registerUser(const QString &username, const QString &password,
 
     const std::shared_ptr<QSqlQuery> exists = m_db->statements().prepared(kExistsSql);
     exists->bindValue(QStringLiteral(":u"), user);
-    const bool taken = !exists->exec() || exists->next();
+    const bool checked = exists->exec();
+    const bool taken = !checked || exists->next();
+    if (!checked)
+        setLastError(StorageFault::message(couldNot, exists->lastError()));
     exists->finish();
     if (taken)
         return false;
@@ -133,7 +166,22 @@ bool AuthService::registerUser(const QString &username, const QString &password,
     insert->bindValue(QStringLiteral(":ph"), deriveKey(password, salt));
     insert->bindValue(QStringLiteral(":s"), salt);
     insert->bindValue(QStringLiteral(":n"), name);
-    const bool inserted = insert->exec();
+    bool inserted = false;
+    {
+        BusyTimeout::Writing writing(m_db->database());
+        inserted = insert->exec();
+    }
+    // A name taken meanwhile is what the page already says; anything else gets its reason.
+    if (!inserted && StorageFault::kind(insert->lastError()) != StorageFault::Failed)
+        setLastError(StorageFault::message(couldNot, insert->lastError()));
     insert->finish();
     return inserted;
+}
+
+void AuthService::setLastError(const QString &text)
+{
+    if (text == m_lastError)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
 }

@@ -33,6 +33,10 @@ enum RangeColumn { RTitle, RDueDate, RId, RActive, RCustomerName, RLevel };
 
 constexpr qint64 kMsecsPerDay = 86400000;
 
+// Sorts after every stored text of a four-digit year: the bound past 9999-12-31, whose next
+// midnight has no stored form.
+static const QString kPastLastYear = QStringLiteral("99999");
+
 QString hourMinute(qint64 msecsOfDay)
 {
     const int minutes = int(msecsOfDay / 60000);
@@ -125,13 +129,14 @@ CalendarDayCache::CalendarDayCache(DbManager *db)
 
 bool CalendarDayCache::load(int userId, QDate first, QDate last)
 {
-    m_days.clear();
-    m_lastError.clear();
+    m_lastError = QSqlError();
     QString fromUtc;
     QString toUtc;
     if (first.isValid() && last.isValid()) {
         fromUtc = StoredTime::text(first.startOfDay());
         toUtc = StoredTime::text(last.addDays(1).startOfDay());
+        if (toUtc.isEmpty())
+            toUtc = kPastLastYear;
     }
 
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kRangeSql);
@@ -140,10 +145,11 @@ bool CalendarDayCache::load(int userId, QDate first, QDate last)
     query.bindValue(QStringLiteral(":fromUtc"), fromUtc);
     query.bindValue(QStringLiteral(":toUtc"), toUtc);
     if (!query.exec()) {
-        m_lastError = query.lastError().text();
+        m_lastError = query.lastError();
         query.finish();
         return false;
     }
+    QHash<QString, QVariantList> days;
     LocalDay day;
     QVariantList *dayTasks = nullptr;
     while (query.next()) {
@@ -153,12 +159,16 @@ bool CalendarDayCache::load(int userId, QDate first, QDate last)
         if (!day.contains(msecs)) {
             day = LocalDay::of(msecs);
             // Rows of one day come together; look the day's list up only when the day changes.
-            dayTasks = day.date < first || day.date > last ? nullptr : &m_days[day.key];
+            dayTasks = day.date < first || day.date > last ? nullptr : &days[day.key];
         }
         if (dayTasks)
             dayTasks->append(taskEntry(query, day.key, day.timeOf(msecs)));
     }
+    m_lastError = query.lastError();
     query.finish();
+    if (m_lastError.isValid())
+        return false;
+    m_days = std::move(days);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
 
@@ -15,16 +16,17 @@ public:
     explicit CalendarDayCache(DbManager *db);
 
     // Replaces the cache with the user's tasks whose local due date lies in first..last; an
-    // invalid day selects nothing. False when the range query failed (the cache is then empty).
+    // invalid day selects nothing. False when the range query failed, at the statement or on
+    // a row: the cache then keeps what it held.
     bool load(int userId, QDate first, QDate last);
     void clear();
 
     int count(const QString &dayKey) const;
     QVariantList tasks(const QString &dayKey) const;
-    QString lastError() const { return m_lastError; }
+    QSqlError lastError() const { return m_lastError; }
 
 private:
     DbManager *m_db;
     QHash<QString, QVariantList> m_days;
-    QString m_lastError;
+    QSqlError m_lastError;
 };

@@ -3,10 +3,14 @@
 #include "AuthService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "InputText.h"
+#include "Logging.h"
 #include "StatementCache.h"
+#include "StorageFault.h"
 #include "StoredTime.h"
 #include "WriteTransaction.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -66,8 +70,8 @@ static const QString kByIdSql = QStringLiteral(R"(
 static const QString kInsertCustomerSql =
     QStringLiteral("INSERT INTO customers (user_id,name,notes) VALUES ( :user_id, :name, :notes)");
 
-static const QString kUpdateCustomerSql =
-    QStringLiteral("UPDATE customers SET name = :name, notes = :notes WHERE id = :id");
+static const QString kUpdateCustomerSql = QStringLiteral(
+    "UPDATE customers SET name = :name, notes = :notes WHERE id = :id AND user_id = :uid");
 
 static const QString kDeleteContactsSql =
     QStringLiteral("DELETE FROM customer_contacts WHERE customer_id = :customer_id");
@@ -76,10 +80,12 @@ static const QString kInsertContactSql = QStringLiteral(
     "INSERT INTO customer_contacts (customer_id, type, value, label) "
     "VALUES (:customer_id, :type, :value, :label)");
 
-static const QString kDeleteCustomerSql = QStringLiteral("DELETE FROM customers WHERE id = :id");
+static const QString kDeleteCustomerSql =
+    QStringLiteral("DELETE FROM customers WHERE id = :id AND user_id = :uid");
 
-static const QString kDetachTasksSql =
-    QStringLiteral("UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id");
+// Only the owner's tasks: another user's task that names the id is not this customer's.
+static const QString kDetachTasksSql = QStringLiteral(
+    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id AND user_id = :uid");
 
 // A missing key binds NULL, which the NOT NULL columns refuse; a present one binds its
 // text, an empty one included.
@@ -102,13 +108,16 @@ CustomerService::CustomerService(DbManager *db, AuthService *auth, CustomerTable
     , m_model(model)
     , m_list(QStringLiteral("customer"), { 10, 4, 1, 5 })
 {
-    m_filterName = m_list.stored(kFilterNameKey, QString()).toString();
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &CustomerService::pageSizeChanged);
     connect(&m_list, &PagedListState::currentPageChanged, this,
             &CustomerService::currentPageChanged);
     connect(&m_list, &PagedListState::totalPagesChanged, this, &CustomerService::totalPagesChanged);
     connect(&m_list, &PagedListState::sortChanged, this, &CustomerService::sortChanged);
+    // Built before anyone signs in: each sign-in and sign-out brings its own view state.
+    if (m_auth)
+        connect(m_auth, &AuthService::userIdChanged, this, &CustomerService::followUser);
+    followUser();
 }
 
 bool CustomerService::ready() const
@@ -121,6 +130,57 @@ std::shared_ptr<QSqlQuery> CustomerService::statement(const QString &sql) const
     return m_db->statements().prepared(sql);
 }
 
+void CustomerService::followUser()
+{
+    const int user = m_auth && m_auth->loggedIn() ? m_auth->userId() : -1;
+    if (user == m_list.user())
+        return;
+    // The page and the picker's results are the last user's: nothing of them stays.
+    if (m_model && m_model->rowCountQml() > 0)
+        m_model->setRows({});
+    if (m_totalCount != 0) {
+        m_totalCount = 0;
+        Q_EMIT countsChanged();
+    }
+    setLastError(QString());
+    m_list.setUser(user);
+    const QString filter = m_list.stored(kFilterNameKey, QString()).toString();
+    if (filter != m_filterName) {
+        m_filterName = filter;
+        Q_EMIT filterNameChanged();
+    }
+}
+
+void CustomerService::setLastError(const QString &text)
+{
+    if (text == m_lastError)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+bool CustomerService::fail(const QString &couldNot, const QSqlError &error)
+{
+    const QString text = StorageFault::message(couldNot, error);
+    qCWarning(lcCustomers).noquote() << text << error.text();
+    setLastError(text);
+    return false;
+}
+
+bool CustomerService::storable(const QString &name, const QString &notes,
+                               const QList<QVariantMap> &contacts, const QString &couldNot)
+{
+    QStringList texts{ name, notes };
+    for (const QVariantMap &contact : contacts) {
+        for (auto it = contact.constBegin(); it != contact.constEnd(); ++it)
+            texts << it.value().toString();
+    }
+    if (InputText::storable(texts))
+        return true;
+    setLastError(InputText::refusedMessage(couldNot));
+    return false;
+}
+
 bool CustomerService::owned(int id) const
 {
     const std::shared_ptr<QSqlQuery> query = statement(kOwnedSql);
@@ -131,17 +191,20 @@ bool CustomerService::owned(int id) const
     return found;
 }
 
-int CustomerService::countCustomers() const
+bool CustomerService::countCustomers(int *count, QSqlError *error) const
 {
     const std::shared_ptr<QSqlQuery> query =
         statement(m_filterName.isEmpty() ? kCountSql : kCountSql + kFilterSql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"),
-                         QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
-    const int count = query->exec() && query->next() ? query->value(0).toInt() : 0;
+        query->bindValue(
+            QStringLiteral(":name"),
+            QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
+    const bool read = query->exec() && query->next();
+    *count = read ? query->value(0).toInt() : 0;
+    *error = query->lastError();
     query->finish();
-    return count;
+    return read;
 }
 
 QString CustomerService::sortExpression() const
@@ -155,9 +218,10 @@ QString CustomerService::sortExpression() const
     }
 }
 
-QList<QVariantMap> CustomerService::loadContacts(int customerId) const
+QList<QVariantMap> CustomerService::loadContacts(int customerId, QSqlError *error) const
 {
     QList<QVariantMap> contacts;
+    *error = QSqlError();
     if (!m_db || !m_db->isOpen() || customerId <= 0)
         return contacts;
     const std::shared_ptr<QSqlQuery> query = statement(kContactsSql);
@@ -171,15 +235,18 @@ QList<QVariantMap> CustomerService::loadContacts(int customerId) const
             });
         }
     }
+    *error = query->lastError();
     query->finish();
     return contacts;
 }
 
-bool CustomerService::replaceContacts(int customerId, const QList<QVariantMap> &contacts)
+bool CustomerService::replaceContacts(int customerId, const QList<QVariantMap> &contacts,
+                                      QSqlError *error)
 {
     const std::shared_ptr<QSqlQuery> remove = statement(kDeleteContactsSql);
     remove->bindValue(QStringLiteral(":customer_id"), customerId);
     const bool removed = remove->exec();
+    *error = remove->lastError();
     remove->finish();
     if (!removed)
         return false;
@@ -193,6 +260,7 @@ bool CustomerService::replaceContacts(int customerId, const QList<QVariantMap> &
         insert->bindValue(QStringLiteral(":value"), contactField(contact, QStringLiteral("value")));
         insert->bindValue(QStringLiteral(":label"), contactField(contact, QStringLiteral("label")));
         if (!insert->exec()) {
+            *error = insert->lastError();
             insert->finish();
             return false;
         }
@@ -205,9 +273,15 @@ void CustomerService::loadPage(int page)
 {
     if (!ready())
         return;
-    m_totalCount = countCustomers();
-    Q_EMIT countsChanged();
-    m_list.paginate(m_totalCount, page);
+    // Everything is read before anything shown changes: a read that fails keeps the rows and
+    // the count shown before and says why.
+    const QString couldNot = tr("Could not read the customers");
+    int count = 0;
+    QSqlError error;
+    if (!countCustomers(&count, &error)) {
+        fail(couldNot, error);
+        return;
+    }
 
     QString sql = kPageSql;
     if (!m_filterName.isEmpty())
@@ -219,12 +293,13 @@ void CustomerService::loadPage(int page)
     const std::shared_ptr<QSqlQuery> query = statement(sql);
     query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!m_filterName.isEmpty())
-        query->bindValue(QStringLiteral(":name"),
-                         QString(QLatin1Char('%') + m_filterName + QLatin1Char('%')));
+        query->bindValue(
+            QStringLiteral(":name"),
+            QString(QLatin1Char('%') + InputText::cutSearch(m_filterName) + QLatin1Char('%')));
     query->bindValue(QStringLiteral(":lim"), m_list.pageSize());
-    query->bindValue(QStringLiteral(":off"), m_list.offset());
+    query->bindValue(QStringLiteral(":off"), m_list.offsetFor(count, page));
     if (query->exec()) {
-        while (query->next()) {
+        while (query->next() && !error.isValid()) {
             CustomerRow row;
             row.id = query->value(0).toInt();
             row.name = query->value(1).toString();
@@ -232,22 +307,35 @@ void CustomerService::loadPage(int page)
             row.createAt = StoredTime::toLocal(query->value(3));
             row.phone = query->value(4).toString();
             row.email = query->value(5).toString();
-            row.contacts = loadContacts(row.id);
+            row.contacts = loadContacts(row.id, &error);
             rows.append(std::move(row));
         }
     }
+    if (!error.isValid())
+        error = query->lastError();
     query->finish();
+    if (error.isValid()) {
+        fail(couldNot, error);
+        return;
+    }
+
+    m_totalCount = count;
+    Q_EMIT countsChanged();
+    m_list.paginate(m_totalCount, page);
     if (m_model)
         m_model->setRows(std::move(rows));
+    setLastError(QString());
 }
 
-QVariantMap CustomerService::customerById(int id) const
+QVariantMap CustomerService::customerById(int id)
 {
     if (!ready() || id <= 0 || !owned(id))
         return {};
     const std::shared_ptr<QSqlQuery> query = statement(kByIdSql);
     query->bindValue(QStringLiteral(":id"), id);
     if (!query->exec() || !query->next()) {
+        if (query->lastError().isValid())
+            fail(tr("Could not read the customer"), query->lastError());
         query->finish();
         return {};
     }
@@ -257,7 +345,13 @@ QVariantMap CustomerService::customerById(int id) const
         { QStringLiteral("notes"), query->value(2).toString() },
     };
     query->finish();
-    customer.insert(QStringLiteral("contacts"), QVariant::fromValue(loadContacts(id)));
+    QSqlError error;
+    const QList<QVariantMap> contacts = loadContacts(id, &error);
+    if (error.isValid()) {
+        fail(tr("Could not read the customer"), error);
+        return {};
+    }
+    customer.insert(QStringLiteral("contacts"), QVariant::fromValue(contacts));
     return customer;
 }
 
@@ -269,20 +363,27 @@ bool CustomerService::createCustomer(const QString &name, const QString &notes,
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return false;
+    const QString couldNot = tr("Could not save the customer");
+    if (!storable(name, notes, contacts, couldNot))
+        return false;
     {
         WriteTransaction transaction(m_db->database());
         if (!transaction.isOpen())
-            return false;
+            return fail(couldNot, transaction.error());
         const std::shared_ptr<QSqlQuery> insert = statement(kInsertCustomerSql);
         insert->bindValue(QStringLiteral(":user_id"), m_auth->userId());
         insert->bindValue(QStringLiteral(":name"), trimmedName);
         insert->bindValue(QStringLiteral(":notes"), notes.trimmed());
         const bool inserted = insert->exec();
         const int id = insert->lastInsertId().toInt();
+        QSqlError error = insert->lastError();
         insert->finish();
-        if (!inserted || !replaceContacts(id, contacts) || !transaction.commit())
-            return false;
+        if (!inserted || !replaceContacts(id, contacts, &error))
+            return fail(couldNot, error);
+        if (!transaction.commit())
+            return fail(couldNot, transaction.error());
     }
+    setLastError(QString());
     loadPage(m_list.currentPage());
     return true;
 }
@@ -293,45 +394,79 @@ bool CustomerService::updateCustomer(int id, const QString &name, const QString 
     if (!ready())
         return false;
     const QString trimmedName = name.trimmed();
-    if (trimmedName.isEmpty() || !owned(id))
+    if (trimmedName.isEmpty() || id <= 0)
+        return false;
+    const QString couldNot = tr("Could not save the customer");
+    if (!storable(name, notes, contacts, couldNot))
         return false;
     {
         WriteTransaction transaction(m_db->database());
         if (!transaction.isOpen())
-            return false;
+            return fail(couldNot, transaction.error());
         const std::shared_ptr<QSqlQuery> update = statement(kUpdateCustomerSql);
         update->bindValue(QStringLiteral(":name"), trimmedName);
         update->bindValue(QStringLiteral(":notes"), notes.trimmed());
         update->bindValue(QStringLiteral(":id"), id);
+        update->bindValue(QStringLiteral(":uid"), m_auth->userId());
         const bool updated = update->exec();
+        const int affected = updated ? update->numRowsAffected() : 0;
+        QSqlError error = update->lastError();
         update->finish();
-        if (!updated || !replaceContacts(id, contacts) || !transaction.commit())
+        if (!updated)
+            return fail(couldNot, error);
+        // Deleted meanwhile in another window, or never the user's.
+        if (affected <= 0) {
+            setLastError(couldNot + QLatin1String(": ") + tr("the customer no longer exists."));
             return false;
+        }
+        if (!replaceContacts(id, contacts, &error))
+            return fail(couldNot, error);
+        if (!transaction.commit())
+            return fail(couldNot, transaction.error());
     }
+    setLastError(QString());
     loadPage(m_list.currentPage());
     return true;
 }
 
 bool CustomerService::deleteCustomer(int id)
 {
-    if (!ready() || id <= 0 || !owned(id))
+    if (!ready() || id <= 0)
         return false;
+    const QString couldNot = tr("Could not delete the customer");
     {
         WriteTransaction transaction(m_db->database());
         if (!transaction.isOpen())
-            return false;
-        const auto run = [this, id](const QString &sql, const QString &placeholder) {
+            return fail(couldNot, transaction.error());
+        QSqlError error;
+        int deleted = 0;
+        const auto run = [this, id, &error](const QString &sql, const QString &placeholder,
+                                            int *affected) {
             const std::shared_ptr<QSqlQuery> query = statement(sql);
             query->bindValue(placeholder, id);
+            if (sql != kDeleteContactsSql)
+                query->bindValue(QStringLiteral(":uid"), m_auth->userId());
             const bool done = query->exec();
+            if (affected)
+                *affected = done ? query->numRowsAffected() : 0;
+            error = query->lastError();
             query->finish();
             return done;
         };
         const QString customerId = QStringLiteral(":customer_id");
-        if (!run(kDeleteCustomerSql, QStringLiteral(":id")) || !run(kDeleteContactsSql, customerId)
-            || !run(kDetachTasksSql, customerId) || !transaction.commit())
+        if (!run(kDeleteCustomerSql, QStringLiteral(":id"), &deleted))
+            return fail(couldNot, error);
+        if (deleted <= 0) {
+            setLastError(couldNot + QLatin1String(": ") + tr("the customer no longer exists."));
             return false;
+        }
+        if (!run(kDeleteContactsSql, customerId, nullptr)
+            || !run(kDetachTasksSql, customerId, nullptr))
+            return fail(couldNot, error);
+        if (!transaction.commit())
+            return fail(couldNot, transaction.error());
     }
+    setLastError(QString());
     Q_EMIT tasksChanged();
     loadPage(m_list.currentPage());
     return true;
@@ -349,6 +484,10 @@ void CustomerService::setPageSize(int size)
 
 void CustomerService::setFilterName(const QString &text)
 {
-    m_list.setFilter(m_filterName, text.trimmed(), kFilterNameKey,
+    if (!InputText::storable(text)) {
+        setLastError(InputText::refusedMessage(tr("Could not search")));
+        return;
+    }
+    m_list.setFilter(m_filterName, InputText::searchText(text), kFilterNameKey,
                      [this] { Q_EMIT filterNameChanged(); });
 }

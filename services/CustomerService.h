@@ -12,6 +12,7 @@
 class AuthService;
 class DbManager;
 class CustomerTableModel;
+class QSqlError;
 class QSqlQuery;
 
 // Customers and their contacts for the signed-in user: the paged, filtered and sorted list
@@ -26,6 +27,8 @@ class CustomerService : public QObject
     Q_PROPERTY(int totalCount READ totalCount NOTIFY countsChanged)
     Q_PROPERTY(int sortColumn READ sortColumn NOTIFY sortChanged)
     Q_PROPERTY(int sortOrder READ sortOrder NOTIFY sortChanged)
+    // Why the last read or write failed, in the words the pages show; empty once one succeeds.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 public:
     CustomerService(DbManager *db, AuthService *auth, CustomerTableModel *model,
                     QObject *parent = nullptr);
@@ -37,9 +40,10 @@ public:
     int totalPages() const { return m_list.totalPages(); }
     int totalCount() const { return m_totalCount; }
     int sortColumn() const { return m_list.sortColumn(); }
+    QString lastError() const { return m_lastError; }
 
     Q_INVOKABLE void loadPage(int page);
-    Q_INVOKABLE QVariantMap customerById(int id) const;
+    Q_INVOKABLE QVariantMap customerById(int id);
     Q_INVOKABLE bool createCustomer(const QString &name, const QString &notes,
                                     const QList<QVariantMap> &contacts);
     Q_INVOKABLE bool updateCustomer(int id, const QString &name, const QString &notes,
@@ -59,15 +63,24 @@ Q_SIGNALS:
     void countsChanged();
     void sortChanged();
     void tasksChanged();
+    void lastErrorChanged();
 
 private:
     bool ready() const;
     std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
     bool owned(int id) const;
-    int countCustomers() const;
-    QList<QVariantMap> loadContacts(int customerId) const;
-    bool replaceContacts(int customerId, const QList<QVariantMap> &contacts);
+    // False, with the error, when the count could not be read.
+    bool countCustomers(int *count, QSqlError *error) const;
+    QList<QVariantMap> loadContacts(int customerId, QSqlError *error) const;
+    bool replaceContacts(int customerId, const QList<QVariantMap> &contacts, QSqlError *error);
     QString sortExpression() const;
+    // Takes the view state of the user now signed in and forgets what the last one was shown.
+    void followUser();
+    void setLastError(const QString &text);
+    bool fail(const QString &couldNot, const QSqlError &error);
+    // The whole write: name, notes and contacts, in the words of `couldNot` when refused.
+    bool storable(const QString &name, const QString &notes, const QList<QVariantMap> &contacts,
+                  const QString &couldNot);
 
     DbManager *m_db;
     AuthService *m_auth;
@@ -75,4 +88,5 @@ private:
     PagedListState m_list;
     QString m_filterName;
     int m_totalCount = 0;
+    QString m_lastError;
 };

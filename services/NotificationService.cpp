@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "SettingsService.h"
+#include "SoundFile.h"
 #include "StoredTime.h"
 #include "TaskService.h"
 
@@ -91,8 +92,8 @@ bool NotificationService::announceWokenSnooze(qint64 now)
 void NotificationService::announce(int id, const QString &name, qint64 dueEpoch)
 {
     const QString sound = m_settings->soundFile();
-    if (!sound.isEmpty()) {
-        // A missing or unplayable file only makes the player report an error: silence.
+    if (SoundFile::isPlayable(sound)) {
+        // A regular file that holds no sound only makes the player report an error: silence.
         m_player->stop();
         m_player->setSource(QUrl::fromLocalFile(sound));
         m_player->play();

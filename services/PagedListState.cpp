@@ -1,7 +1,5 @@
 #include "PagedListState.h"
 
-#include "SettingsService.h"
-
 #include <algorithm>
 
 namespace {
@@ -14,21 +12,44 @@ const QString kSortOrder = QStringLiteral("SortOrder");
 
 PagedListState::PagedListState(const QString &keyPrefix, const Defaults &defaults, QObject *parent)
     : QObject(parent)
-    , m_settings(QString::fromLatin1(SettingsService::Organization),
-                 QString::fromLatin1(SettingsService::Application))
     , m_prefix(keyPrefix)
+    , m_defaults(defaults)
     , m_sortColumnCount(defaults.sortColumnCount)
     , m_pageSize(defaults.pageSize)
     , m_sortColumn(defaults.sortColumn)
     , m_sortOrder(defaults.sortOrder)
 {
-    m_pageSize = std::max(1, stored(kPageSize, m_pageSize).toInt());
+}
+
+void PagedListState::setUser(int userId)
+{
+    m_settings.setUser(userId);
+    const int pageSize = m_pageSize;
+    const int sortColumn = m_sortColumn;
+    const int sortOrder = m_sortOrder;
+    restore();
+    if (m_pageSize != pageSize)
+        Q_EMIT pageSizeChanged();
+    if (m_sortColumn != sortColumn || m_sortOrder != sortOrder)
+        Q_EMIT sortChanged();
+    if (m_currentPage != 1) {
+        m_currentPage = 1;
+        Q_EMIT currentPageChanged();
+    }
+    if (m_totalPages != 1) {
+        m_totalPages = 1;
+        Q_EMIT totalPagesChanged();
+    }
+}
+
+void PagedListState::restore()
+{
+    m_pageSize = std::max(1, stored(kPageSize, m_defaults.pageSize).toInt());
     // A stored column that is no number, or no column of the list, keeps the default.
     bool ok = false;
-    const int column = stored(kSortColumn, m_sortColumn).toInt(&ok);
-    if (ok && column >= 0 && column < m_sortColumnCount)
-        m_sortColumn = column;
-    m_sortOrder = stored(kSortOrder, m_sortOrder).toInt() != 0 ? 1 : 0;
+    const int column = stored(kSortColumn, m_defaults.sortColumn).toInt(&ok);
+    m_sortColumn = ok && column >= 0 && column < m_sortColumnCount ? column : m_defaults.sortColumn;
+    m_sortOrder = stored(kSortOrder, m_defaults.sortOrder).toInt() != 0 ? 1 : 0;
 }
 
 void PagedListState::setPageSize(int size)
@@ -56,20 +77,38 @@ void PagedListState::sort(int column, int order)
     reload(m_currentPage);
 }
 
+namespace {
+
+// 64-bit, so that a huge page size cannot overflow the page arithmetic.
+int pageCount(qint64 count, qint64 size)
+{
+    return int(std::max<qint64>(1, (count + size - 1) / size));
+}
+
+int clampedPage(int requestedPage, int pages)
+{
+    return std::max(1, std::min(requestedPage, pages));
+}
+
+} // namespace
+
 void PagedListState::paginate(qint64 count, int requestedPage)
 {
-    // 64-bit, so that a huge page size cannot overflow the page arithmetic.
-    const qint64 size = m_pageSize;
-    m_totalPages = int(std::max<qint64>(1, (count + size - 1) / size));
+    m_totalPages = pageCount(count, m_pageSize);
     Q_EMIT totalPagesChanged();
-    const int clamped = std::max(1, std::min(requestedPage, m_totalPages));
+    const int clamped = clampedPage(requestedPage, m_totalPages);
     if (clamped != m_currentPage) {
         m_currentPage = clamped;
         Q_EMIT currentPageChanged();
     }
 }
 
-QVariant PagedListState::stored(const QString &name, const QVariant &fallback) const
+qint64 PagedListState::offsetFor(qint64 count, int requestedPage) const
+{
+    return qint64(clampedPage(requestedPage, pageCount(count, m_pageSize)) - 1) * m_pageSize;
+}
+
+QVariant PagedListState::stored(const QString &name, const QVariant &fallback)
 {
     return m_settings.value(m_prefix + name, fallback);
 }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "UserSettings.h"
+
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 
 // The view state of a paged, sorted list (the task and the customer list): page size, current
-// page, page count, sort column and order, and the list's filters, persisted in the settings
-// store under one key prefix ("task" gives "taskPageSize", "taskFilterName", ...).
+// page, page count, sort column and order, and the list's filters, persisted per user in the
+// settings store under one key prefix ("task" gives "taskPageSize", "taskFilterName", ...).
+// Until a user is set (and again after sign-out) it holds the defaults and keeps nothing.
 class PagedListState : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,11 @@ public:
     };
 
     PagedListState(const QString &keyPrefix, const Defaults &defaults, QObject *parent = nullptr);
+
+    // Switches to a user's stored state (-1: nobody, the defaults): page size and sort are read
+    // again and announced when they changed; the page arithmetic starts over at page 1.
+    void setUser(int userId);
+    int user() const { return m_settings.user(); }
 
     // What a change that needs new rows calls, with the page to load.
     void setReload(std::function<void(int page)> reload) { m_reload = std::move(reload); }
@@ -43,9 +50,12 @@ public:
     void paginate(qint64 count, int requestedPage);
     // The first row of the current page.
     qint64 offset() const { return qint64(m_currentPage - 1) * m_pageSize; }
+    // The first row of the page that paginate(count, requestedPage) would make current, for
+    // reading it before anything shown changes.
+    qint64 offsetFor(qint64 count, int requestedPage) const;
 
     // A stored value of the list, or `fallback` when the key is missing.
-    QVariant stored(const QString &name, const QVariant &fallback) const;
+    QVariant stored(const QString &name, const QVariant &fallback);
 
     // A filter setter: compare, store, persist, announce through `notify`, reload page 1.
     template<typename T, typename Notify>
@@ -59,8 +69,8 @@ public:
         reload(1);
     }
 
-    QSettings &settings() { return m_settings; }
-    const QSettings &settings() const { return m_settings; }
+    // The user's store, for view state beside the list's own.
+    UserSettings &settings() { return m_settings; }
 
 Q_SIGNALS:
     void pageSizeChanged();
@@ -70,9 +80,11 @@ Q_SIGNALS:
 
 private:
     void reload(int page);
+    void restore();
 
-    QSettings m_settings;
+    UserSettings m_settings;
     QString m_prefix;
+    Defaults m_defaults;
     int m_sortColumnCount;
     int m_pageSize;
     int m_currentPage = 1;

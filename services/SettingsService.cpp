@@ -1,5 +1,8 @@
 #include "SettingsService.h"
 
+#include "SettingsStore.h"
+#include "SoundFile.h"
+
 #include <QUrl>
 
 const char *const SettingsService::Organization = "Brisvale";
@@ -24,11 +27,17 @@ SettingsService::SettingsService(QObject *parent)
     : QObject(parent)
     , m_settings(QString::fromLatin1(Organization), QString::fromLatin1(Application))
 {
+    SettingsStore::makePrivate();
     m_notifyMinutes = m_settings.value(QStringLiteral("notifyMinutes"), 10).toInt();
     m_soundFile = m_settings.value(QStringLiteral("soundFile"), QString()).toString();
     m_dbPath = m_settings.value(QStringLiteral("dbPath"), QString()).toString();
     m_keepRemindingWhenClosed =
         m_settings.value(QStringLiteral("keepRemindingWhenClosed"), false).toBool();
+}
+
+bool SettingsService::soundPlayable() const
+{
+    return SoundFile::isPlayable(m_soundFile);
 }
 
 void SettingsService::setNotifyMinutes(int v)

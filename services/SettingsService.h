@@ -14,6 +14,8 @@ class SettingsService : public QObject
     Q_PROPERTY(QString dbPath READ dbPath WRITE setDbPath NOTIFY dbPathChanged)
     Q_PROPERTY(bool keepRemindingWhenClosed READ keepRemindingWhenClosed WRITE
                    setKeepRemindingWhenClosed NOTIFY keepRemindingWhenClosedChanged)
+    // Whether the chosen sound can be played at all (see SoundFile).
+    Q_PROPERTY(bool soundPlayable READ soundPlayable NOTIFY soundFileChanged)
 public:
     static const char *const Organization;
     static const char *const Application;
@@ -24,6 +26,7 @@ public:
     QString soundFile() const { return m_soundFile; }
     QString dbPath() const { return m_dbPath; }
     bool keepRemindingWhenClosed() const { return m_keepRemindingWhenClosed; }
+    bool soundPlayable() const;
 
 public Q_SLOTS:
     void setNotifyMinutes(int v);

@@ -1,5 +1,6 @@
 #include "SyncWorker.h"
 
+#include "BusyTimeout.h"
 #include "DbManager.h"
 #include "Logging.h"
 
@@ -30,6 +31,8 @@ public:
     {
         if (!m_db) {
             m_db = std::make_unique<DbManager>(m_connectionName);
+            // Off the window's thread, a read may wait as long as a write.
+            m_db->setBusyTimeouts(BusyTimeout::kWriteMsecs, BusyTimeout::kWriteMsecs);
             if (!m_db->open(m_path))
                 qCWarning(lcSync) << "The sync cannot open the database" << m_path;
         }

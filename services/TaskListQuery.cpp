@@ -1,6 +1,7 @@
 #include "TaskListQuery.h"
 
 #include "DbManager.h"
+#include "InputText.h"
 #include "LevelBand.h"
 #include "StatementCache.h"
 #include "StoredTime.h"
@@ -155,8 +156,9 @@ struct Where
     {
         query.bindValue(QStringLiteral(":uid"), userId);
         if (!filter.name.isEmpty())
-            query.bindValue(QStringLiteral(":name"),
-                            QString(QLatin1Char('%') + filter.name + QLatin1Char('%')));
+            query.bindValue(
+                QStringLiteral(":name"),
+                QString(QLatin1Char('%') + InputText::cutSearch(filter.name) + QLatin1Char('%')));
         if (filter.active != -1)
             query.bindValue(QStringLiteral(":active"), filter.active);
         if (!filter.expireFrom.isEmpty())
@@ -211,6 +213,7 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
     const std::shared_ptr<QSqlQuery> prepared = m_db->statements().prepared(kCountsSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), userId);
+    m_lastError = QSqlError();
     if (query.exec()) {
         counts.read = true;
         while (query.next()) {
@@ -236,6 +239,10 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
                 counts.matching += rows;
         }
     }
+    if (query.lastError().isValid()) {
+        m_lastError = query.lastError();
+        counts.read = false;
+    }
     query.finish();
     if (!counts.read)
         counts.matching = 0;
@@ -250,6 +257,7 @@ qint64 TaskListQuery::countMatching(int userId, const TaskFilter &filter) const
     QSqlQuery &query = *prepared;
     Where::bind(query, userId, filter);
     const qint64 count = query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+    m_lastError = query.lastError();
     query.finish();
     return count;
 }
@@ -266,6 +274,7 @@ QList<int> TaskListQuery::matchingIds(int userId, const TaskFilter &filter) cons
         while (query.next())
             ids.append(query.value(0).toInt());
     }
+    m_lastError = query.lastError();
     query.finish();
     return ids;
 }
@@ -303,6 +312,9 @@ QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, int sor
         while (query.next())
             rows.append(readRow(query));
     }
+    m_lastError = query.lastError();
     query.finish();
+    if (m_lastError.isValid())
+        rows.clear();
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "TaskRow.h"
 
 #include <QList>
+#include <QSqlError>
 #include <QString>
 
 class DbManager;
@@ -36,7 +37,9 @@ struct TaskCounts
 
 // The signed-in user's task list as SQL: a filter turned into WHERE fragments and bindings,
 // the counts pass, the count of matching rows and one page in a sort order, read from the far
-// end when that is shorter.
+// end when that is shorter. Each call tells through lastError() whether it failed, at the
+// statement or while stepping through its rows (a damaged page would otherwise end a list
+// early without a word).
 class TaskListQuery
 {
 public:
@@ -51,6 +54,10 @@ public:
     QList<TaskRow> page(int userId, const TaskFilter &filter, int sortColumn, int sortOrder,
                         qint64 offset, qint64 limit, qint64 count) const;
 
+    // The failure of the last call; invalid when it succeeded.
+    QSqlError lastError() const { return m_lastError; }
+
 private:
     DbManager *m_db;
+    mutable QSqlError m_lastError;
 };

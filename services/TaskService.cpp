@@ -1,10 +1,13 @@
 #include "TaskService.h"
 
 #include "AuthService.h"
+#include "BusyTimeout.h"
 #include "DbManager.h"
+#include "InputText.h"
 #include "LevelBand.h"
 #include "Logging.h"
 #include "StatementCache.h"
+#include "StorageFault.h"
 #include "StoredTime.h"
 #include "TaskTableModel.h"
 
@@ -26,16 +29,24 @@ const QString kKeyStatsTo = QStringLiteral("statsExpireTo");
 
 // --- writes ---
 
+// A customer the user does not own is stored as none (0), in the same statement as the write,
+// so that no other window can hand the task a stranger's customer in between.
 static const QString kInsertSql = QStringLiteral(R"(
         INSERT INTO tasks (user_id, name, active, notes, expire_at, expire_at_epoch, level, customer_id,
                            uid, updated_at, completed_at)
-        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level, :customerId,
+        VALUES (:uid, :name, :active, :notes, :expire, :expire_at_epoch, :level,
+                CASE WHEN :customerId > 0 AND NOT EXISTS (
+                         SELECT 1 FROM customers WHERE id = :customerId AND user_id = :uid)
+                     THEN 0 ELSE :customerId END,
                 :taskUid, :now, CASE WHEN :active = 1 THEN :now END)
     )");
 static const QString kUpdateSql = QStringLiteral(R"(
         UPDATE tasks
         SET name = :name, active = :active, notes = :notes, expire_at = :expire,
-            expire_at_epoch = :expire_at_epoch, level = :level, customer_id = :customerId,
+            expire_at_epoch = :expire_at_epoch, level = :level,
+            customer_id = CASE WHEN :customerId > 0 AND NOT EXISTS (
+                                   SELECT 1 FROM customers WHERE id = :customerId AND user_id = :uid)
+                               THEN 0 ELSE :customerId END,
             updated_at = :now,
             completed_at = CASE WHEN :active = 1 THEN COALESCE(CASE WHEN active = 1 THEN completed_at END, :now) END
         WHERE id = :id AND user_id = :uid
@@ -170,18 +181,15 @@ TaskService::TaskService(DbManager *db, AuthService *auth, TaskTableModel *model
     , m_query(db)
     , m_calendar(db)
 {
-    // The stored filters are taken as they are; only the setters normalise.
-    m_filter.name = m_list.stored(kKeyFilterName, QString()).toString();
-    m_filter.expireFrom = m_list.stored(kKeyFilterExpireFrom, QString()).toString();
-    m_filter.expireTo = m_list.stored(kKeyFilterExpireTo, QString()).toString();
-    m_filter.active = m_list.stored(kKeyFilterActive, -1).toInt();
-    m_filter.level = m_list.stored(kKeyFilterLevel, -1).toInt();
-
     m_list.setReload([this](int page) { loadPage(page); });
     connect(&m_list, &PagedListState::pageSizeChanged, this, &TaskService::pageSizeChanged);
     connect(&m_list, &PagedListState::currentPageChanged, this, &TaskService::currentPageChanged);
     connect(&m_list, &PagedListState::totalPagesChanged, this, &TaskService::totalPagesChanged);
     connect(&m_list, &PagedListState::sortChanged, this, &TaskService::sortChanged);
+    // Built before anyone signs in: each sign-in and sign-out brings its own view state.
+    if (m_auth)
+        connect(m_auth, &AuthService::userIdChanged, this, &TaskService::followUser);
+    followUser();
 }
 
 bool TaskService::ready() const
@@ -194,6 +202,74 @@ std::shared_ptr<QSqlQuery> TaskService::statement(const QString &sql) const
     return m_db->statements().prepared(sql);
 }
 
+void TaskService::setLastError(const QString &text)
+{
+    if (text == m_lastError)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+bool TaskService::fail(const QString &couldNot, const QSqlError &error)
+{
+    const QString text = StorageFault::message(couldNot, error);
+    qCWarning(lcTasks).noquote() << text << error.text();
+    setLastError(text);
+    return false;
+}
+
+// --- the signed-in user ---
+
+void TaskService::followUser()
+{
+    const int user = m_auth && m_auth->loggedIn() ? m_auth->userId() : -1;
+    if (user == m_list.user())
+        return;
+    clearShown();
+    m_list.setUser(user);
+    // The stored filters are taken as they are; only the setters normalise.
+    const TaskFilter previous = m_filter;
+    m_filter.name = m_list.stored(kKeyFilterName, QString()).toString();
+    m_filter.expireFrom = m_list.stored(kKeyFilterExpireFrom, QString()).toString();
+    m_filter.expireTo = m_list.stored(kKeyFilterExpireTo, QString()).toString();
+    m_filter.active = m_list.stored(kKeyFilterActive, -1).toInt();
+    m_filter.level = m_list.stored(kKeyFilterLevel, -1).toInt();
+    m_statsFrom = m_list.settings().value(kKeyStatsFrom).toString();
+    m_statsTo = m_list.settings().value(kKeyStatsTo).toString();
+    if (m_filter.name != previous.name)
+        Q_EMIT filterNameChanged();
+    if (m_filter.active != previous.active)
+        Q_EMIT filterActiveChanged();
+    if (m_filter.expireFrom != previous.expireFrom)
+        Q_EMIT filterExpireFromChanged();
+    if (m_filter.expireTo != previous.expireTo)
+        Q_EMIT filterExpireToChanged();
+    if (m_filter.level != previous.level)
+        Q_EMIT filterLevelChanged();
+}
+
+void TaskService::clearShown()
+{
+    if (m_model && m_model->rowCountQml() > 0)
+        m_model->setRows({});
+    if (m_totalCount || m_activeCount || m_inactiveCount) {
+        m_totalCount = m_activeCount = m_inactiveCount = 0;
+        Q_EMIT countsChanged();
+    }
+    if (m_lowLevelCount || m_midLevelCount || m_highLevelCount) {
+        m_lowLevelCount = m_midLevelCount = m_highLevelCount = 0;
+        Q_EMIT countsLevelChanged();
+    }
+    if (!m_dailyLabels.isEmpty() || !m_dailyTotals.isEmpty() || !m_dailyCompleted.isEmpty()) {
+        m_dailyLabels.clear();
+        m_dailyTotals.clear();
+        m_dailyCompleted.clear();
+        Q_EMIT statisticsChanged();
+    }
+    m_calendar.clear();
+    setLastError(QString());
+}
+
 // --- view state ---
 
 void TaskService::setPageSize(int size)
@@ -203,7 +279,11 @@ void TaskService::setPageSize(int size)
 
 void TaskService::setFilterName(const QString &text)
 {
-    m_list.setFilter(m_filter.name, text.trimmed(), kKeyFilterName,
+    if (!InputText::storable(text)) {
+        setLastError(InputText::refusedMessage(tr("Could not search")));
+        return;
+    }
+    m_list.setFilter(m_filter.name, InputText::searchText(text), kKeyFilterName,
                      [this] { Q_EMIT filterNameChanged(); });
 }
 
@@ -247,39 +327,63 @@ void TaskService::loadPage(int page)
 {
     if (!ready())
         return;
+    // Everything is read before anything shown changes: a read that fails keeps the rows,
+    // counters and page shown before and says why.
+    const QString couldNot = tr("Could not read the tasks");
     const int userId = m_auth->userId();
     const TaskCounts counts = m_query.counts(userId, m_filter);
+    if (!counts.read) {
+        fail(couldNot, m_query.lastError());
+        return;
+    }
     const qint64 matching = counts.matchingKnown ? counts.matching
                                                  : m_query.countMatching(userId, m_filter);
-
-    if (counts.read) {
-        m_totalCount = int(counts.total);
-        m_activeCount = int(counts.done);
-        m_inactiveCount = int(counts.pending);
-        Q_EMIT countsChanged();
+    if (m_query.lastError().isValid()) {
+        fail(couldNot, m_query.lastError());
+        return;
     }
-    m_list.paginate(matching, page);
-    if (counts.read) {
-        m_lowLevelCount = int(counts.low);
-        m_midLevelCount = int(counts.medium);
-        m_highLevelCount = int(counts.high);
-        Q_EMIT countsLevelChanged();
-    }
-
     QList<TaskRow> rows = m_query.page(userId, m_filter, m_list.sortColumn(), m_list.sortOrder(),
-                                       m_list.offset(), m_list.pageSize(), matching);
+                                       m_list.offsetFor(matching, page), m_list.pageSize(),
+                                       matching);
+    if (m_query.lastError().isValid()) {
+        fail(couldNot, m_query.lastError());
+        return;
+    }
+
+    m_totalCount = int(counts.total);
+    m_activeCount = int(counts.done);
+    m_inactiveCount = int(counts.pending);
+    Q_EMIT countsChanged();
+    m_list.paginate(matching, page);
+    m_lowLevelCount = int(counts.low);
+    m_midLevelCount = int(counts.medium);
+    m_highLevelCount = int(counts.high);
+    Q_EMIT countsLevelChanged();
     if (m_model)
         m_model->setRows(std::move(rows));
+    setLastError(QString());
 }
 
 // --- writes ---
 
-bool TaskService::execWrite(QSqlQuery &query)
+bool TaskService::execWrite(QSqlQuery &query, const QString &couldNot)
 {
-    const bool done = query.exec();
+    bool done = false;
+    {
+        BusyTimeout::Writing writing(m_db->database());
+        done = query.exec();
+    }
+    const QSqlError error = query.lastError();
+    const int affected = done ? query.numRowsAffected() : 0;
     query.finish();
     if (!done)
+        return fail(couldNot, error);
+    // Deleted meanwhile in another window, or never the user's: nothing was saved.
+    if (affected <= 0) {
+        setLastError(couldNot + QLatin1String(": ") + tr("the task no longer exists."));
         return false;
+    }
+    setLastError(QString());
     loadPage(m_list.currentPage());
     Q_EMIT tasksChanged();
     return true;
@@ -293,6 +397,11 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     const QString trimmedName = name.trimmed();
     if (trimmedName.isEmpty())
         return false;
+    const QString couldNot = tr("Could not save the task");
+    if (!InputText::storable(QStringList{ name, notes })) {
+        setLastError(InputText::refusedMessage(couldNot));
+        return false;
+    }
     const std::shared_ptr<QSqlQuery> prepared = statement(kInsertSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
@@ -304,7 +413,7 @@ bool TaskService::createTask(const QString &name, const QDateTime &expireAt, boo
     query.bindValue(QStringLiteral(":customerId"), customerId);
     query.bindValue(QStringLiteral(":taskUid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     bindWriteTime(query);
-    return execWrite(query);
+    return execWrite(query, couldNot);
 }
 
 bool TaskService::updateTask(int id, const QString &name, bool active, const QDateTime &expireAt,
@@ -312,6 +421,11 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
 {
     if (!ready() || id <= 0)
         return false;
+    const QString couldNot = tr("Could not save the task");
+    if (!InputText::storable(QStringList{ name, notes })) {
+        setLastError(InputText::refusedMessage(couldNot));
+        return false;
+    }
     const std::shared_ptr<QSqlQuery> prepared = statement(kUpdateSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":name"), name.trimmed());
@@ -323,7 +437,7 @@ bool TaskService::updateTask(int id, const QString &name, bool active, const QDa
     query.bindValue(QStringLiteral(":level"), level);
     query.bindValue(QStringLiteral(":customerId"), customerId);
     bindWriteTime(query);
-    return execWrite(query);
+    return execWrite(query, couldNot);
 }
 
 bool TaskService::updateTaskDone(int id, bool active)
@@ -336,7 +450,7 @@ bool TaskService::updateTaskDone(int id, bool active)
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     bindWriteTime(query);
-    return execWrite(query);
+    return execWrite(query, tr("Could not save the task"));
 }
 
 bool TaskService::toggleDone(int id)
@@ -348,7 +462,7 @@ bool TaskService::toggleDone(int id)
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     bindWriteTime(query);
-    return execWrite(query);
+    return execWrite(query, tr("Could not save the task"));
 }
 
 int TaskService::levelBand(int level) const
@@ -371,7 +485,7 @@ bool TaskService::deleteTask(int id)
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":id"), id);
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    return execWrite(query);
+    return execWrite(query, tr("Could not delete the task"));
 }
 
 bool TaskService::deleteAllInactive()
@@ -381,17 +495,23 @@ bool TaskService::deleteAllInactive()
     const std::shared_ptr<QSqlQuery> prepared = statement(kDeleteDoneSql);
     QSqlQuery &query = *prepared;
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
-    const bool done = query.exec();
+    bool done = false;
+    {
+        BusyTimeout::Writing writing(m_db->database());
+        done = query.exec();
+    }
+    const QSqlError error = query.lastError();
     query.finish();
     if (!done)
-        return false;
+        return fail(tr("Could not delete the done tasks"), error);
+    setLastError(QString());
     loadPage(m_list.currentPage());
     return true;
 }
 
 // --- single reads ---
 
-QVariantMap TaskService::taskById(int taskId) const
+QVariantMap TaskService::taskById(int taskId)
 {
     if (taskId <= 0 || !ready())
         return {};
@@ -400,6 +520,8 @@ QVariantMap TaskService::taskById(int taskId) const
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     query.bindValue(QStringLiteral(":taskId"), taskId);
     if (!query.exec() || !query.next()) {
+        if (query.lastError().isValid())
+            fail(tr("Could not read the task"), query.lastError());
         query.finish();
         return {};
     }
@@ -417,7 +539,7 @@ QVariantMap TaskService::taskById(int taskId) const
     return task;
 }
 
-QVariantList TaskService::tasksForCustomer(int customerId) const
+QVariantList TaskService::tasksForCustomer(int customerId)
 {
     if (customerId <= 0 || !ready())
         return {};
@@ -435,6 +557,10 @@ QVariantList TaskService::tasksForCustomer(int customerId) const
             task.insert(QStringLiteral("active"), query.value(2).toBool());
             tasks.append(task);
         }
+    }
+    if (query.lastError().isValid()) {
+        fail(tr("Could not read the tasks"), query.lastError());
+        tasks.clear();
     }
     query.finish();
     return tasks;
@@ -460,38 +586,45 @@ void TaskService::loadStatistics(const QString &expireFrom, const QString &expir
     query.bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (!from.isEmpty())
         query.bindValue(QStringLiteral(":expireFrom"), StoredTime::boundForColumn(from));
+    m_statsFrom = from;
     m_list.settings().setValue(kKeyStatsFrom, from);
     if (!to.isEmpty())
         query.bindValue(QStringLiteral(":expireTo"), StoredTime::boundForColumn(to));
+    m_statsTo = to;
     m_list.settings().setValue(kKeyStatsTo, to);
 
-    if (!query.exec()) {
-        query.finish();
-        return;
-    }
     QStringList labels;
     QVariantList totals;
     QVariantList completed;
-    while (query.next()) {
-        labels.append(query.value(0).toString());
-        totals.append(query.value(1).toInt());
-        completed.append(query.value(2).toInt());
+    if (query.exec()) {
+        while (query.next()) {
+            labels.append(query.value(0).toString());
+            totals.append(query.value(1).toInt());
+            completed.append(query.value(2).toInt());
+        }
     }
+    const QSqlError error = query.lastError();
     query.finish();
+    // The chart keeps its last days rather than show a short or empty range as the truth.
+    if (error.isValid()) {
+        fail(tr("Could not read the tasks"), error);
+        return;
+    }
     m_dailyLabels = labels;
     m_dailyTotals = totals;
     m_dailyCompleted = completed;
     Q_EMIT statisticsChanged();
+    setLastError(QString());
 }
 
 QString TaskService::statsExpireFrom() const
 {
-    return m_list.settings().value(kKeyStatsFrom).toString();
+    return m_statsFrom;
 }
 
 QString TaskService::statsExpireTo() const
 {
-    return m_list.settings().value(kKeyStatsTo).toString();
+    return m_statsTo;
 }
 
 // --- calendar ---
@@ -508,7 +641,9 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
     const QDate last = QDate::fromString(toDate, StoredTime::dayFormat());
     const bool signedIn = m_auth && m_auth->loggedIn();
     if (!m_calendar.load(signedIn ? m_auth->userId() : -1, first, last))
-        qCWarning(lcTasks).noquote() << m_calendar.lastError();
+        fail(tr("Could not read the tasks"), m_calendar.lastError());
+    else if (signedIn)
+        setLastError(QString());
     Q_EMIT tasksChanged();
 }
 

@@ -16,6 +16,7 @@
 class AuthService;
 class DbManager;
 class TaskTableModel;
+class QSqlError;
 class QSqlQuery;
 
 // The signed-in user's tasks: the paged, filtered and sorted list with its persisted view
@@ -44,6 +45,9 @@ class TaskService : public QObject
     Q_PROPERTY(QVariantList dailyTotals READ dailyTotals NOTIFY statisticsChanged)
     Q_PROPERTY(QVariantList dailyCompleted READ dailyCompleted NOTIFY statisticsChanged)
     Q_PROPERTY(QStringList dailyLabels READ dailyLabels NOTIFY statisticsChanged)
+    // Why the last read or write failed, in the words the pages show ("Could not read the
+    // tasks: the database is busy."); empty once one succeeds again.
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 public:
     TaskService(DbManager *db, AuthService *auth, TaskTableModel *model, QObject *parent = nullptr);
 
@@ -66,6 +70,7 @@ public:
     QVariantList dailyTotals() const { return m_dailyTotals; }
     QVariantList dailyCompleted() const { return m_dailyCompleted; }
     QStringList dailyLabels() const { return m_dailyLabels; }
+    QString lastError() const { return m_lastError; }
     // The search and filters of the list as they stand, e.g. for an export of what it shows.
     const TaskFilter &filter() const { return m_filter; }
 
@@ -97,8 +102,8 @@ public:
                                   const std::function<bool(int, qint64)> &skip);
     Q_INVOKABLE void loadStatistics(const QString &expireFrom = QString(),
                                     const QString &expireTo = QString());
-    Q_INVOKABLE QVariantMap taskById(int taskId) const;
-    Q_INVOKABLE QVariantList tasksForCustomer(int customerId) const;
+    Q_INVOKABLE QVariantMap taskById(int taskId);
+    Q_INVOKABLE QVariantList tasksForCustomer(int customerId);
     Q_INVOKABLE QString statsExpireFrom() const;
     Q_INVOKABLE QString statsExpireTo() const;
     Q_INVOKABLE void loadTasksForRange(const QString &fromDate, const QString &toDate);
@@ -121,6 +126,7 @@ Q_SIGNALS:
     void countsLevelChanged();
     void sortChanged();
     void tasksChanged();
+    void lastErrorChanged();
 
 public Q_SLOTS:
     void onTasksChanged();
@@ -128,7 +134,13 @@ public Q_SLOTS:
 private:
     bool ready() const;
     std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
-    bool execWrite(QSqlQuery &query);
+    bool execWrite(QSqlQuery &query, const QString &couldNot);
+    // Takes the view state of the user now signed in and forgets what the last one was shown.
+    void followUser();
+    void clearShown();
+    void setLastError(const QString &text);
+    // Records why `couldNot` happened; false, for the caller to return.
+    bool fail(const QString &couldNot, const QSqlError &error);
 
     DbManager *m_db;
     AuthService *m_auth;
@@ -146,4 +158,7 @@ private:
     QVariantList m_dailyTotals;
     QVariantList m_dailyCompleted;
     QStringList m_dailyLabels;
+    QString m_statsFrom;
+    QString m_statsTo;
+    QString m_lastError;
 };

@@ -1,12 +1,19 @@
 #include "DbManager.h"
 
+#include "BusyTimeout.h"
 #include "Logging.h"
 #include "SchemaUpgrade.h"
+#include "SqliteHandle.h"
 #include "StatementCache.h"
+#include "StorageFault.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -58,6 +65,12 @@ static const QString kSchema[] = {
 
 // SQLite opens any file lazily and only notices a foreign file at the first read.
 static const QString kProbeSql = QStringLiteral("SELECT COUNT(*) FROM sqlite_master");
+static const QString kWalSql = QStringLiteral("PRAGMA journal_mode = WAL");
+
+bool isFileOnDisk(const QString &path)
+{
+    return !path.isEmpty() && path != QLatin1String(":memory:");
+}
 
 } // namespace
 
@@ -69,6 +82,8 @@ DbManager::DbManager(QObject *parent)
 DbManager::DbManager(const QString &connectionName, QObject *parent)
     : QObject(parent)
     , m_connectionName(connectionName)
+    , m_readTimeout(BusyTimeout::kReadMsecs)
+    , m_writeTimeout(BusyTimeout::kWriteMsecs)
 {
 }
 
@@ -83,14 +98,14 @@ DbManager::~DbManager()
     }
 }
 
-bool DbManager::open(const QString &path)
+bool DbManager::open(const QString &path, OpenMode mode)
 {
     if (m_db.isValid())
         return false;
 
     // The file holds password hashes: when we create it, only its owner may read it.
-    // SQLite gives its journal files the permissions of the database file.
-    if (!path.isEmpty() && path != QLatin1String(":memory:") && !QFile::exists(path)) {
+    // SQLite gives its journal and log files the permissions of the database file.
+    if (mode == ReadWrite && isFileOnDisk(path) && !QFile::exists(path)) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -98,21 +113,80 @@ bool DbManager::open(const QString &path)
     }
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(path);
-    if (!m_db.open())
-        return false;
-
-    QSqlQuery probe(m_db);
-    if (!probe.exec(kProbeSql)) {
-        m_db.close();
-        return false;
+    if (!connectTo(path, mode == ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString())) {
+        // A file in write-ahead-log mode, in a folder that may not be written, cannot have the
+        // files its log needs made beside it: it is read as it lies on disk.
+        if (mode == ReadOnly || !isFileOnDisk(path) || !QFile::exists(path)
+            || QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            return false;
+        mode = ReadOnly;
+        if (!connectTo(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()
+                           + QStringLiteral("?immutable=1"),
+                       QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")))
+            return false;
+        qCWarning(lcStorage).noquote() << "The database is read-only:" << path;
     }
+    BusyTimeout::configure(m_db, m_readTimeout, m_writeTimeout);
+    detectReadOnly(path, mode);
+    if (!m_readOnly && isFileOnDisk(path))
+        useWriteAheadLog();
     m_statements = std::make_unique<StatementCache>(m_db);
     return true;
 }
 
+bool DbManager::connectTo(const QString &name, const QString &options)
+{
+    m_db.setDatabaseName(name);
+    m_db.setConnectOptions(options);
+    if (!m_db.open())
+        return false;
+    QSqlQuery probe(m_db);
+    const bool read = probe.exec(kProbeSql);
+    probe.finish();
+    if (!read)
+        m_db.close();
+    return read;
+}
+
+void DbManager::setBusyTimeouts(int readMsecs, int writeMsecs)
+{
+    m_readTimeout = readMsecs;
+    m_writeTimeout = writeMsecs;
+    if (m_db.isOpen())
+        BusyTimeout::configure(m_db, m_readTimeout, m_writeTimeout);
+}
+
+void DbManager::detectReadOnly(const QString &path, OpenMode mode)
+{
+    sqlite3 *handle = SqliteHandle::of(m_db);
+    // SQLite falls back to reading a file it may not write; a folder that may not be written
+    // takes no journal, so the first write would fail instead.
+    m_readOnly = mode == ReadOnly || (handle && sqlite3_db_readonly(handle, "main") == 1);
+    if (!m_readOnly && isFileOnDisk(path)) {
+        const QFileInfo file(path);
+        m_readOnly = !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+    }
+    if (m_readOnly && mode == ReadWrite)
+        qCWarning(lcStorage).noquote() << "The database is read-only:" << path;
+}
+
+void DbManager::useWriteAheadLog()
+{
+    // Changing the mode needs the file to itself for a moment: another program that holds it
+    // open in a transaction keeps the rollback journal, which works too, only with more waits.
+    BusyTimeout::Writing writing(m_db);
+    QSqlQuery query(m_db);
+    const bool set = query.exec(kWalSql) && query.next()
+        && query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    if (!set)
+        qCWarning(lcStorage).noquote()
+            << "The database stays in rollback-journal mode:" << query.lastError().text();
+    query.finish();
+}
+
 void DbManager::createSchema()
 {
+    BusyTimeout::Writing writing(m_db);
     QSqlQuery query(m_db);
     const auto run = [&query](const QString &statement) {
         if (!query.exec(statement))
@@ -122,6 +196,11 @@ void DbManager::createSchema()
     for (const QString &statement : kSchema)
         run(statement);
     SchemaUpgrade::application().apply(m_db);
+}
+
+QString DbManager::readOnlyMessage() const
+{
+    return m_readOnly ? StorageFault::readOnlyDatabase() : QString();
 }
 
 bool DbManager::upgradeNeeded() const

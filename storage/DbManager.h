@@ -12,7 +12,16 @@ class StatementCache;
 class DbManager : public QObject
 {
     Q_OBJECT
+    // Found at open: the file or its folder cannot be written, so no change can be saved.
+    Q_PROPERTY(bool readOnly READ isReadOnly CONSTANT)
+    // What the window says once at start about a read-only database; empty otherwise.
+    Q_PROPERTY(QString readOnlyMessage READ readOnlyMessage CONSTANT)
 public:
+    enum OpenMode {
+        ReadWrite, // creates a missing file
+        ReadOnly,  // never writes, never creates (a backup being checked)
+    };
+
     // On Qt's default connection, the one the application's services share.
     explicit DbManager(QObject *parent = nullptr);
     // On a connection of its own, for work beside the application's connection (another
@@ -23,7 +32,13 @@ public:
     // Opens (creating when missing) the database file. Fails for a file that is
     // not an SQLite database, and leaves such a file as it was.
     // Opens once: a manager that holds a connection refuses a second open.
-    bool open(const QString &path);
+    // A writable file is put in write-ahead-log mode, so that the window's reads never wait
+    // for a worker's write, nor a write for a backup.
+    bool open(const QString &path, OpenMode mode = ReadWrite);
+    // The busy timeouts of the connection (see BusyTimeout); before or after open.
+    void setBusyTimeouts(int readMsecs, int writeMsecs);
+    bool isReadOnly() const { return m_readOnly; }
+    QString readOnlyMessage() const;
     // The four tables, then the additive upgrade steps of later versions (see SchemaUpgrade).
     void createSchema();
     // Whether createSchema would still have upgrade work to do on this file: a caller can run
@@ -35,7 +50,15 @@ public:
     StatementCache &statements();
 
 private:
+    void detectReadOnly(const QString &path, OpenMode mode);
+    void useWriteAheadLog();
+    // Opens `name` with the driver's `options` and reads from it: SQLite opens lazily.
+    bool connectTo(const QString &name, const QString &options);
+
     QString m_connectionName;
     QSqlDatabase m_db;
+    bool m_readOnly = false;
+    int m_readTimeout;
+    int m_writeTimeout;
     std::unique_ptr<StatementCache> m_statements;
 };

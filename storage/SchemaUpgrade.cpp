@@ -55,7 +55,7 @@ bool SchemaUpgrade::apply(QSqlDatabase db, UpgradeProgress *progress, QString *e
         return false;
     };
     if (!transaction.isOpen())
-        return fail(db.lastError().text());
+        return fail(transaction.error().text());
     for (const Step *step : pending) {
         if (!step->apply(db, report))
             return fail(step->name + QLatin1String(": ") + db.lastError().text());
@@ -63,7 +63,7 @@ bool SchemaUpgrade::apply(QSqlDatabase db, UpgradeProgress *progress, QString *e
             return fail(QStringLiteral("cancelled"));
     }
     if (!transaction.commit())
-        return fail(db.lastError().text());
+        return fail(transaction.error().text());
     return true;
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "BusyTimeout.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 // A write lands whole or not at all: whatever has not been committed when the guard goes out
-// of scope is rolled back.
+// of scope is rolled back. The write lock is taken at the start (BEGIN IMMEDIATE), waiting the
+// write timeout: a transaction that read first and then found another writer would fail at
+// once instead of waiting its turn.
 class WriteTransaction
 {
 public:
     explicit WriteTransaction(QSqlDatabase db)
         : m_db(std::move(db))
-        , m_open(m_db.transaction())
+        , m_writing(m_db)
+        , m_open(begin())
     {
     }
     ~WriteTransaction()
@@ -23,13 +30,36 @@ public:
     bool isOpen() const { return m_open; }
     bool commit()
     {
-        if (!m_open || !m_db.commit())
+        if (!m_open)
             return false;
+        if (!m_db.commit()) {
+            m_error = m_db.lastError();
+            return false;
+        }
         m_open = false;
         return true;
     }
+    // Why the transaction could not begin or commit.
+    QSqlError error() const { return m_error; }
 
 private:
+    static inline const QString kBeginSql = QStringLiteral("BEGIN IMMEDIATE");
+
+    bool begin()
+    {
+        if (!m_db.isOpen()) {
+            m_error = m_db.lastError();
+            return false;
+        }
+        QSqlQuery query(m_db);
+        if (query.exec(kBeginSql))
+            return true;
+        m_error = query.lastError();
+        return false;
+    }
+
     QSqlDatabase m_db;
+    BusyTimeout::Writing m_writing;
+    QSqlError m_error;
     bool m_open;
 };

@@ -1,12 +1,27 @@
 #include "AuthService.h"
 #include "DbManager.h"
+#include "StorageFault.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 using namespace Qt::StringLiterals;
+
+#include <time.h>
+
+namespace {
+
+qint64 threadNsecs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
 
 class TestAuth : public QObject
 {
@@ -162,6 +177,99 @@ private Q_SLOTS:
         QVERIFY(!auth.loggedIn());
         QCOMPARE(auth.userId(), -1);
         QCOMPARE(auth.userName(), QString());
+    }
+
+    // No name can be found by timing: a name without an account, or without an active one,
+    // costs a sign-in as much as a wrong password. Each is timed by the work it makes this
+    // thread do, so that other processes on a busy machine change little.
+    void unknownNamesTakeAsLongAsWrongPasswords()
+    {
+        AuthService auth(m_db.get());
+        QVERIFY(auth.registerUser(QStringLiteral("gina"), QStringLiteral("password"),
+                                  QStringLiteral("Gina")));
+        QVERIFY(auth.registerUser(QStringLiteral("hank"), QStringLiteral("password"),
+                                  QStringLiteral("Hank")));
+        QSqlQuery q(m_db->database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'hank'")));
+        const QStringList names{ QStringLiteral("gina"), QStringLiteral("nobody-by-this-name"),
+                                 QStringLiteral("hank") };
+        // Each round times the three kinds back to back, in turns that start elsewhere each
+        // time; a kind's ratio to the wrong password is taken per round, and its median kept.
+        constexpr int kRounds = 11;
+        QList<QList<double>> ratios(names.size());
+        QList<qint64> took(names.size());
+        for (int round = 0; round < kRounds; ++round) {
+            for (int step = 0; step < names.size(); ++step) {
+                const int kind = (round + step) % int(names.size());
+                const qint64 start = threadNsecs();
+                QVERIFY(!auth.login(names.at(kind), QStringLiteral("not the password")));
+                took[kind] = threadNsecs() - start;
+            }
+            for (int kind = 1; kind < names.size(); ++kind)
+                ratios[kind].append(double(took.at(kind)) / double(took.at(0)));
+        }
+        for (int kind = 1; kind < names.size(); ++kind) {
+            QList<double> &kindRatios = ratios[kind];
+            std::sort(kindRatios.begin(), kindRatios.end());
+            const double median = kindRatios.at(kRounds / 2);
+            qInfo("sign-in work of %s against a wrong password: median ratio %.3f over %d rounds",
+                  qPrintable(names.at(kind)), median, kRounds);
+            QVERIFY2(median > 0.8 && median < 1.2, qPrintable(QString::number(median)));
+        }
+    }
+
+    // A lone surrogate would be stored as another character: refused, and said so.
+    void loneSurrogateIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("fullName");
+        const QString lone = QString(QChar(0xD800));
+        QTest::newRow("in the user name") << QString(QStringLiteral("ivy") + lone) << "password"
+                                          << "Ivy";
+        QTest::newRow("in the password")
+            << "ivy" << QString(QStringLiteral("password") + lone) << "Ivy";
+        QTest::newRow("in the full name") << "ivy"
+                                          << "password" << QString(lone + QStringLiteral("Ivy"));
+    }
+
+    void loneSurrogateIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, fullName);
+        AuthService auth(m_db.get());
+        QSignalSpy said(&auth, &AuthService::lastErrorChanged);
+        QVERIFY(!auth.registerUser(user, password, fullName));
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(
+            auth.lastError(),
+            QStringLiteral(
+                "Could not create the account: the text contains an invalid character (a lone surrogate)."));
+        QCOMPARE(userColumn(QStringLiteral("ivy"), QStringLiteral("COUNT(*)")).toInt(), 0);
+        QVERIFY(auth.registerUser(QStringLiteral("ivy"), QStringLiteral("password"),
+                                  QStringLiteral("Ivy")));
+        QVERIFY(auth.lastError().isEmpty());
+        // Two passwords that differ in their lone surrogate would derive the same key.
+        QVERIFY(!auth.login(QStringLiteral("ivy"), QStringLiteral("password") + QChar(0xDC00)));
+    }
+
+    void readOnlyDatabaseRefusesRegistrationAndSaysSo()
+    {
+        const QString path = m_db->database().databaseName();
+        AuthService writer(m_db.get());
+        QVERIFY(writer.registerUser(QStringLiteral("jack"), QStringLiteral("password"),
+                                    QStringLiteral("Jack")));
+        DbManager readOnly(QStringLiteral("read-only"));
+        QVERIFY(readOnly.open(path, DbManager::ReadOnly));
+        QVERIFY(readOnly.isReadOnly());
+        AuthService auth(&readOnly);
+        QVERIFY(!auth.registerUser(QStringLiteral("kate"), QStringLiteral("password"),
+                                   QStringLiteral("Kate")));
+        QCOMPARE(auth.lastError(), StorageFault::readOnlyDatabase());
+        QCOMPARE(auth.lastError(),
+                 QStringLiteral("This database is read-only: changes cannot be saved."));
+        QVERIFY(auth.login(QStringLiteral("jack"), QStringLiteral("password")));
     }
 
     void closedDatabaseRefusesEverything()

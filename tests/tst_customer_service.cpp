@@ -3,6 +3,7 @@
 #include "CustomerTableModel.h"
 #include "DbManager.h"
 #include "TestSupport.h"
+#include "UserSettings.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -161,7 +162,7 @@ private Q_SLOTS:
     {
         TestSupport::clearSettings();
         const QString path = TestSupport::freshDbPath();
-        QVERIFY(QFile::copy(m_template, path));
+        QVERIFY(TestSupport::copyDatabase(m_accounts->database(), path));
         m_db.reset();
         m_db = std::make_unique<DbManager>();
         QVERIFY(m_db->open(path));
@@ -384,7 +385,9 @@ private Q_SLOTS:
         Recorder rec(s.get(), &m_model);
         s->setFilterName(QStringLiteral("  acme "));
         QCOMPARE(s->filterName(), QStringLiteral("acme"));
-        QCOMPARE(store().value(QStringLiteral("customerFilterName")).toString(),
+        QCOMPARE(store()
+                     .value(UserSettings::keyFor(kAnna, QStringLiteral("customerFilterName")))
+                     .toString(),
                  QStringLiteral("acme"));
         QCOMPARE(rec.names,
                  QStringList({ u"filterName"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s,
@@ -426,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(s->pageSize(), stored);
         // The setter never reloads: the page calls loadPage(1) itself.
         QCOMPARE(rec.names, changes ? QStringList{ u"pageSize"_s } : QStringList());
-        QCOMPARE(store().value(QStringLiteral("customerPageSize")),
+        QCOMPARE(store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerPageSize"))),
                  changes ? QVariant(stored) : QVariant());
     }
 
@@ -467,8 +470,13 @@ private Q_SLOTS:
         QCOMPARE(pageIds(), expected);
         QCOMPARE(s->sortColumn(), column);
         QCOMPARE(s->sortOrder(), storedOrder);
-        QCOMPARE(store().value(QStringLiteral("customerSortColumn")).toInt(), column);
-        QCOMPARE(store().value(QStringLiteral("customerSortOrder")).toInt(), storedOrder);
+        QCOMPARE(store()
+                     .value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn")))
+                     .toInt(),
+                 column);
+        QCOMPARE(
+            store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortOrder"))).toInt(),
+            storedOrder);
     }
 
     void sortSignals()
@@ -480,13 +488,19 @@ private Q_SLOTS:
         s->sort(7, 1);
         s->sort(-1, 0);
         QCOMPARE(rec.names, QStringList());
-        QVERIFY(!store().contains(QStringLiteral("customerSortColumn")));
+        QVERIFY(
+            !store().contains(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn"))));
 
         // The current sort again: reloaded and written, but not announced.
         s->sort(4, 1);
         QCOMPARE(rec.names, kLoadSignals);
-        QCOMPARE(store().value(QStringLiteral("customerSortColumn")).toInt(), 4);
-        QCOMPARE(store().value(QStringLiteral("customerSortOrder")).toInt(), 1);
+        QCOMPARE(store()
+                     .value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortColumn")))
+                     .toInt(),
+                 4);
+        QCOMPARE(
+            store().value(UserSettings::keyFor(kAnna, QStringLiteral("customerSortOrder"))).toInt(),
+            1);
 
         rec.names.clear();
         s->sort(1);
@@ -716,6 +730,9 @@ private Q_SLOTS:
             run(QStringLiteral(
                     "INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 't')"),
                 { { u":u"_s, c == bobs ? kBob : kAnna }, { u":c"_s, c } });
+        // Bob's task that names Anna's customer is not hers to detach.
+        run(QStringLiteral("INSERT INTO tasks (user_id, customer_id, name) VALUES (:u, :c, 'his')"),
+            { { u":u"_s, kBob }, { u":c"_s, own } });
         const QMap<QString, int> ids{ { u"own"_s, own },
                                       { u"bob"_s, bobs },
                                       { u"missing"_s, 99 },
@@ -735,17 +752,21 @@ private Q_SLOTS:
         QCOMPARE(linked(other), 1);
         QCOMPARE(linked(bobs), 1);
         QCOMPARE(storedContacts(other), QStringList{ QStringLiteral("phone=%1/").arg(other) });
-        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM tasks")).toInt(), 5);
         if (!ok) {
             QCOMPARE(rec.names, QStringList());
             QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 3);
-            QCOMPARE(linked(own), 2);
+            QCOMPARE(linked(own), 3);
+            if (id > 0)
+                QCOMPARE(s->lastError(),
+                         QStringLiteral(
+                             "Could not delete the customer: the customer no longer exists."));
             return;
         }
         QCOMPARE(storedCustomer(own), QStringLiteral("<none>"));
         QCOMPARE(storedContacts(own), QStringList());
-        QCOMPARE(linked(own), 0);
-        QCOMPARE(linked(0), 2); // detached, not NULL
+        QCOMPARE(linked(own), 1); // bob's
+        QCOMPARE(linked(0), 2);   // detached, not NULL
         QCOMPARE(rec.names, QStringList{ u"tasks"_s } + kLoadSignals);
         QCOMPARE(pageIds(), QList<int>{ other });
     }
@@ -767,6 +788,41 @@ private Q_SLOTS:
         QCOMPARE(rec.names,
                  QStringList(
                      { u"tasks"_s, u"counts"_s, u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
+    }
+
+    // Cut to 1,000 characters: SQLite's LIKE would refuse the whole pattern and find nothing.
+    void longSearchIsCut()
+    {
+        const QString longName(1500, QLatin1Char('b'));
+        insertCustomer(kAnna, longName, QStringLiteral("2024-01-01 00:00:00"));
+        insertCustomer(kAnna, QStringLiteral("other"), QStringLiteral("2024-01-01 00:00:00"));
+        auto s = service();
+        s->setFilterName(QString(50000, QLatin1Char('b')));
+        QCOMPARE(s->filterName().size(), 1000);
+        QCOMPARE(s->totalCount(), 1);
+        QCOMPARE(m_model.nameAt(0), longName);
+        QVERIFY(s->lastError().isEmpty());
+    }
+
+    void loneSurrogateIsRefused()
+    {
+        auto s = service();
+        const QString lone(QChar(0xD83D));
+        const QString refused = QStringLiteral(
+            "Could not save the customer: the text contains an invalid character (a lone surrogate).");
+        QVERIFY(!s->createCustomer(QStringLiteral("Acme") + lone, QString(), {}));
+        QCOMPARE(s->lastError(), refused);
+        QVERIFY(!s->createCustomer(
+            QStringLiteral("Acme"), QString(),
+            { { { u"type"_s, u"phone"_s }, { u"value"_s, lone }, { u"label"_s, QString() } } }));
+        QCOMPARE(s->lastError(), refused);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")).toInt(), 0);
+        s->setFilterName(lone);
+        QCOMPARE(s->filterName(), QString());
+        QCOMPARE(
+            s->lastError(),
+            QStringLiteral(
+                "Could not search: the text contains an invalid character (a lone surrogate)."));
     }
 
     void otherUserSeesNothing()

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -358,12 +360,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("handed"); // to the player
         QTest::addColumn<bool>("playable");
-        QTest::newRow("no sound") << QByteArray() << QString() << false;
-        QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true;
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("gone.wav") << false;
+        QTest::newRow("no sound") << QByteArray() << QString() << false << false;
+        QTest::newRow("wav") << squareWav(3000) << QStringLiteral("bell.wav") << true << true;
         QTest::newRow("not audio")
-            << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3") << false;
+            << QByteArray(600, '\x5a') << QStringLiteral("junk.mp3") << true << false;
+        // Never handed over: a FIFO would block the media back end, and the window, for good.
+        QTest::newRow("missing file")
+            << QByteArray() << QStringLiteral("gone.wav") << false << false;
+        QTest::newRow("fifo") << QByteArray() << QStringLiteral("fifo:chime.wav") << false << false;
+        QTest::newRow("directory")
+            << QByteArray() << QStringLiteral("dir:sounds.wav") << false << false;
+        QTest::newRow("device") << QByteArray() << QStringLiteral("/dev/zero") << false << false;
     }
 
     // Whatever the sound file, the reminder is emitted; only a playable file makes noise.
@@ -371,21 +380,33 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, fileName);
+        QFETCH(bool, handed);
         QFETCH(bool, playable);
         QString path;
-        if (!fileName.isEmpty()) {
-            path = content.isEmpty() ? TestSupport::isolate().path() + QLatin1Char('/') + fileName
-                                     : writeFile(fileName, content);
+        const QString dir = TestSupport::isolate().path() + QLatin1Char('/');
+        if (fileName.startsWith(QLatin1String("fifo:"))) {
+            path = dir + fileName.mid(5);
+            QFile::remove(path);
+            QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (fileName.startsWith(QLatin1String("dir:"))) {
+            path = dir + fileName.mid(4);
+            QVERIFY(QDir().mkpath(path));
+        } else if (fileName.startsWith(QLatin1Char('/'))) {
+            path = fileName;
+        } else if (!fileName.isEmpty()) {
+            path = content.isEmpty() ? dir + fileName : writeFile(fileName, content);
             QVERIFY(!path.isEmpty());
         }
         m_settings->setSoundFile(path);
+        QCOMPARE(m_settings->soundPlayable(), handed);
         addTask(QStringLiteral("task"), 5);
         QSignalSpy due(m_notifier.get(), &NotificationService::taskDueSoon);
         QMediaPlayer *player = m_notifier->player();
+        player->setSource(QUrl());
 
         m_notifier->checkDue();
         QCOMPARE(due.count(), 1);
-        if (path.isEmpty()) {
+        if (!handed) {
             QVERIFY(player->source().isEmpty());
             QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
             m_notifier->stopSound();

@@ -1,19 +1,26 @@
 #include "PagedListState.h"
 #include "TestSupport.h"
+#include "UserSettings.h"
 
 #include <QSignalSpy>
 
 #include <limits>
 
-// The view state both lists share: what it stores under its prefix, what it announces and
-// when it asks for a reload.
+// The view state both lists share: what it stores under its prefix and user, what it
+// announces and when it asks for a reload.
 class TestPagedListState : public QObject
 {
     Q_OBJECT
 
+    static constexpr int kUser = 7;
+
     static QSettings store()
     {
         return QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
+    }
+    static QString key(const char *name, int user = kUser)
+    {
+        return UserSettings::keyFor(user, QString::fromLatin1(name));
     }
 
 private Q_SLOTS:
@@ -47,23 +54,61 @@ private Q_SLOTS:
         {
             QSettings settings = store();
             if (pageSize.isValid())
-                settings.setValue(QStringLiteral("listPageSize"), pageSize);
+                settings.setValue(key("listPageSize"), pageSize);
             if (column.isValid())
-                settings.setValue(QStringLiteral("listSortColumn"), column);
+                settings.setValue(key("listSortColumn"), column);
             if (order.isValid())
-                settings.setValue(QStringLiteral("listSortOrder"), order);
-            // Another list's keys are not this one's.
-            settings.setValue(QStringLiteral("otherPageSize"), 99);
+                settings.setValue(key("listSortOrder"), order);
+            // Another list's keys are not this one's, nor another user's.
+            settings.setValue(key("otherPageSize"), 99);
+            settings.setValue(key("listSortColumn", kUser + 1), 3);
         }
         PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
+        state.setUser(kUser);
         QTEST(state.pageSize(), "expectedPageSize");
         QTEST(state.sortColumn(), "expectedColumn");
         QTEST(state.sortOrder(), "expectedOrder");
     }
 
+    // What one account leaves is not shown to another; a value an earlier version kept for
+    // everyone becomes the first signed-in user's, and only his.
+    void eachUserHasHisOwn()
+    {
+        store().setValue(QStringLiteral("listPageSize"), 30);
+        PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
+        QSignalSpy sized(&state, &PagedListState::pageSizeChanged);
+        QSignalSpy sorted(&state, &PagedListState::sortChanged);
+        QCOMPARE(state.pageSize(), 10); // nobody yet
+
+        state.setUser(kUser);
+        QCOMPARE(state.pageSize(), 30);
+        QCOMPARE(sized.count(), 1);
+        QVERIFY(!store().contains(QStringLiteral("listPageSize")));
+        state.sort(2, 0);
+        QString filter;
+        state.setFilter(filter, QStringLiteral("acme"), QStringLiteral("FilterName"), [] {});
+
+        state.setUser(kUser + 1);
+        QCOMPARE(state.pageSize(), 10);
+        QCOMPARE(state.sortColumn(), 4);
+        QCOMPARE(state.sortOrder(), 1);
+        QCOMPARE(state.stored(QStringLiteral("FilterName"), QString()).toString(), QString());
+
+        state.setUser(-1);
+        state.setPageSize(50); // nobody's change is kept nowhere
+        state.setUser(kUser);
+        QCOMPARE(state.pageSize(), 30);
+        QCOMPARE(state.sortColumn(), 2);
+        QCOMPARE(state.stored(QStringLiteral("FilterName"), QString()).toString(),
+                 QStringLiteral("acme"));
+        QCOMPARE(sorted.count(), 3); // own sort, the defaults, own again (nobody changes nothing)
+        QVERIFY(!store().contains(QStringLiteral("listPageSize")));
+    }
+
     void filterSetterComparesStoresAnnouncesAndReloadsPageOne()
     {
         PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
+        state.setUser(kUser);
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
         QString filter;
@@ -74,13 +119,13 @@ private Q_SLOTS:
         QCOMPARE(filter, QStringLiteral("acme"));
         QCOMPARE(notified, 1);
         QCOMPARE(reloads, QList<int>{ 1 });
-        QCOMPARE(store().value(QStringLiteral("listFilterName")).toString(),
-                 QStringLiteral("acme"));
+        QCOMPARE(store().value(key("listFilterName")).toString(), QStringLiteral("acme"));
     }
 
     void sortAndPageSize()
     {
         PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
+        state.setUser(kUser);
         QList<int> reloads;
         state.setReload([&reloads](int page) { reloads << page; });
         QSignalSpy sorted(&state, &PagedListState::sortChanged);
@@ -93,7 +138,7 @@ private Q_SLOTS:
         state.sort(1, 0); // same sort: reloads, announces nothing
         QCOMPARE(sorted.count(), 1);
         QCOMPARE(reloads, (QList<int>{ 1, 1 }));
-        QCOMPARE(store().value(QStringLiteral("listSortColumn")).toInt(), 1);
+        QCOMPARE(store().value(key("listSortColumn")).toInt(), 1);
 
         state.setPageSize(0);
         QCOMPARE(state.pageSize(), 1);

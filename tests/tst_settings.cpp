@@ -1,4 +1,5 @@
 #include "SettingsService.h"
+#include "SettingsStore.h"
 #include "TestSupport.h"
 
 #include <QSignalSpy>
@@ -99,6 +100,45 @@ private Q_SLOTS:
         again.setDbPath(QString());
         SettingsService cleared;
         QCOMPARE(cleared.dbPath(), QString());
+    }
+
+    // The file names the database and holds every user's search texts: its owner's only,
+    // from the start and after every rewrite.
+    void fileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existed"); // as an earlier version left it, readable by all
+        QTest::newRow("created") << false;
+        QTest::newRow("left open before") << true;
+    }
+
+    void fileIsOwnerOnly()
+    {
+        QFETCH(bool, existed);
+        const QString path = SettingsStore::fileName();
+        QFile::remove(path);
+        if (existed) {
+            QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"))
+                .setValue(QStringLiteral("notifyMinutes"), 20);
+            QVERIFY(QFile::setPermissions(path,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const auto ownerOnly = [&path] {
+            return QFile::permissions(path)
+                == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                    | QFileDevice::WriteUser);
+        };
+        SettingsService settings;
+        QCOMPARE(settings.notifyMinutes(), existed ? 20 : 10);
+        settings.setNotifyMinutes(30);
+        QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3")).sync();
+        QVERIFY(ownerOnly());
+        settings.setSoundFile(QStringLiteral("/tmp/bell.wav"));
+        QSettings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3")).sync();
+        QVERIFY(ownerOnly());
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("bell.wav"));
     }
 
     void garbageMinutesReadAsZero()

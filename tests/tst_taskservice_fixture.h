@@ -102,7 +102,7 @@ protected:
     {
         TestSupport::clearSettings();
         const QString path = TestSupport::freshDbPath();
-        QVERIFY(QFile::copy(m_template, path));
+        QVERIFY(TestSupport::copyDatabase(m_accounts->database(), path));
         m_db.reset();
         m_db = std::make_unique<DbManager>();
         QVERIFY(m_db->open(path));

@@ -1,5 +1,8 @@
 #include "tst_taskservice_fixture.h"
 
+#include "InputText.h"
+#include "UserSettings.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -306,12 +309,14 @@ private Q_SLOTS:
         QCOMPARE(recorder.names.contains(QStringLiteral("reset")), reloads);
         QCOMPARE(service.currentPage(), reloads ? 1 : 3);
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
-        QCOMPARE(settings.contains(key), changes);
+        QCOMPARE(settings.contains(UserSettings::keyFor(kAnn, key)), changes);
         if (changes)
-            QCOMPARE(settings.value(key).toString(), expected.toString());
+            QCOMPARE(settings.value(UserSettings::keyFor(kAnn, key)).toString(),
+                     expected.toString());
     }
 
-    void settersWithNobodySignedInStoreButLoadNothing()
+    // With nobody signed in there is nobody to keep the view state for.
+    void settersWithNobodySignedInKeepAndLoadNothing()
     {
         TaskTableModel model;
         TaskService service(m_db.get(), m_nobody.get(), &model);
@@ -320,8 +325,26 @@ private Q_SLOTS:
         service.sort(2, 1);
         QCOMPARE(recorder.names, (QStringList{ u"filterName"_s, u"sort"_s }));
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
-        QCOMPARE(settings.value(QStringLiteral("taskFilterName")).toString(), QStringLiteral("x"));
-        QCOMPARE(settings.value(QStringLiteral("taskSortColumn")).toInt(), 2);
+        QVERIFY(settings.allKeys().isEmpty());
+    }
+
+    // SQLite's LIKE refuses a pattern past 50,000 bytes, which read as no match at all: the
+    // search is cut to 1,000 characters, never inside a surrogate pair.
+    void longSearchIsCut()
+    {
+        const QString longName(1200, QLatin1Char('a'));
+        addTask(kAnn, longName);
+        addTask(kAnn, QStringLiteral("other"));
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.setFilterName(QString(50000, QLatin1Char('a')));
+        QCOMPARE(service.filterName().size(), InputText::kMaxSearchLength);
+        QCOMPARE(names(model), QStringList{ longName });
+        QVERIFY(service.lastError().isEmpty());
+
+        const QString smile = QStringLiteral("\U0001F600");
+        service.setFilterName(QString(999, QLatin1Char('a')) + smile + QStringLiteral("tail"));
+        QCOMPARE(service.filterName(), QString(999, QLatin1Char('a')));
     }
 
     void paging_data()
@@ -599,7 +622,8 @@ private Q_SLOTS:
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
         if (!accepted) {
             QVERIFY(recorder.names.isEmpty());
-            QVERIFY(!settings.contains(QStringLiteral("taskSortColumn")));
+            QVERIFY(
+                !settings.contains(UserSettings::keyFor(kAnn, QStringLiteral("taskSortColumn"))));
             QCOMPARE(service.sortColumn(), 5);
             return;
         }
@@ -607,7 +631,9 @@ private Q_SLOTS:
         QCOMPARE(recorder.names.count(QStringLiteral("reset")), 1);
         QCOMPARE(service.currentPage(), 2); // the current page, not the first
         QCOMPARE(service.sortOrder(), storedOrder);
-        QCOMPARE(settings.value(QStringLiteral("taskSortOrder")).toInt(), storedOrder);
+        QCOMPARE(
+            settings.value(UserSettings::keyFor(kAnn, QStringLiteral("taskSortOrder"))).toInt(),
+            storedOrder);
 
         // the same call again: written and reloaded, but nothing changed
         recorder.names.clear();
@@ -616,7 +642,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.names.count(QStringLiteral("sort")), 0);
         QCOMPARE(recorder.names.count(QStringLiteral("reset")), 1);
         const QSettings again(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
-        QCOMPARE(again.value(QStringLiteral("taskSortColumn")).toInt(), column);
+        QCOMPARE(again.value(UserSettings::keyFor(kAnn, QStringLiteral("taskSortColumn"))).toInt(),
+                 column);
     }
 
     void failures_data()
@@ -648,19 +675,17 @@ private Q_SLOTS:
 
         Recorder recorder(&service, &model);
         service.loadPage(3);
+        // the page, its number and the counters shown before all stay
         QCOMPARE(service.totalCount(), total);
         QCOMPARE(service.lowLevelCount(), low);
-        if (failure != QLatin1String("statements")) {
-            QVERIFY(recorder.names.isEmpty());
-            QCOMPARE(ids(model), before);
-            return;
-        }
-        // a failing count gives one page, the counters keep their values, the page empties
-        QCOMPARE(total, 16);
-        QCOMPARE(recorder.names, (QStringList{ u"totalPages"_s, u"currentPage"_s, u"reset"_s }));
-        QCOMPARE(service.totalPages(), 1);
-        QCOMPARE(service.currentPage(), 1);
-        QCOMPARE(model.rowCountQml(), 0);
+        QVERIFY(recorder.names.isEmpty());
+        QCOMPARE(ids(model), before);
+        QCOMPARE(service.currentPage(), failure == QLatin1String("nobody") ? 1 : 2);
+        // a failing statement says so; a closed connection or nobody signed in runs none
+        QCOMPARE(service.lastError(),
+                 failure == QLatin1String("statements")
+                     ? QStringLiteral("Could not read the tasks: the database reported an error.")
+                     : QString());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tst_taskservice_fixture.h"
 
+#include "UserSettings.h"
+
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -162,6 +164,95 @@ private Q_SLOTS:
         QVERIFY(!stored.value(QStringLiteral("create_at")).toString().isEmpty());
     }
 
+    // Only the user's own customer is stored with a task: any other id is stored as none.
+    void customerMustBeTheUsers_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("stored");
+        for (const char *op : { "create", "update" }) {
+            QTest::addRow("%s, own", op) << op << "own"
+                                         << "own";
+            QTest::addRow("%s, another user's", op) << op << "his"
+                                                    << "0";
+            QTest::addRow("%s, no such customer", op) << op << "missing"
+                                                      << "0";
+            QTest::addRow("%s, none", op) << op << "-1"
+                                          << "-1";
+            QTest::addRow("%s, zero", op) << op << "0"
+                                          << "0";
+        }
+    }
+
+    void customerMustBeTheUsers()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, customer);
+        QFETCH(QString, stored);
+        const QHash<QString, int> customers{
+            { QStringLiteral("own"), addCustomer(kAnn, QStringLiteral("Acme")) },
+            { QStringLiteral("his"), addCustomer(kBen, QStringLiteral("Bolt")) },
+            { QStringLiteral("missing"), 99 },
+            { QStringLiteral("-1"), -1 },
+            { QStringLiteral("0"), 0 }
+        };
+        TaskService service(m_db.get(), m_ann.get(), nullptr);
+        int id = 0;
+        if (operation == QLatin1String("create")) {
+            QVERIFY(service.createTask(QStringLiteral("t"), QDateTime(), false, 1,
+                                       customers.value(customer)));
+            id = scalar(QStringLiteral("SELECT MAX(id) FROM tasks")).toInt();
+        } else {
+            id = addTask(kAnn, QStringLiteral("t"), 1, 0, QDateTime(),
+                         customers.value(QStringLiteral("own")));
+            QVERIFY(service.updateTask(id, QStringLiteral("t"), false, QDateTime(), 1,
+                                       customers.value(customer)));
+        }
+        QCOMPARE(row(id).value(QStringLiteral("customer_id")).toInt(),
+                 customers.value(stored, stored.toInt()));
+    }
+
+    // A lone surrogate would be stored as another character: the write is refused with a reason.
+    void loneSurrogateIsRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notes");
+        const QString lone(QChar(0xDBFF));
+        QTest::newRow("create, name") << "create" << QString(QStringLiteral("a") + lone) << "";
+        QTest::newRow("create, notes") << "create"
+                                       << "a" << QString(lone + QStringLiteral("b"));
+        QTest::newRow("update, name") << "update" << QString(lone) << "";
+        QTest::newRow("search") << "search" << QString(QStringLiteral("x") + QChar(0xDC00)) << "";
+    }
+
+    void loneSurrogateIsRefused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(QString, notes);
+        const int id = addTask(kAnn, QStringLiteral("mine"));
+        TaskService service(m_db.get(), m_ann.get(), nullptr);
+        bool done = false;
+        if (operation == QLatin1String("create"))
+            done = service.createTask(name, QDateTime(), false, 1, -1, notes);
+        else if (operation == QLatin1String("update"))
+            done = service.updateTask(id, name, false, QDateTime(), 1, -1, notes);
+        else
+            service.setFilterName(name);
+        QVERIFY(!done);
+        const QString couldNot = operation == QLatin1String("search")
+            ? QStringLiteral("Could not search")
+            : QStringLiteral("Could not save the task");
+        QCOMPARE(
+            service.lastError(),
+            couldNot
+                + QStringLiteral(": the text contains an invalid character (a lone surrogate)."));
+        QCOMPARE(service.filterName(), QString());
+        QCOMPARE(taskCount(), 1);
+        QCOMPARE(row(id).value(QStringLiteral("name")).toString(), QStringLiteral("mine"));
+    }
+
     void shortFormsFromQml()
     {
         TaskTableModel model;
@@ -201,7 +292,10 @@ private Q_SLOTS:
         const QStringList operations{ u"update"_s, u"done"_s, u"toggle"_s, u"delete"_s };
         for (const QString &op : operations) {
             QTest::addRow("%s own", qPrintable(op)) << op << "own" << true << true;
-            QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << true << false;
+            // nothing written: false, so that the form does not close as if saved
+            QTest::addRow("%s of another user", qPrintable(op)) << op << "other" << false << false;
+            QTest::addRow("%s of a task deleted meanwhile", qPrintable(op))
+                << op << "vanished" << false << false;
             QTest::addRow("%s id 0", qPrintable(op)) << op << "none" << false << false;
             QTest::addRow("%s id -1", qPrintable(op)) << op << "negative" << false << false;
         }
@@ -215,8 +309,11 @@ private Q_SLOTS:
         QFETCH(bool, changes);
         const int own = addTask(kAnn, QStringLiteral("mine"), 10, 0);
         const int other = addTask(kBen, QStringLiteral("his"), 10, 0);
+        const int vanished = addTask(kAnn, QStringLiteral("gone"), 10, 0);
+        exec(QStringLiteral("DELETE FROM tasks WHERE name = 'gone'"));
         const int id = whose == QLatin1String("own") ? own
             : whose == QLatin1String("other")        ? other
+            : whose == QLatin1String("vanished")     ? vanished
             : whose == QLatin1String("none")         ? 0
                                                      : -1;
         TaskTableModel model;
@@ -233,6 +330,10 @@ private Q_SLOTS:
         else
             done = service.deleteTask(id);
         QCOMPARE(done, result);
+        // the form shows why it could not save, and stays open
+        if (!done && id > 0)
+            QVERIFY2(service.lastError().endsWith(QLatin1String(": the task no longer exists.")),
+                     qPrintable(service.lastError()));
         // a write that ran reloads the page, then tells the listeners
         QCOMPARE(recorder.names,
                  result ? (QStringList{ u"counts"_s, u"totalPages"_s, u"countsLevel"_s, u"reset"_s,
@@ -261,7 +362,7 @@ private Q_SLOTS:
             QCOMPARE(mine.value(QStringLiteral("notes")).toString(), QStringLiteral("n"));
             QCOMPARE(mine.value(QStringLiteral("active")).toInt(), 1);
             QCOMPARE(mine.value(QStringLiteral("level")).toInt(), 77);
-            QCOMPARE(mine.value(QStringLiteral("customer_id")).toInt(), 3);
+            QCOMPARE(mine.value(QStringLiteral("customer_id")).toInt(), 0); // no customer 3 of hers
             QCOMPARE(mine.value(QStringLiteral("expire_at")).toString(),
                      QStringLiteral("2026-05-01T12:00:00.000Z"));
             QCOMPARE(mine.value(QStringLiteral("expire_at_epoch")).toLongLong(),
@@ -454,8 +555,8 @@ private Q_SLOTS:
         QCOMPARE(service.statsExpireFrom(), QString());
         QCOMPARE(service.statsExpireTo(), QString());
         const QSettings settings(QStringLiteral("Brisvale"), QStringLiteral("OrvaneQtQml3"));
-        QVERIFY(settings.contains(QStringLiteral("statsExpireFrom")));
-        QVERIFY(settings.contains(QStringLiteral("statsExpireTo")));
+        QVERIFY(settings.contains(UserSettings::keyFor(kAnn, QStringLiteral("statsExpireFrom"))));
+        QVERIFY(settings.contains(UserSettings::keyFor(kAnn, QStringLiteral("statsExpireTo"))));
     }
 
     void failedStatisticsKeepTheLists()
@@ -567,6 +668,20 @@ private Q_SLOTS:
                                local(22, 0) + u" - no seconds"_s }));
     }
 
+    // The calendar's last month: the day after its last day has no stored form.
+    void lastMonthOfTheCalendar()
+    {
+        addTask(kAnn, QStringLiteral("first"), 1, 0, localTime(9999, 12, 1, 9, 0));
+        addTask(kAnn, QStringLiteral("last"), 1, 0, localTime(9999, 12, 31, 18, 0));
+        TaskService service(m_db.get(), m_ann.get(), nullptr);
+        service.loadTasksForRange(QStringLiteral("9999-11-29"), QStringLiteral("9999-12-31"));
+        QCOMPARE(calendar(service, QDate(9999, 11, 29), QDate(9999, 12, 31)),
+                 (QMap<QString, QStringList>{
+                     { QStringLiteral("9999-12-01"), { QStringLiteral("first") } },
+                     { QStringLiteral("9999-12-31"), { QStringLiteral("last") } } }));
+        QVERIFY(service.lastError().isEmpty());
+    }
+
     void rangeFailures_data()
     {
         QTest::addColumn<QString>("failure");
@@ -594,8 +709,11 @@ private Q_SLOTS:
         else
             service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
         QCOMPARE(recorder.names, QStringList{ u"tasks"_s });
-        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), 0);
-        QVERIFY(service.tasksForDate(QStringLiteral("2026-03-05")).isEmpty());
+        // a range that names no day selects nothing; a failed read keeps the days shown
+        const bool kept = failure == QLatin1String("closed");
+        QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), kept ? 1 : 0);
+        QCOMPARE(service.tasksForDate(QStringLiteral("2026-03-05")).size(), kept ? 1 : 0);
+        QCOMPARE(service.lastError().isEmpty(), !kept);
     }
 
     // --- due task ---

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -26,6 +28,17 @@ inline QString freshDbPath()
 {
     return isolate().path() + QStringLiteral("/db-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
+}
+
+// A consistent copy of an open database at `target` (a new file). A plain file copy would miss
+// the commits still in the write-ahead log.
+inline bool copyDatabase(const QSqlDatabase &source, const QString &target)
+{
+    QSqlQuery query(source);
+    if (!query.prepare(QStringLiteral("VACUUM INTO :target")))
+        return false;
+    query.bindValue(QStringLiteral(":target"), target);
+    return query.exec();
 }
 
 // Empties the application's settings store (the temporary one).

@@ -31,6 +31,10 @@ selected_row_y() {
 
 row_selected() { [ -n "$(selected_row_y)" ]; }
 
+# The lists' view state is the signed-in user's: the INI file keeps users/<id>/<key> as
+# [users] <id>\<key>.
+view_setting_is() { grep -qxF "$uid\\$1=$2" "$conf" 2>/dev/null; }
+
 # ---- the session ---------------------------------------------------------------------
 step="window"
 wait_for "the Dayledger window" 20 find_window
@@ -128,7 +132,7 @@ click 1228 671                    # page size box
 settle
 click 1228 623                    # 50
 wait_for "the customer list's page size and sort stored" 5 \
-  setting_is customerPageSize 50
+  view_setting_is customerPageSize 50
 settle
 shot "customers"
 
@@ -154,7 +158,7 @@ click 420 115                     # sort by the Name column
 click 1228 671                    # page size box
 settle
 click 1228 539                    # 10
-wait_for "the task list's page size stored" 5 setting_is taskPageSize 10
+wait_for "the task list's page size stored" 5 view_setting_is taskPageSize 10
 settle
 shot "tasks"
 
@@ -167,8 +171,9 @@ shot "signed-out"
 step="settings"
 for kv in taskPageSize=10 taskSortColumn=1 taskSortOrder=0 \
           customerPageSize=50 customerSortColumn=1 customerSortOrder=0; do
-  setting_is "${kv%%=*}" "${kv#*=}" || fail "the settings file lacks $kv: $(tr '\n' ' ' <"$conf")"
+  view_setting_is "${kv%%=*}" "${kv#*=}" || fail "the settings file lacks $kv: $(tr '\n' ' ' <"$conf")"
 done
+[ "$(stat -c %a "$conf")" = 600 ] || fail "the settings file is not owner-only: $(stat -c %a "$conf")"
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended during the session"
 
 echo "e2e: first session passed; screenshots in $shots"

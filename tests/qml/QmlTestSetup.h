@@ -2,6 +2,7 @@
 
 #include "AuthService.h"
 #include "BackgroundMode.h"
+#include "BackupService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseWorker.h"
@@ -32,6 +33,9 @@
 // test; a test that needs a reminder emits notifier.taskDueSoon itself. The desktop
 // notifications have no bus (the C++ tests bring a private one), so a test emits
 // reminderBubble's signals itself too.
+// With DAYLEDGER_TEST_READ_ONLY_DATABASE set, the database holds the account
+// "reader" (password "password1") with one task and one customer, and is opened
+// as one that cannot be written.
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -40,9 +44,13 @@ public:
         : m_dbPath(dbPath)
         , m_defaultDbPath(defaultDbPath)
     {
-        if (!m_db.open(m_dbPath))
+        const bool readOnly = qEnvironmentVariableIsSet("DAYLEDGER_TEST_READ_ONLY_DATABASE");
+        if (readOnly)
+            writeReadOnlyFixture();
+        if (!m_db.open(m_dbPath, readOnly ? DbManager::ReadOnly : DbManager::ReadWrite))
             qFatal("Cannot open SQLite database");
-        m_db.createSchema();
+        if (!readOnly)
+            m_db.createSchema();
         m_settings = std::make_unique<SettingsService>();
         m_taskModel = std::make_unique<TaskTableModel>();
         m_customerModel = std::make_unique<CustomerTableModel>();
@@ -70,11 +78,13 @@ public:
         m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
                                                             m_taskService.get(), m_auth.get());
         m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
+        m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get());
     }
 
     ~QmlTestSetup() override
     {
         // Reverse order of construction, as at the end of the application.
+        m_backups.reset();
         m_background.reset();
         m_reminderBubble.reset();
         m_bubbles.reset();
@@ -109,9 +119,27 @@ public Q_SLOTS:
         context->setContextProperty(QStringLiteral("notifier"), m_notifier.get());
         context->setContextProperty(QStringLiteral("reminderBubble"), m_reminderBubble.get());
         context->setContextProperty(QStringLiteral("backgroundMode"), m_background.get());
+        context->setContextProperty(QStringLiteral("database"), &m_db);
+        context->setContextProperty(QStringLiteral("backups"), m_backups.get());
     }
 
 private:
+    void writeReadOnlyFixture() const
+    {
+        DbManager writer(QStringLiteral("fixture"));
+        if (!writer.open(m_dbPath))
+            qFatal("Cannot write the read-only fixture");
+        writer.createSchema();
+        AuthService auth(&writer);
+        const QString password = QStringLiteral("password1");
+        auth.registerUser(QStringLiteral("reader"), password, QStringLiteral("Reader"));
+        auth.login(QStringLiteral("reader"), password);
+        TaskService tasks(&writer, &auth, nullptr);
+        tasks.createTask(QStringLiteral("Kept as it is"), QDateTime::currentDateTime().addDays(1));
+        CustomerService customers(&writer, &auth, nullptr);
+        customers.createCustomer(QStringLiteral("Kept Ltd"), QString(), {});
+    }
+
     DbManager m_db;
     QString m_dbPath;
     QString m_defaultDbPath;
@@ -130,4 +158,5 @@ private:
     std::unique_ptr<DesktopNotifications> m_bubbles;
     std::unique_ptr<ReminderBubble> m_reminderBubble;
     std::unique_ptr<BackgroundMode> m_background;
+    std::unique_ptr<BackupService> m_backups;
 };

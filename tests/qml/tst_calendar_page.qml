@@ -390,6 +390,25 @@ Item {
             compare(chips(cell("2026-03-05")).length, 0);
         }
 
+        // The last month of four-digit years: its last days still show their tasks, and the
+        // page goes no further.
+        function test_last_month_shows_its_tasks() {
+            addTask("Last of all", 9999, 11, 31, 12, 0);
+            addTask("Before", 9999, 11, 1, 9, 0);
+            page.year = 9999;
+            page.month = 10;
+            page.updateMonthRange();
+            page.nextMonth();
+            compare(page.month, 11);
+            settle();
+            compare(chips(cell("9999-12-31")).length, 1);
+            compare(chips(cell("9999-12-01")).length, 1);
+            page.nextMonth();
+            compare(page.year, 9999);
+            compare(page.month, 11);
+            compare(page.monthEndDate, "9999-12-31");
+        }
+
         function test_month_dialog_data() {
             return [{
                     "tag": "up at 2100",

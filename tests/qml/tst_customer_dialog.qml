@@ -248,6 +248,35 @@ Item {
             compare(part("errorLabel").text, "");
         }
 
+        function test_refused_with_a_reason_data() {
+            return [{
+                    "tag": "customer deleted meanwhile",
+                    "vanish": true,
+                    "text": "Could not save the customer: the customer no longer exists."
+                }, {
+                    "tag": "lone surrogate",
+                    "name": "\uDC00cme",
+                    "text": "Could not save the customer: the text contains an invalid character (a lone surrogate)."
+                }];
+        }
+
+        function test_refused_with_a_reason(data) {
+            verify(customerService.createCustomer("Meanwhile", "", []));
+            const id = onlyCustomerId();
+            const spy = savedSpy();
+            dialog.resetAndShow(id, "Meanwhile", "", []);
+            settled(dialog);
+            if (data.vanish)
+                verify(customerService.deleteCustomer(id));
+            if (data.name)
+                dialog.name = data.name;
+            mouseClick(part("customerSaveButton"));
+            verify(dialog.visible);
+            compare(part("errorLabel").text, data.text);
+            compare(spy.count, 0);
+            dialog.close();
+        }
+
         // Typed input that Save has not stored, as the home page asks before leaving a form.
         function test_dirty_data() {
             return [{

@@ -29,7 +29,8 @@ Item {
         // Customers created a second apart for the sorting test, kept across its rows.
         property string sortUser: ""
 
-        function init() {
+        // The view state is each user's own: set it once signed in.
+        function resetView() {
             customerService.filterName = "";
             customerService.sort(4, Qt.DescendingOrder);
             customerService.pageSize = 10;
@@ -41,6 +42,7 @@ Item {
 
         function signInFresh(prefix, customers) {
             verify(TestUtil.signIn(auth, TestUtil.uniqueName(prefix), "password1"));
+            resetView();
             for (const c of customers || [])
                 verify(customerService.createCustomer(c, "", []));
         }
@@ -192,6 +194,7 @@ Item {
             if (sortUser === "") {
                 sortUser = TestUtil.uniqueName("sorter");
                 verify(TestUtil.signIn(auth, sortUser, "password1"));
+                resetView();
                 for (const name of ["Carl", "Anna", "Bert"]) {
                     verify(customerService.createCustomer(name, "", []));
                     if (name !== "Bert")
@@ -199,6 +202,7 @@ Item {
                 }
             } else {
                 verify(TestUtil.signIn(auth, sortUser, "password1"));
+                resetView();
             }
             const page = openPage();
             for (const column of data.clicks) {

@@ -157,6 +157,42 @@ Item {
             compare(stack.currentItem.objectName, "loginPage");
         }
 
+        // Nothing of the account stays after Logout: lists, counts, statistics, the calendar's
+        // days and what the customer picker found.
+        function test_logout_leaves_nothing() {
+            const due = new Date(Date.now() + 3600 * 1000);
+            verify(taskService.createTask("Left behind", due.toISOString(), false, 60));
+            verify(customerService.createCustomer("Acme Left", "", []));
+            const home = openHome();
+            const dayKey = Qt.formatDate(due, "yyyy-MM-dd");
+            customerService.filterName = "Acme"; // as the task dialog's customer picker searches
+            customerService.loadPage(1);
+            taskService.loadPage(1);
+            taskService.loadStatistics();
+            taskService.loadTasksForRange(dayKey, dayKey);
+            verify(taskModel.rowCountQml() > 0);
+            verify(customerModel.rowCountQml() > 0);
+            verify(taskService.dailyLabels.length > 0);
+            verify(taskService.taskCountForDate(dayKey) > 0);
+            mouseClick(TestUtil.findByName(home, "logoutButton"));
+            tryCompare(stack, "busy", false);
+            compare(stack.currentItem.objectName, "loginPage");
+            compare(taskModel.rowCountQml(), 0);
+            compare(customerModel.rowCountQml(), 0);
+            compare(taskService.totalCount, 0);
+            compare(taskService.inactiveCount, 0);
+            compare(taskService.highLevelCount, 0);
+            compare(customerService.totalCount, 0);
+            compare(taskService.dailyLabels.length, 0);
+            compare(taskService.taskCountForDate(dayKey), 0);
+            compare(customerService.filterName, "");
+
+            // Back again, the account finds its own search as it left it.
+            verify(TestUtil.signIn(auth, "home_user", "password1"));
+            compare(customerService.filterName, "Acme");
+            customerService.filterName = "";
+        }
+
         function test_window_starts_at_login_and_toast_opens_task() {
             const win = createTemporaryObject(mainComponent, null);
             verify(win);

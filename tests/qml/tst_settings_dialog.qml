@@ -14,6 +14,13 @@ Item {
         SettingsDialog {
         }
     }
+    Component {
+        id: restoredSpy
+        SignalSpy {
+            target: backups
+            signalName: "restored"
+        }
+    }
 
     TestCase {
         id: testCase
@@ -104,6 +111,72 @@ Item {
             mouseClick(footerButton(dialog, "Cancel"));
             tryCompare(dialog, "visible", false);
             compare(settings.notifyMinutes, 12);
+        }
+
+        // Only a regular file that can be read is played; the dialog says so of anything else.
+        function test_sound_that_cannot_be_played_data() {
+            return [{
+                    "tag": "a sound",
+                    "url": Qt.resolvedUrl("data/chime.wav"),
+                    "warned": false
+                }, {
+                    "tag": "none",
+                    "url": "",
+                    "warned": false
+                }, {
+                    "tag": "a folder",
+                    "url": Qt.resolvedUrl("data"),
+                    "warned": true
+                }, {
+                    "tag": "a device",
+                    "url": "/dev/zero",
+                    "warned": true
+                }, {
+                    "tag": "missing",
+                    "url": Qt.resolvedUrl("data/gone.wav"),
+                    "warned": true
+                }];
+        }
+
+        function test_sound_that_cannot_be_played(data) {
+            settings.soundFile = data.url;
+            const dialog = openDialog();
+            const warning = find(dialog, "soundUnplayable");
+            compare(warning.visible, data.warned);
+            compare(warning.text, "This file cannot be played: reminders stay silent.");
+            settings.soundFile = "";
+        }
+
+        // Scrolled to the end, where the backup and database buttons are.
+        function scrolledDown(dialog, name) {
+            const scroller = dialog.contentItem;
+            scroller.ScrollBar.vertical.position = 1 - scroller.ScrollBar.vertical.size;
+            const item = find(dialog, name);
+            const inView = item.mapToItem(scroller, 0, 0);
+            verify(inView.y >= 0 && inView.y + item.height <= scroller.height, name);
+            return item;
+        }
+
+        function test_back_up_now_then_restore() {
+            const dialog = openDialog();
+            mouseClick(scrolledDown(dialog, "backUpNow"));
+            tryCompare(backups, "busy", false);
+            const newest = find(dialog, "newestBackup");
+            verify(backups.newest !== "");
+            compare(newest.text, "Newest backup: " + backups.newest);
+            compare(find(dialog, "backupMessage").text, "Backed up at " + backups.newest + ".");
+            mouseClick(scrolledDown(dialog, "restoreBackup"));
+            const restore = TestUtil.findByName(dialog, "restoreDialog");
+            tryCompare(restore, "opened", true);
+            const choice = TestUtil.findByName(restore, "backupChoice");
+            compare(choice.count, backups.backups.length);
+            compare(choice.currentText, backups.backups[0].label);
+            compare(choice.currentValue, backups.backups[0].path);
+            const restored = createTemporaryObject(restoredSpy, testCase);
+            mouseClick(TestUtil.findByName(restore, "restoreChosen"));
+            tryCompare(restore, "visible", false);
+            tryCompare(restored, "count", 1);
+            compare(find(dialog, "backupMessage").text, "Restored; Dayledger starts again.");
         }
 
         function test_keep_reminding_box_follows_the_setting() {

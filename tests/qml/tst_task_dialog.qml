@@ -311,6 +311,42 @@ Item {
             compare(part("dlgErr").text, "");
         }
 
+        // The dialog stays open and says why: the task was deleted in another window meanwhile,
+        // or the text holds what cannot be stored.
+        function test_refused_with_a_reason_data() {
+            return [{
+                    "tag": "save of a deleted task",
+                    "vanish": true,
+                    "button": "saveButton",
+                    "text": "Could not save the task: the task no longer exists."
+                }, {
+                    "tag": "delete of a deleted task",
+                    "vanish": true,
+                    "button": "deleteButton",
+                    "text": "Could not delete the task: the task no longer exists."
+                }, {
+                    "tag": "lone surrogate",
+                    "name": "Half \uD83D",
+                    "button": "saveButton",
+                    "text": "Could not save the task: the text contains an invalid character (a lone surrogate)."
+                }];
+        }
+
+        function test_refused_with_a_reason(data) {
+            const id = makeTask("Meanwhile", 5, false, 0);
+            const spy = savedSpy();
+            dialog.openForEdit(id);
+            settled(dialog);
+            if (data.vanish)
+                verify(taskService.deleteTask(id));
+            if (data.name)
+                part("nameField").text = data.name;
+            mouseClick(part(data.button));
+            verify(dialog.visible);
+            compare(part("dlgErr").text, data.text);
+            compare(spy.count, 0);
+        }
+
         function test_add_minutes() {
             openedCreate(null);
             const minutes = part("txtAddMinutes");

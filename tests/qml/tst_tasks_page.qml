@@ -229,6 +229,24 @@ Item {
             compare(taskService.filterExpireTo, "");
         }
 
+        // A refused search says why on the page, until one goes through.
+        function test_message_line() {
+            seed([{
+                        "name": "alpha"
+                    }]);
+            openPage();
+            const line = part("messageLine");
+            verify(!line.visible);
+            TestUtil.fillField(testCase, part("searchName"), "al");
+            part("searchName").insert(2, "\uD800");
+            tryCompare(line, "visible", true);
+            compare(line.text, "Could not search: the text contains an invalid character (a lone surrogate).");
+            compare(taskService.filterName, "al");
+            TestUtil.fillField(testCase, part("searchName"), "alp");
+            tryCompare(line, "visible", false);
+            compare(taskModel.rowCountQml(), 1);
+        }
+
         function test_search_field_writes_the_filter() {
             seed([{
                         "name": "alpha"

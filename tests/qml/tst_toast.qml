@@ -104,6 +104,30 @@ Item {
             compare(toast.x, win.width - toast.width - 20);
         }
 
+        // A reminder is its user's: it closes with his sign-out, and its Show leads nobody else,
+        // nor nobody at all, to his task.
+        function test_reminder_belongs_to_its_user() {
+            const activated = createTemporaryObject(signalSpy, testCase, {
+                    "target": toast,
+                    "signalName": "activated"
+                });
+            notifier.taskDueSoon(5, "Call Bob", "2026-03-22 18:50");
+            tryCompare(toast, "opened", true);
+            compare(toast.userId, auth.userId);
+            auth.logout();
+            tryCompare(toast, "visible", false);
+            for (const signIn of [false, true]) {
+                if (signIn)
+                    verify(TestUtil.signIn(auth, TestUtil.uniqueName("someone_else"), "password1"));
+                toast.open();
+                tryCompare(toast, "opened", true);
+                mouseClick(button("toastShow"));
+                tryCompare(toast, "visible", false);
+                compare(activated.count, 0);
+                compare(findChild(win, "stack").currentItem.objectName, "loginPage");
+            }
+        }
+
         // Bottom right, but above the pager rows with their page-size boxes.
         function test_clear_of_the_pagers_data() {
             return [{
