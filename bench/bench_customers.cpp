@@ -14,6 +14,7 @@
 // --keep-dbs=DIR keeps its files).
 
 #include "AuthService.h"
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "CustomerSearchBench.h"
 #include "CustomerService.h"
@@ -42,6 +43,7 @@
 #include <set>
 
 using namespace BenchSupport;
+using namespace BenchData;
 
 namespace {
 
@@ -202,11 +204,6 @@ private:
     sqlite3 *m_db;
     std::string m_sql;
     sqlite3_stmt *m_stmt = nullptr;
-};
-
-struct Contact
-{
-    std::string type, value, label;
 };
 
 // The view state the service holds; the floor keeps its own copy and pages the same way.
@@ -418,19 +415,6 @@ void floorDelete(sqlite3 *db, View &view, int id)
 
 // ---------------------------------------------------------------- data
 
-const char *const kFirms[] = { "Acme",     "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
-                               "Galloway", "Harrow",   "Ivel",   "Juniper", "Kestrel", "Lowther" };
-const char *const kForms[] = { "Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group" };
-
-std::vector<Contact> contactsFor(long long n, int generation)
-{
-    const std::string g = generation ? "-" + std::to_string(generation) : std::string();
-    return { { "phone", "+44 20 7946 " + std::to_string(1000 + n % 9000) + g, "office" },
-             { "email",
-               "c" + std::to_string(n) + g + "@mail-" + std::to_string(n % 10) + ".example", "" },
-             { "address", std::to_string(1 + n % 250) + " High Street" + g, "billing" } };
-}
-
 QList<QVariantMap> toMaps(const std::vector<Contact> &list)
 {
     QList<QVariantMap> maps;
@@ -450,33 +434,7 @@ void fill(sqlite3 *db, int n)
         return std::uniform_int_distribution<int>(lo, hi)(rng);
     };
     execSql(db, "BEGIN");
-    sqlite3_stmt *customer = nullptr;
-    const char *customerSql = "INSERT INTO customers (id, user_id, name, notes, create_at) VALUES "
-                              "(?1, ?2, ?3, '', datetime('2020-01-01', '+' || ?1 || ' minutes'))";
-    check(db, sqlite3_prepare_v2(db, customerSql, -1, &customer, nullptr), customerSql);
-    sqlite3_stmt *contact = nullptr;
-    const char *contactSql =
-        "INSERT INTO customer_contacts (customer_id, type, value, label) VALUES (?1, ?2, ?3, ?4)";
-    check(db, sqlite3_prepare_v2(db, contactSql, -1, &contact, nullptr), contactSql);
-    for (int id = 1; id <= n; ++id) {
-        const std::string name = std::string(kFirms[uniform(0, 11)]) + ' ' + kForms[uniform(0, 5)]
-            + ' ' + std::to_string(uniform(1, 99999));
-        sqlite3_bind_int(customer, 1, id);
-        sqlite3_bind_int(customer, 2, kUserId);
-        sqlite3_bind_text(customer, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        check(db, sqlite3_step(customer), "insert customer");
-        sqlite3_reset(customer);
-        for (const Contact &c : contactsFor(id, 0)) {
-            sqlite3_bind_int(contact, 1, id);
-            sqlite3_bind_text(contact, 2, c.type.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(contact, 3, c.value.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(contact, 4, c.label.c_str(), -1, SQLITE_TRANSIENT);
-            check(db, sqlite3_step(contact), "insert contact");
-            sqlite3_reset(contact);
-        }
-    }
-    sqlite3_finalize(customer);
-    sqlite3_finalize(contact);
+    insertCustomersWithContacts(db, rng, kUserId, n);
 
     sqlite3_stmt *task = nullptr;
     const char *taskSql =

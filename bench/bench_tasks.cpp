@@ -13,6 +13,7 @@
 // --keep-dbs=DIR keeps its files).
 
 #include "AuthService.h"
+#include "BenchData.h"
 #include "BenchSupport.h"
 #include "DbManager.h"
 #include "SearchKey.h"
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -43,6 +43,7 @@
 #include <set>
 
 using namespace BenchSupport;
+using namespace BenchData;
 
 namespace {
 
@@ -117,125 +118,6 @@ std::vector<std::string> baselinePage(int sortColumn, int sortOrder, bool byName
     return { "SELECT COUNT(*)\n" + kBaseFromWhere + where, kBaseCounters, kBaseLevels, list };
 }
 
-// ---------------------------------------------------------------- data
-
-std::string utcText(sqlite3_int64 epoch, bool isoForm)
-{
-    const time_t t = time_t(epoch);
-    tm parts{};
-    gmtime_r(&t, &parts);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer,
-                  isoForm ? "%04d-%02d-%02dT%02d:%02d:%02d.000Z" : "%04d-%02d-%02d %02d:%02d:%02d",
-                  parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                  parts.tm_min, parts.tm_sec);
-    return buffer;
-}
-
-const char *const kVerbs[] = { "Call", "Email", "Visit", "Invoice", "Review", "Prepare",
-                               "Send", "Check", "Plan",  "Fix",     "Order",  "Update" };
-const char *const kObjects[] = {
-    "contract", "offer",   "report", "meeting", "budget",    "website",
-    "delivery", "payment", "slides", "backup",  "inventory", "proposal"
-};
-const char *const kFirms[] = { "Acme",     "Borealis", "Cobalt", "Dunmore", "Elstree", "Fenwick",
-                               "Galloway", "Harrow",   "Ivel",   "Juniper", "Kestrel", "Lowther" };
-const char *const kForms[] = { "Ltd", "GmbH", "& Sons", "Studio", "Partners", "Group" };
-
-// Fills the three users' tasks and customers in one transaction through one prepared
-// statement each. Task ids run 1..n with the user ((id - 1) % 3) + 1.
-struct Generator
-{
-    int n;
-    int customersPerUser;
-    sqlite3_int64 now;
-    std::mt19937_64 rng{ 20240611 };
-
-    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    bool chance(int percent) { return uniform(0, 99) < percent; }
-
-    void bindTask(sqlite3_stmt *stmt, int id)
-    {
-        const int user = (id - 1) % 3 + 1;
-        const std::string name = std::string(kVerbs[uniform(0, 11)]) + ' '
-            + kObjects[uniform(0, 11)] + ' ' + std::to_string(uniform(1, 999));
-        const std::string notes = chance(50) ? std::string()
-                                             : "Note " + std::to_string(uniform(1, 99999));
-        // Due on a minute within a year around now; a few tasks have no due time.
-        const sqlite3_int64 due = now - 182LL * 86400 + sqlite3_int64(uniform(0, 365 * 1440)) * 60;
-        const bool hasDue = !chance(3);
-        const bool done = due < now ? chance(60) : chance(10);
-        const sqlite3_int64 created = std::min(now, due - sqlite3_int64(uniform(0, 90 * 86400)));
-        const int customer = chance(40) ? uniform(0, customersPerUser - 1) * 3 + user : 0;
-        const std::string dueText = utcText(due, true);
-        const std::string createdText = utcText(created, false);
-
-        sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":id"), id);
-        sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":uid"), user);
-        sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":customerId"), customer);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":name"), name.c_str(), -1,
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":notes"), notes.c_str(), -1,
-                          SQLITE_TRANSIENT);
-        sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":level"), uniform(1, 100));
-        sqlite3_bind_int(stmt, sqlite3_bind_parameter_index(stmt, ":active"), done ? 1 : 0);
-        if (hasDue) {
-            sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":expire"), dueText.c_str(),
-                              -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"), due);
-        } else {
-            sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":expire"));
-            sqlite3_bind_null(stmt, sqlite3_bind_parameter_index(stmt, ":epoch"));
-        }
-        sqlite3_bind_text(stmt, sqlite3_bind_parameter_index(stmt, ":created"), createdText.c_str(),
-                          -1, SQLITE_TRANSIENT);
-    }
-
-    static constexpr const char *kInsertTask =
-        "INSERT INTO tasks (id, user_id, customer_id, name, notes, level, active, expire_at,"
-        " expire_at_epoch, create_at) VALUES (:id, :uid, :customerId, :name, :notes, :level,"
-        " :active, :expire, :epoch, :created)";
-
-    void fill(sqlite3 *db)
-    {
-        execSql(db, "BEGIN");
-        sqlite3_stmt *stmt = nullptr;
-        const char *customerSql =
-            "INSERT INTO customers (id, user_id, name, notes) VALUES (:id, :uid, :name, :notes)";
-        check(db, sqlite3_prepare_v2(db, customerSql, -1, &stmt, nullptr), customerSql);
-        for (int id = 1; id <= customersPerUser * 3; ++id) {
-            const std::string name = std::string(kFirms[uniform(0, 11)]) + ' '
-                + kForms[uniform(0, 5)] + ' ' + std::to_string(id);
-            sqlite3_bind_int(stmt, 1, id);
-            sqlite3_bind_int(stmt, 2, (id - 1) % 3 + 1);
-            sqlite3_bind_text(stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 4, "", -1, SQLITE_STATIC);
-            check(db, sqlite3_step(stmt), "insert customer");
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-
-        check(db, sqlite3_prepare_v2(db, kInsertTask, -1, &stmt, nullptr), kInsertTask);
-        for (int id = 1; id <= n; ++id) {
-            bindTask(stmt, id);
-            check(db, sqlite3_step(stmt), "insert task");
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        execSql(db, "COMMIT");
-    }
-
-    // Puts a deleted task back (untimed part of the delete benchmarks).
-    void restore(sqlite3 *db, int id)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        check(db, sqlite3_prepare_v2(db, kInsertTask, -1, &stmt, nullptr), kInsertTask);
-        bindTask(stmt, id);
-        check(db, sqlite3_step(stmt), "restore task");
-        sqlite3_finalize(stmt);
-    }
-};
-
 // ---------------------------------------------------------------- operations
 
 struct Operation
@@ -260,7 +142,7 @@ struct Bench
     TaskService *service = nullptr;
     sqlite3 *indexed = nullptr;
     sqlite3 *plain = nullptr;
-    Generator *generator = nullptr;
+    TaskGenerator *generator = nullptr;
     std::vector<int> userOneIds; // ids of the signed-in user's tasks, spread over the table
     std::vector<Operation> ops;
     std::map<std::string, double> extras; // "<size>/<operation>/rows" and ".../peak_kib"
@@ -544,22 +426,6 @@ struct Bench
     }
 };
 
-void dropIndexes(sqlite3 *db)
-{
-    std::vector<std::string> names;
-    sqlite3_stmt *stmt = nullptr;
-    check(db,
-          sqlite3_prepare_v2(
-              db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
-              &stmt, nullptr),
-          "list indexes");
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    for (const std::string &name : names)
-        execSql(db, "DROP INDEX \"" + name + "\"");
-}
-
 // One size, in a process of its own so that its peak memory is its own. Writes
 // "size<TAB>key<TAB>value" lines to resultsPath.
 int runSize(int size, const std::string &resultsPath, const std::string &savePath, int argc,
@@ -585,7 +451,10 @@ int runSize(int size, const std::string &resultsPath, const std::string &savePat
         }
     }
 
-    Generator generator{ size, std::max(20, size / 300), QDateTime::currentSecsSinceEpoch() };
+    TaskGenerator generator;
+    generator.n = size;
+    generator.customersPerUser = std::max(20, size / 300);
+    generator.now = QDateTime::currentSecsSinceEpoch();
     QElapsedTimer timer;
     timer.start();
     {
