@@ -215,13 +215,11 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 150
                     clip: true
-                    TextArea {
+                    NotesArea {
                         id: notesArea
                         objectName: "customerNotesArea"
                         placeholderText: qsTr("Add some notes here...")
                         Accessible.name: placeholderText
-                        wrapMode: TextEdit.Wrap
-                        selectByMouse: true
                     }
                 }
 

@@ -25,6 +25,8 @@ Dialog {
     }
 
     function choose(row) {
+        if (row < 0)
+            return;
         customerSelected(customerModel.customerIdAt(row), customerModel.nameAt(row));
         accept();
     }
@@ -55,6 +57,13 @@ Dialog {
             Accessible.name: placeholderText
             focus: true
             onTextChanged: pickerDialog.applySearch(text)
+            // Down goes into the results, the first one current.
+            Keys.onDownPressed: {
+                if (resultList.count === 0)
+                    return;
+                resultList.currentIndex = 0;
+                resultList.forceActiveFocus(Qt.TabFocusReason);
+            }
         }
 
         ListView {
@@ -64,7 +73,18 @@ Dialog {
             Layout.fillHeight: true
             clip: true
             model: pickerDialog.searching ? customerModel : null
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
             ScrollIndicator.vertical: ScrollIndicator {
+            }
+            Keys.onReturnPressed: pickerDialog.choose(currentIndex)
+            Keys.onEnterPressed: pickerDialog.choose(currentIndex)
+            // Up from the first result goes back to the search.
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0)
+                    searchField.forceActiveFocus(Qt.BacktabFocusReason);
+                else
+                    decrementCurrentIndex();
             }
 
             delegate: ItemDelegate {
@@ -72,6 +92,7 @@ Dialog {
                 required property int index
                 width: resultList.width
                 text: customerModel.nameAt(index)
+                highlighted: ListView.isCurrentItem
                 Accessible.name: text
                 // A plain label: the name is shown as typed, "&" and "<" included.
                 contentItem: Label {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TextUtil.js" as TextUtil
 
 // One page of the signed-in user's customers; every list change goes to the service,
 // which reloads the rows into the model.
@@ -64,6 +65,7 @@ Page {
     }
 
     GlobalShortcut {
+        id: globalShortcut
         condition: true
         tService: customerService
         tModel: customerModel
@@ -167,43 +169,22 @@ Page {
                     property int sortColumn: customerService.sortColumn
                     property bool ascending: customerService.sortOrder !== Qt.DescendingOrder
 
-                    delegate: Rectangle {
+                    delegate: SortHeader {
                         id: headerCell
                         required property int column
                         required property var model
-                        readonly property bool sorted: column === headerView.sortColumn
                         objectName: "header" + column
-                        implicitHeight: 40
-                        color: sorted ? "#666" : "#444"
-                        Accessible.role: Accessible.ColumnHeader
-                        Accessible.name: headerText.text
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Text {
-                                id: headerText
-                                text: headerCell.model.display
-                                color: "white"
+                        text: model.display !== undefined ? model.display : ""
+                        sorted: column === headerView.sortColumn
+                        descending: !headerView.ascending
+                        onSortRequested: {
+                            if (headerCell.sorted) {
+                                headerView.ascending = !headerView.ascending;
+                            } else {
+                                headerView.sortColumn = headerCell.column;
+                                headerView.ascending = true;
                             }
-                            Text {
-                                objectName: "sortArrow"
-                                visible: headerCell.sorted
-                                text: headerView.ascending ? "▲" : "▼"
-                                color: "white"
-                            }
-                        }
-
-                        TapHandler {
-                            onTapped: {
-                                if (headerCell.sorted) {
-                                    headerView.ascending = !headerView.ascending;
-                                } else {
-                                    headerView.sortColumn = headerCell.column;
-                                    headerView.ascending = true;
-                                }
-                                customerService.sort(headerCell.column, headerView.ascending ? Qt.AscendingOrder : Qt.DescendingOrder);
-                            }
+                            customerService.sort(headerCell.column, headerView.ascending ? Qt.AscendingOrder : Qt.DescendingOrder);
                         }
                     }
                 }
@@ -244,13 +225,37 @@ Page {
                     delegate: Rectangle {
                         id: cell
                         required property int row
+                        required property int column
                         required property var model
+                        readonly property bool selected: row === customersPage.selectedRow
+                        // The table's one stop of Tab: the selected row's name, else the first.
+                        readonly property bool tabStop: column === 1 && row === Math.max(0, customersPage.selectedRow)
                         implicitHeight: 36
-                        border.width: 1
-                        border.color: "#2a2a2a"
-                        color: row === customersPage.selectedRow ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        border.width: activeFocus ? 2 : 1
+                        border.color: activeFocus ? "white" : "#2a2a2a"
+                        color: selected ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        activeFocusOnTab: tabStop
                         Accessible.role: Accessible.Cell
-                        Accessible.name: cellText.text
+                        Accessible.name: {
+                            void customersPage.modelRevision;
+                            return TextUtil.cellAccessibleName(customerModel.headerData(column, Qt.Horizontal), cellText.text, row, customerModel.rowCountQml());
+                        }
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        // The keyboard follows the selection while it is in the table, so that
+                        // the newly selected row is what a screen reader announces.
+                        onTabStopChanged: {
+                            if (tabStop && globalShortcut.tableFocused)
+                                forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onReturnPressed: {
+                            customersPage.selectRow(cell.row);
+                            customersPage.editSelectedTask();
+                        }
+                        Keys.onEnterPressed: {
+                            customersPage.selectRow(cell.row);
+                            customersPage.editSelectedTask();
+                        }
 
                         Text {
                             id: cellText
@@ -264,7 +269,10 @@ Page {
 
                         TapHandler {
                             enabled: !customerDialog.visible
-                            onTapped: customersPage.selectRow(cell.row)
+                            onTapped: {
+                                customersPage.selectRow(cell.row);
+                                cell.forceActiveFocus(Qt.MouseFocusReason);
+                            }
                         }
                     }
                 }

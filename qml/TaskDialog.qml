@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TypedInput.js" as TypedInput
+import "KeyChord.js" as KeyChord
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -210,6 +211,16 @@ Dialog {
                 readOnly: true
                 placeholderText: qsTr("Select Customer...")
                 Accessible.name: placeholderText
+                // Return would save the form: here it opens the picker, as Space and Alt+Down do.
+                Keys.onShortcutOverride: event => {
+                    event.accepted = KeyChord.opensPicker(event);
+                }
+                Keys.onPressed: event => {
+                    if (KeyChord.opensPicker(event)) {
+                        customerSelectionDialog.open();
+                        event.accepted = true;
+                    }
+                }
                 TapHandler {
                     onTapped: customerSelectionDialog.open()
                 }
@@ -302,13 +313,11 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 150
             clip: true
-            TextArea {
+            NotesArea {
                 id: notesArea
                 objectName: "notesArea"
                 placeholderText: qsTr("Add some notes here...")
                 Accessible.name: placeholderText
-                wrapMode: TextEdit.Wrap
-                selectByMouse: true
             }
         }
 

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
+import "KeyChord.js" as KeyChord
 
 // One page of the user's tasks with search, filters, sorting and paging; hosts
 // the application's one task dialog. All data lives in taskService/taskModel.
@@ -68,9 +69,14 @@ Page {
         selectedTaskId = row >= 0 ? taskModel.taskIdAt(row) : -1;
     }
 
-    function openTaskActionMenu() {
+    function openTaskActionMenu(at) {
         if (selectedRow >= 0)
-            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive);
+            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive, at);
+    }
+
+    function toggleSelectedDone() {
+        if (selectedRow >= 0)
+            taskService.toggleDone(taskModel.taskIdAt(selectedRow));
     }
 
     function filterIndex() {
@@ -221,6 +227,15 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireFrom
                     onTextChanged: taskService.filterExpireFrom = text
+                    Keys.onShortcutOverride: event => {
+                        event.accepted = KeyChord.opensPicker(event);
+                    }
+                    Keys.onPressed: event => {
+                        if (KeyChord.opensPicker(event)) {
+                            tasksPage.openExpirePicker(expireFieldFrom);
+                            event.accepted = true;
+                        }
+                    }
                     TapHandler {
                         onTapped: tasksPage.openExpirePicker(expireFieldFrom)
                     }
@@ -235,6 +250,15 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireTo
                     onTextChanged: taskService.filterExpireTo = text
+                    Keys.onShortcutOverride: event => {
+                        event.accepted = KeyChord.opensPicker(event);
+                    }
+                    Keys.onPressed: event => {
+                        if (KeyChord.opensPicker(event)) {
+                            tasksPage.openExpirePicker(expireFieldTo);
+                            event.accepted = true;
+                        }
+                    }
                     TapHandler {
                         onTapped: tasksPage.openExpirePicker(expireFieldTo)
                     }
@@ -309,36 +333,15 @@ Page {
                     model: taskModel
                     clip: true
 
-                    delegate: Rectangle {
+                    delegate: SortHeader {
                         id: headerCell
                         required property int column
                         required property var model
-                        readonly property bool sortedHere: column === taskService.sortColumn
-                        implicitHeight: 40
-                        implicitWidth: 50
-                        color: sortedHere ? "#666" : "#444"
-                        Accessible.role: Accessible.ColumnHeader
-                        Accessible.name: headerText.text
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Text {
-                                id: headerText
-                                color: "white"
-                                textFormat: Text.PlainText
-                                text: headerCell.model.display !== undefined ? headerCell.model.display : ""
-                            }
-                            Text {
-                                color: "white"
-                                visible: headerCell.sortedHere
-                                text: taskService.sortOrder === Qt.DescendingOrder ? "▼" : "▲"
-                            }
-                        }
-
-                        TapHandler {
-                            onTapped: tasksPage.headerClicked(headerCell.column)
-                        }
+                        objectName: "header" + column
+                        text: model.display !== undefined ? model.display : ""
+                        sorted: column === taskService.sortColumn
+                        descending: taskService.sortOrder === Qt.DescendingOrder
+                        onSortRequested: tasksPage.headerClicked(headerCell.column)
                     }
                 }
 
@@ -388,12 +391,41 @@ Page {
                         required property bool overdue
                         readonly property color textColor: TextUtil.taskTextColor(done, overdue)
                         readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
+                        readonly property bool selected: row === tasksPage.selectedRow
+                        // The table's one stop of Tab: the selected row's name, else the first.
+                        readonly property bool tabStop: column === 1 && row === Math.max(0, tasksPage.selectedRow)
                         implicitHeight: 36
-                        color: row === tasksPage.selectedRow ? "#721675" : baseColor
-                        border.color: "#2a2a2a"
+                        color: selected ? "#721675" : baseColor
+                        border.color: activeFocus ? "white" : "#2a2a2a"
+                        border.width: activeFocus ? 2 : 1
+                        activeFocusOnTab: tabStop
                         Accessible.role: Accessible.Cell
-                        Accessible.name: display !== undefined ? String(display) : ""
+                        Accessible.name: {
+                            void tasksPage.modelRevision;
+                            const value = column === 3 ? (done ? qsTr("yes") : qsTr("no")) : display;
+                            return TextUtil.cellAccessibleName(taskModel.headerData(column, Qt.Horizontal), value, row, taskModel.rowCountQml());
+                        }
                         Accessible.description: column === 1 ? TextUtil.taskStateText(done, overdue) : ""
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        // The keyboard follows the selection while it is in the table, so that
+                        // the newly selected row is what a screen reader announces.
+                        onTabStopChanged: {
+                            if (tabStop && globalShortcut.tableFocused)
+                                forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                                tasksPage.selectTaskRow(cell.row);
+                                tasksPage.editSelectedTask();
+                            } else if (KeyChord.opensMenu(event)) {
+                                tasksPage.selectTaskRow(cell.row);
+                                tasksPage.openTaskActionMenu(cell);
+                            } else {
+                                return;
+                            }
+                            event.accepted = true;
+                        }
 
                         Text {
                             objectName: "cellText"
@@ -447,6 +479,7 @@ Page {
                                 if (tasksPage.overlayOpen)
                                     return;
                                 tasksPage.selectTaskRow(cell.row);
+                                cell.forceActiveFocus(Qt.MouseFocusReason);
                                 if (mouse.button === Qt.RightButton)
                                     tasksPage.openTaskActionMenu();
                             }
@@ -564,7 +597,6 @@ Page {
 
     TaskActionMenu {
         id: taskActionDialog
-        anchors.centerIn: parent
         onOpenRequested: taskId => tasksPage.openTask(taskId)
         onDeleted: tasksPage.selectTaskRow(-1)
     }
@@ -596,6 +628,13 @@ Page {
         onSelectedRowRequested: function (row) {
             tasksPage.selectTaskRow(row);
         }
+    }
+
+    // As in the task form, on the selected row.
+    Shortcut {
+        sequence: "Ctrl+D"
+        enabled: globalShortcut.active && tasksPage.selectedRow >= 0
+        onActivated: tasksPage.toggleSelectedDone()
     }
 
     Shortcut {
