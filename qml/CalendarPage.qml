@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
+import "KeyChord.js" as KeyChord
 
 // One month of tasks on a Monday-first grid. Counts and entries come from the task
 // service's day cache, which one range load per grid fills.
@@ -525,6 +526,8 @@ Page {
         title: ""
         width: Math.min(calendarPage.width - 24, 360)
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(monthDialog)
         onAccepted: calendarPage.applyMonthDialog()
         onRejected: calendarPage.forceActiveFocus()
 

@@ -116,9 +116,6 @@ Item {
                 text: chartPage.expireFromText
                 placeholderText: qsTr("Expire from")
                 Accessible.name: placeholderText
-                Keys.onShortcutOverride: event => {
-                    event.accepted = KeyChord.opensPicker(event);
-                }
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {
                         chartPage.openExpirePicker(expireFieldFrom, "from");
@@ -137,9 +134,6 @@ Item {
                 text: chartPage.expireToText
                 placeholderText: qsTr("Expire to")
                 Accessible.name: placeholderText
-                Keys.onShortcutOverride: event => {
-                    event.accepted = KeyChord.opensPicker(event);
-                }
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {
                         chartPage.openExpirePicker(expireFieldTo, "to");

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -128,6 +129,8 @@ Dialog {
     // Escape goes through requestClose(); a press beside the form closes only an untouched one.
     closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
+    // Tab goes from the tab bar through the content.
+    Component.onCompleted: KeyChord.readingOrder(root)
     onAboutToShow: {
         tabBar.currentIndex = 0;
         reloadCustomerTasks();

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Customer picker of the task dialog. It shares the one customer service with
 // the Customers page, so it clears the filter when it opens and when it closes.
@@ -36,6 +37,8 @@ Dialog {
     height: 500
     anchors.centerIn: parent
     title: qsTr("Select Customer")
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(pickerDialog)
     standardButtons: Dialog.Cancel
 
     onAboutToShow: {
@@ -93,6 +96,8 @@ Dialog {
                 width: resultList.width
                 text: customerModel.nameAt(index)
                 highlighted: ListView.isCurrentItem
+                // The list is the stop of Tab, its arrows move among the results.
+                focusPolicy: Qt.ClickFocus
                 Accessible.name: text
                 // A plain label: the name is shown as typed, "&" and "<" included.
                 contentItem: Label {

@@ -171,7 +171,6 @@ Page {
 
                     delegate: SortHeader {
                         id: headerCell
-                        required property int column
                         required property var model
                         objectName: "header" + column
                         text: model.display !== undefined ? model.display : ""
@@ -234,7 +233,8 @@ Page {
                         border.width: activeFocus ? 2 : 1
                         border.color: activeFocus ? "white" : "#2a2a2a"
                         color: selected ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
-                        activeFocusOnTab: tabStop
+                        // Until the keyboard has gone on to the newly selected row.
+                        activeFocusOnTab: tabStop || activeFocus
                         Accessible.role: Accessible.Cell
                         Accessible.name: {
                             void customersPage.modelRevision;

@@ -15,3 +15,23 @@ function opensPicker(event) {
 function opensMenu(event) {
     return event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)
 }
+
+// Tab follows the order in which a dialog's parts were made, which puts the buttons at its
+// foot before its content: each opening puts title bar, content and buttons in reading order.
+function readingOrder(dialog) {
+    dialog.aboutToShow.connect(() => placeParts(dialog))
+}
+
+// Tab follows the order of an item's children; taking a child out and back makes it the last.
+function placeParts(dialog) {
+    const content = dialog.contentItem
+    const host = content ? content.parent : null
+    if (!host)
+        return
+    for (const part of [content, dialog.footer]) {
+        if (part && part.parent === host) {
+            part.parent = null
+            part.parent = host
+        }
+    }
+}

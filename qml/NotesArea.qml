@@ -13,7 +13,7 @@ TextArea {
             area.insert(area.cursorPosition, "\t");
         } else if (event.key === Qt.Key_Tab && event.modifiers === Qt.NoModifier) {
             area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
-        } else if (event.key === Qt.Key_Backtab) {
+        } else if (event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && event.modifiers === Qt.ShiftModifier)) {
             area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
         } else {
             return;

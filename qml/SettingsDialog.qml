@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Every change is stored as it is made; Ok and Cancel only close the dialog.
 Dialog {
@@ -10,6 +11,8 @@ Dialog {
 
     modal: true
     title: qsTr("Settings")
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(root)
     standardButtons: Dialog.Ok | Dialog.Cancel
     anchors.centerIn: parent
     // In a window lower than the dialog the content scrolls, so the database buttons
@@ -312,6 +315,8 @@ Dialog {
         anchors.centerIn: parent
         title: qsTr("Restore a backup")
         standardButtons: Dialog.Cancel
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(restoreDialog)
         onAboutToShow: backupChoice.currentIndex = 0
 
         ColumnLayout {

@@ -211,10 +211,6 @@ Dialog {
                 readOnly: true
                 placeholderText: qsTr("Select Customer...")
                 Accessible.name: placeholderText
-                // Return would save the form: here it opens the picker, as Space and Alt+Down do.
-                Keys.onShortcutOverride: event => {
-                    event.accepted = KeyChord.opensPicker(event);
-                }
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {
                         customerSelectionDialog.open();
@@ -405,7 +401,8 @@ Dialog {
 
     Shortcut {
         sequence: "Return"
-        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible
+        // On the customer field Return opens the picker instead.
+        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible && !customerField.activeFocus
         onActivated: root.submit()
     }
     Shortcut {

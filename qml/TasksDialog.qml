@@ -25,6 +25,13 @@ Dialog {
         open();
     }
 
+    // The keyboard starts on the first entry, as the list was asked for by it.
+    onOpened: {
+        const first = entryList.itemAtIndex(0);
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     function refresh() {
         if (visible && dialogDateKey !== "")
             dialogTasks = taskService.tasksOnDay(dialogDateKey);
@@ -38,6 +45,8 @@ Dialog {
     modal: true
     width: 420
     anchors.centerIn: Overlay.overlay
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(tasksDialog)
     standardButtons: Dialog.Close
     title: weekdayOf(dialogDateKey) + " " + dialogDateKey
 

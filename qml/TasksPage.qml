@@ -227,9 +227,6 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireFrom
                     onTextChanged: taskService.filterExpireFrom = text
-                    Keys.onShortcutOverride: event => {
-                        event.accepted = KeyChord.opensPicker(event);
-                    }
                     Keys.onPressed: event => {
                         if (KeyChord.opensPicker(event)) {
                             tasksPage.openExpirePicker(expireFieldFrom);
@@ -250,9 +247,6 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireTo
                     onTextChanged: taskService.filterExpireTo = text
-                    Keys.onShortcutOverride: event => {
-                        event.accepted = KeyChord.opensPicker(event);
-                    }
                     Keys.onPressed: event => {
                         if (KeyChord.opensPicker(event)) {
                             tasksPage.openExpirePicker(expireFieldTo);
@@ -335,7 +329,6 @@ Page {
 
                     delegate: SortHeader {
                         id: headerCell
-                        required property int column
                         required property var model
                         objectName: "header" + column
                         text: model.display !== undefined ? model.display : ""
@@ -398,7 +391,8 @@ Page {
                         color: selected ? "#721675" : baseColor
                         border.color: activeFocus ? "white" : "#2a2a2a"
                         border.width: activeFocus ? 2 : 1
-                        activeFocusOnTab: tabStop
+                        // Until the keyboard has gone on to the newly selected row.
+                        activeFocusOnTab: tabStop || activeFocus
                         Accessible.role: Accessible.Cell
                         Accessible.name: {
                             void tasksPage.modelRevision;
@@ -586,6 +580,8 @@ Page {
         anchors.centerIn: parent
         title: qsTr("Confirm deletion")
         standardButtons: Dialog.Yes | Dialog.No
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(confirmDeleteInactive)
         onAccepted: taskService.deleteAllInactive()
 
         Label {
