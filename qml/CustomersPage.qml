@@ -8,6 +8,8 @@ import "TextUtil.js" as TextUtil
 // which reloads the rows into the model.
 Page {
     id: customersPage
+    // What a screen reader names the page by.
+    title: qsTr("Customers")
 
     required property StackView stackView
     // The selection is a customer, not a row number: paging, sorting, searching and reloads

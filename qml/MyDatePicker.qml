@@ -9,7 +9,12 @@ ColumnLayout {
     id: datePicker
     objectName: "datePicker"
     focus: true
+    // The arrows act on the picker as a whole: Tab comes back to it from its buttons and fields.
+    activeFocusOnTab: true
     spacing: 6
+    Accessible.role: Accessible.Grouping
+    Accessible.name: DateText.formatDay(selectedDate)
+    Accessible.description: qsTr("Arrow keys change the day")
 
     property alias month: grid.month
     property alias year: grid.year
@@ -85,7 +90,8 @@ ColumnLayout {
         ToolButton {
             objectName: "prevMonthButton"
             text: "◀"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, a click leaves the keyboard on the days.
+            focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Previous month")
             onClicked: datePicker.prevMonth()
         }
@@ -100,7 +106,8 @@ ColumnLayout {
         ToolButton {
             objectName: "nextMonthButton"
             text: "▶"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, a click leaves the keyboard on the days.
+            focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Next month")
             onClicked: datePicker.nextMonth()
         }
@@ -109,6 +116,8 @@ ColumnLayout {
     DayOfWeekRow {
         id: dayRow
         Layout.fillWidth: true
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Days of the week")
         delegate: Label {
             required property string shortName
             text: shortName

@@ -26,6 +26,10 @@ Menu {
         taskDone = done;
         const task = id > 0 ? taskService.taskById(id) : null;
         taskName = task && task.name !== undefined ? task.name : "";
+        // Qt 6.4 does not name a menu by its title: the screen reader's name goes on the
+        // item that stands for the menu.
+        if (contentItem && contentItem.parent)
+            contentItem.parent.Accessible.name = taskName;
         if (at)
             popup(at, 0, at.height);
         else
@@ -57,7 +61,6 @@ Menu {
 
     modal: true
     dim: false
-    // Also the menu's name for a screen reader.
     title: taskName
     // The keyboard lands on the first action, so that the arrows and Return work at once.
     onOpened: currentIndex = 1
@@ -78,6 +81,7 @@ Menu {
         text: qsTr("Open")
         Accessible.name: text
         enabled: menu.hasTask
+        Accessible.onPressAction: menu.openTask()
         onTriggered: menu.openTask()
     }
     MenuItem {
@@ -85,6 +89,7 @@ Menu {
         text: menu.taskDone ? qsTr("Set Pending") : qsTr("Set Done")
         Accessible.name: text
         enabled: menu.hasTask
+        Accessible.onPressAction: menu.toggleDone()
         onTriggered: menu.toggleDone()
     }
     MenuItem {
@@ -92,6 +97,7 @@ Menu {
         text: qsTr("Delete")
         Accessible.name: text
         enabled: menu.hasTask
+        Accessible.onPressAction: menu.deleteTask()
         onTriggered: menu.deleteTask()
     }
 }

@@ -9,6 +9,8 @@ import "KeyChord.js" as KeyChord
 // the application's one task dialog. All data lives in taskService/taskModel.
 Page {
     id: tasksPage
+    // What a screen reader names the page by.
+    title: qsTr("Tasks")
 
     required property StackView stackView
     // The selection is a task, not a row number: paging, sorting, searching and reloads keep it

@@ -55,8 +55,10 @@ def check_customers_table(app):
     app.keys("Return")
     app.wait_for_gone("the customer form closing", role=pyatspi.ROLE_TEXT, name="Name")
 
-    app.wait_for_node(f"a table cell named {CUSTOMER!r} on the Customers page", start=page,
-                      role=pyatspi.ROLE_TABLE_CELL, name=CUSTOMER)
+    # A cell read on its own names its column and row too.
+    cell = f"Name {CUSTOMER}, row 1 of 1"
+    app.wait_for_node(f"a table cell named {cell!r} on the Customers page", start=page,
+                      role=pyatspi.ROLE_TABLE_CELL, name=cell)
     for header in ("ID", "Name", "Created at"):
         app.wait_for_node(f"the column header {header!r} on the Customers page", start=page,
                           role=pyatspi.ROLE_TABLE_COLUMN_HEADER, name=header)

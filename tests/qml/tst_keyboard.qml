@@ -165,6 +165,11 @@ Item {
             const space = frame ? frame.contentItem : null;
             const ra = first.mapToItem(space, 0, 0);
             const rb = second.mapToItem(space, 0, 0);
+            // A control holding others, as the date picker its buttons, reads before them.
+            if (holds(first, second))
+                return true;
+            if (holds(second, first))
+                return false;
             const sameLine = rb.y < ra.y + first.height - 1 && ra.y < rb.y + second.height - 1;
             return sameLine ? rb.x > ra.x : rb.y > ra.y;
         }
@@ -215,6 +220,14 @@ Item {
                     "tag": "task form",
                     "tab": 0,
                     "open": () => openTaskForm()
+                }, {
+                    "tag": "date-time picker",
+                    "tab": 0,
+                    "open": () => {
+                        const form = openTaskForm();
+                        keyClick(Qt.Key_G, Qt.ControlModifier);
+                        return opened(part(form, "expirePicker"));
+                    }
                 }, {
                     "tag": "customer picker",
                     "tab": 0,
@@ -288,7 +301,6 @@ Item {
                 verify(before.length === 0, "the first Tab goes to " + describe(first) + ", not to " + before.map(describe).join(", "));
             }
             const forth = tabCycle(root, false);
-
             const missing = controls.filter(c => !forth.some(f => TestUtil.findAll(c, i => i === f).length > 0 || f === c));
             verify(missing.length === 0, "Tab does not reach " + missing.map(describe).join(", "));
             const strays = forth.filter(c => controls.indexOf(c) < 0);
@@ -301,7 +313,6 @@ Item {
                     backSteps.push(describe(a) + " -> " + describe(b));
             }
             verify(backSteps.length === 1, "out of reading order: " + backSteps.join("; "));
-
             const back = tabCycle(root, true);
             compare(back.map(describe), [forth[0]].concat(forth.slice(1).reverse()).map(describe));
         }
@@ -469,7 +480,6 @@ Item {
             compare(row.Accessible.name, "Name beta, row 2 of 3");
             verify(row.Accessible.selected);
             compare(table.itemAtCell(Qt.point(2, 1)).Accessible.name, "Level 1, row 2 of 3");
-
             search.forceActiveFocus();
             keyClick(Qt.Key_Up);
             compare(page.selectedRow, 1, "Up in the field leaves the selection alone");
@@ -517,7 +527,6 @@ Item {
             tryCompare(menu, "visible", false);
             compare(taskModel.activeAt(1), true);
             compare(page.selectedRow, 1);
-
             keyClick(Qt.Key_D, Qt.ControlModifier);
             compare(taskModel.activeAt(1), false);
             keyClick(Qt.Key_D, Qt.ControlModifier);
@@ -578,7 +587,7 @@ Item {
                     inside = inside.parent;
                 if (inside)
                     tryVerify(() => inView(item), 2000, describe(item) + " is out of view");
-            } while (focused() !== start);
+            } while (focused() !== start)
         }
     }
 }
