@@ -559,6 +559,34 @@ Item {
             compare(form.editingId, second.modelData.id);
         }
 
+        // The chart by the keyboard: Tab reaches it, the arrows choose a day, which it names,
+        // and Return lists that day's tasks.
+        function test_chart_days() {
+            const due = seed(["alpha"]);
+            // A day before it, so that the arrows have a way to go.
+            const before = new Date(due.getTime() - 2 * 86400000);
+            verify(taskService.createTask("earlier", before.toISOString(), false, 1, 0, ""));
+            openHome(3);
+            const page = part(home, "chartPage");
+            const chart = part(page, "dailyChart");
+            tryVerify(() => chart.labels.length > 1);
+            part(page, "clearButton").forceActiveFocus(Qt.TabFocusReason);
+            keyClick(Qt.Key_Tab);
+            verify(chart.activeFocus);
+            const key = Qt.formatDate(due, "yyyy-MM-dd");
+            const index = Array.from(chart.labels).indexOf(key);
+            verify(index > 0, key + " is on the chart");
+            keyClick(Qt.Key_Home);
+            for (let i = 0; i < index; ++i)
+                keyClick(Qt.Key_Right);
+            compare(chart.keyIndex, index);
+            verify(chart.Accessible.name.indexOf("Total: 1") >= 0, chart.Accessible.name);
+            keyClick(Qt.Key_Return);
+            const list = opened(part(page, "tasksDialog"));
+            compare(list.dialogDateKey, key);
+            compare(list.dialogTasks.length, 1);
+        }
+
         // Tab through Settings keeps the focused control within the scrolled view.
         function test_settings_follow_focus() {
             top.height = 400;
