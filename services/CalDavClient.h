@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,6 +15,8 @@ class QNetworkAccessManager;
 // password goes only into the Authorization header; nothing here logs or reports it.
 class CalDavClient
 {
+    Q_DECLARE_TR_FUNCTIONS(CalDavClient)
+
 public:
     enum class Failure {
         None,
