@@ -1383,7 +1383,7 @@
     </message>
     <message>
         <source>Add minutes</source>
-        <translation>Minuten hinzufügen</translation>
+        <translation>+ Minuten</translation>
     </message>
     <message>
         <source>Level</source>
@@ -1539,7 +1539,7 @@
     <message>
         <source>%1d %2h</source>
         <comment>days and hours until due</comment>
-        <translation>%1 T. %2 Std.</translation>
+        <translation>%1 T %2 h</translation>
     </message>
     <message>
         <source>ID</source>
@@ -1623,7 +1623,7 @@
     <name>TasksPage</name>
     <message>
         <source>Search by task id/name or customer name...</source>
-        <translation>Nach Aufgaben-ID, Aufgabenname oder Kundenname suchen …</translation>
+        <translation>ID, Name, Kunde suchen …</translation>
     </message>
     <message>
         <source>All</source>
