@@ -629,7 +629,7 @@
     </message>
     <message>
         <source>Imported %1, updated %2, unchanged %3 (the task here was as new), skipped %4.</source>
-        <translation>Importiert %1, aktualisiert %2, unverändert %3 (die Aufgabe hier war ebenso neu), übersprungen %4.</translation>
+        <translation>Importiert %1, aktualisiert %2, unverändert %3 (die Aufgabe hier war ebenso aktuell), übersprungen %4.</translation>
     </message>
     <message>
         <source>Skipped: %1.</source>
@@ -872,7 +872,7 @@
     </message>
     <message>
         <source>Snooze 10 min</source>
-        <translation>In 10 Min. erneut</translation>
+        <translation>10 Min. schlummern</translation>
     </message>
 </context>
 <context>
@@ -1192,7 +1192,7 @@
     </message>
     <message>
         <source>Syncing…</source>
-        <translation>Synchronisiere …</translation>
+        <translation>Wird synchronisiert …</translation>
     </message>
     <message>
         <source>Sync: choose a list in Settings</source>
@@ -1215,7 +1215,7 @@
     </message>
     <message>
         <source>Synced %1</source>
-        <translation>Synchronisiert %1</translation>
+        <translation>Synchronisiert um %1</translation>
     </message>
     <message>
         <source>Not synced yet</source>
@@ -1763,7 +1763,7 @@
     </message>
     <message>
         <source>Snooze 10 min</source>
-        <translation>In 10 Min. erneut</translation>
+        <translation>10 Min. schlummern</translation>
     </message>
     <message>
         <source>Dismiss</source>
