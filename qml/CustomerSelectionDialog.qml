@@ -36,7 +36,7 @@ Dialog {
     width: 400
     height: 500
     anchors.centerIn: parent
-    title: qsTr("Select Customer")
+    title: qsTr("Select customer")
     // Tab goes from the title bar through the content to the buttons.
     Component.onCompleted: KeyChord.readingOrder(pickerDialog)
     standardButtons: Dialog.Cancel

@@ -86,7 +86,7 @@ Menu {
     }
     MenuItem {
         objectName: "actionToggle"
-        text: menu.taskDone ? qsTr("Set Pending") : qsTr("Set Done")
+        text: menu.taskDone ? qsTr("Set pending") : qsTr("Set done")
         Accessible.name: text
         enabled: menu.hasTask
         Accessible.onPressAction: menu.toggleDone()
