@@ -157,7 +157,8 @@ Dialog {
 
     Shortcut {
         sequence: "Return"
-        enabled: root.visible
+        // On the Tasks tab Return opens the linked task that has the keyboard.
+        enabled: root.visible && tabBar.currentIndex === 0
         onActivated: root.submit()
     }
 
@@ -355,12 +356,27 @@ Dialog {
 
                 delegate: Rectangle {
                     id: taskEntry
+                    required property int index
                     required property var modelData
                     width: taskList.width
                     height: 36
+                    objectName: "customerTaskEntry"
                     color: "#5f5f5f"
-                    border.width: 1
-                    border.color: taskEntry.modelData.active ? "#721675" : "#424242"
+                    border.width: activeFocus ? 2 : 1
+                    border.color: activeFocus ? "white" : (taskEntry.modelData.active ? "#721675" : "#424242")
+                    // Tab reaches each linked task, Return opens it.
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: taskEntry.modelData.name || ""
+                    Accessible.onPressAction: root.openTaskDialog(taskEntry.modelData.taskId)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            root.openTaskDialog(taskEntry.modelData.taskId);
+                            event.accepted = true;
+                        } else {
+                            event.accepted = KeyChord.stepThroughList(event, taskList, taskEntry.index);
+                        }
+                    }
 
                     RowLayout {
                         anchors.fill: parent
@@ -388,8 +404,6 @@ Dialog {
 
                     MouseArea {
                         anchors.fill: parent
-                        Accessible.role: Accessible.Button
-                        Accessible.name: taskEntry.modelData.name || ""
                         onClicked: root.openTaskDialog(taskEntry.modelData.taskId)
                     }
                 }

@@ -35,3 +35,30 @@ function placeParts(dialog) {
         }
     }
 }
+
+// Tab and Shift+Tab on an entry of a list go by the entries' order, which the list's own
+// children need not keep (an entry added later is its last child); past either end on to
+// what comes before or after the list. Returns whether the key was one of them.
+function stepThroughList(event, list, index) {
+    const forward = event.key === Qt.Key_Tab && event.modifiers === Qt.NoModifier
+    const backward = event.key === Qt.Key_Backtab || (event.key === Qt.Key_Tab && event.modifiers === Qt.ShiftModifier)
+    if (!forward && !backward)
+        return false
+    const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
+    const target = index + (forward ? 1 : -1)
+    if (target >= 0 && target < list.count) {
+        list.positionViewAtIndex(target, ListView.Contain)
+        const next = list.itemAtIndex(target)
+        if (next) {
+            next.forceActiveFocus(reason)
+            return true
+        }
+    }
+    let item = list.itemAtIndex(index)
+    do {
+        item = item ? item.nextItemInFocusChain(forward) : null
+    } while (item && item.parent === list.contentItem)
+    if (item)
+        item.forceActiveFocus(reason)
+    return true
+}

@@ -119,7 +119,7 @@ Dialog {
                             entry.focusNeighbour(1);
                         else if (event.key === Qt.Key_Up)
                             entry.focusNeighbour(-1);
-                        else
+                        else if (!KeyChord.stepThroughList(event, entryList, entry.index))
                             return;
                         event.accepted = true;
                     }
