@@ -8,7 +8,7 @@ import sys
 
 import pyatspi
 
-from atspi_app import CheckFailed, DayledgerApp, poll
+from atspi_app import CheckFailed, DayledgerApp, poll, run_checks
 
 USER = "ada"
 PASSWORD = "correct horse battery"
@@ -89,24 +89,16 @@ def check_calendar_title(app):
                       name="Year")
 
 
+def signed_in():
+    app = DayledgerApp.attach()
+    sign_up_and_in(app)
+    return app
+
+
 def main():
-    try:
-        app = DayledgerApp.attach()
-        sign_up_and_in(app)
-    except CheckFailed as failure:
-        print(f"a11y: FAILED before the checks: {failure}", file=sys.stderr)
-        return 1
-    failed = 0
     # Each check leaves the app on a page of its own choosing, so one failing does not
     # keep the next from running.
-    for check in (check_customers_table, check_calendar_title):
-        try:
-            check(app)
-            print(f"a11y: {check.__name__} passed")
-        except CheckFailed as failure:
-            print(f"a11y: FAILED {check.__name__}: {failure}", file=sys.stderr)
-            failed += 1
-    return 1 if failed else 0
+    return run_checks(signed_in, (check_customers_table, check_calendar_title))
 
 
 if __name__ == "__main__":

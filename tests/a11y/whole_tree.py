@@ -8,7 +8,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from atspi_app import CheckFailed, DayledgerApp, describe, poll
+from atspi_app import CheckFailed, DayledgerApp, describe, poll, run_checks
 from customers_calendar import sign_up_and_in
 
 TASK = "Send invoice"
@@ -163,26 +163,18 @@ def check_table_and_menu(app):
     walk(app, "the undo bar")
 
 
+def with_a_task():
+    app = DayledgerApp.attach()
+    check_login_page(app)
+    sign_up_and_in(app)
+    add_task(app)
+    return app
+
+
 def main():
-    try:
-        app = DayledgerApp.attach()
-        check_login_page(app)
-        sign_up_and_in(app)
-        add_task(app)
-    except CheckFailed as failure:
-        print(f"a11y: FAILED before the checks: {failure}", file=sys.stderr)
-        return 1
-    failed = 0
-    for check in (check_pages, check_dialogs, check_table_and_menu):
-        try:
-            check(app)
-            print(f"a11y: {check.__name__} passed")
-        except CheckFailed as failure:
-            print(f"a11y: FAILED {check.__name__}: {failure}", file=sys.stderr)
-            failed += 1
-            # Out of whatever was open, back to the home page for the next check.
-            app.keys("Escape", "Escape")
-    return 1 if failed else 0
+    # After a failure, out of whatever was open, back to the home page for the next check.
+    return run_checks(with_a_task, (check_pages, check_dialogs, check_table_and_menu),
+                      lambda app: app.keys("Escape", "Escape"))
 
 
 if __name__ == "__main__":
