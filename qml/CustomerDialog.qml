@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TextUtil.js" as TextUtil
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -178,11 +179,11 @@ Dialog {
         objectName: "customerTabs"
         font.pixelSize: 16
         Keys.onEscapePressed: root.requestClose()
-        TabButton {
+        PageTab {
             text: root.title
             Accessible.name: text
         }
-        TabButton {
+        PageTab {
             text: qsTr("Tasks")
             enabled: !!root.id
             Accessible.name: text
@@ -208,6 +209,7 @@ Dialog {
                     objectName: "customerNameField"
                     Layout.fillWidth: true
                     placeholderText: qsTr("Name")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                 }
 
@@ -219,6 +221,7 @@ Dialog {
                         id: notesArea
                         objectName: "customerNotesArea"
                         placeholderText: qsTr("Add some notes here...")
+                        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                         Accessible.name: placeholderText
                         wrapMode: TextEdit.Wrap
                         selectByMouse: true
@@ -283,6 +286,7 @@ Dialog {
                                     objectName: "contactValue"
                                     Layout.fillWidth: true
                                     placeholderText: qsTr("Value")
+                                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                                     Accessible.name: placeholderText
                                     text: contactRow.value
                                     onTextEdited: contactList.setProperty(contactRow.index, "value", text)
@@ -291,6 +295,7 @@ Dialog {
                                     objectName: "contactLabel"
                                     Layout.preferredWidth: 180
                                     placeholderText: qsTr("Label")
+                                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                                     Accessible.name: placeholderText
                                     text: contactRow.label
                                     onTextEdited: contactList.setProperty(contactRow.index, "label", text)
@@ -355,9 +360,9 @@ Dialog {
                     required property var modelData
                     width: taskList.width
                     height: 36
-                    color: "#5f5f5f"
+                    color: Theme.chip
                     border.width: 1
-                    border.color: taskEntry.modelData.active ? "#721675" : "#424242"
+                    border.color: taskEntry.modelData.active ? Theme.chipDoneBorder : Theme.chipPendingBorder
 
                     RowLayout {
                         anchors.fill: parent
@@ -376,6 +381,7 @@ Dialog {
                         Label {
                             objectName: "taskNameLabel"
                             Layout.fillWidth: true
+                            horizontalAlignment: TextUtil.startAlignment()
                             elide: Text.ElideRight
                             color: "white"
                             textFormat: Text.PlainText
