@@ -224,18 +224,22 @@ Page {
                     ScrollBar.horizontal: ScrollBar {
                     }
 
+                    // Name takes the room up to a wide window; past that, Phone, Email and
+                    // Created share it, so an international number or address fits beside a
+                    // long name instead of 120 px beside 2000.
                     columnWidthProvider: function (column) {
+                        const shared = Math.max(0, table.width - 1400);
                         switch (column) {
                         case 0:
                             return 70;
                         case 2:
-                            return 120;
+                            return 120 + Math.round(shared * 0.2);
                         case 3:
-                            return 220;
+                            return 220 + Math.round(shared * 0.3);
                         case 4:
-                            return 120;
+                            return 120 + Math.round(shared * 0.1);
                         default:
-                            return Math.max(250, table.width - 540);
+                            return Math.max(250, Math.min(table.width, 1400) - 540 + Math.round(shared * 0.4));
                         }
                     }
                     rowHeightProvider: function (row) {

@@ -182,18 +182,19 @@ Page {
             anchors.fill: parent
             spacing: 10
 
-            // Toolbar
-            RowLayout {
+            // Toolbar: its last buttons wrap onto a second line in a narrow window rather
+            // than leave it.
+            Flow {
+                id: toolbar
+                objectName: "toolbar"
                 Layout.fillWidth: true
+                spacing: 6
 
                 TextField {
                     id: searchName
                     objectName: "searchName"
                     // Gives way first when the toolbar is short of room.
-                    Layout.preferredWidth: 400
-                    Layout.minimumWidth: 160
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 400
+                    width: Math.max(160, Math.min(400, toolbar.width - 900))
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
@@ -216,7 +217,7 @@ Page {
                 TextField {
                     id: expireFieldFrom
                     objectName: "expireFieldFrom"
-                    Layout.preferredWidth: 140
+                    width: 140
                     readOnly: true
                     placeholderText: qsTr("Expire from")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
@@ -231,7 +232,7 @@ Page {
                 TextField {
                     id: expireFieldTo
                     objectName: "expireFieldTo"
-                    Layout.preferredWidth: 140
+                    width: 140
                     readOnly: true
                     placeholderText: qsTr("Expire to")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
@@ -284,10 +285,6 @@ Page {
                 TaskExchangeControls {
                     id: exchange
                     dialogParent: tasksPage
-                }
-
-                Item {
-                    Layout.fillWidth: true
                 }
             }
 
@@ -490,7 +487,10 @@ Page {
                     onClicked: taskService.loadPage(taskService.currentPage + 1)
                 }
 
-                RowLayout {
+                // The counters wrap in a narrow window, keeping the page size box in view.
+                Flow {
+                    objectName: "counters"
+                    Layout.fillWidth: true
                     spacing: 12
                     Label {
                         font.pixelSize: 14
@@ -522,10 +522,6 @@ Page {
                         color: Theme.totalCount
                         text: qsTr("Total: ") + taskService.totalCount
                     }
-                }
-
-                Item {
-                    Layout.fillWidth: true
                 }
 
                 NumberComboBox {

@@ -71,61 +71,256 @@ Item {
             const t = text, m = mark;
             return [
                 // tables
-                { tag: "text on even row", fg: Theme.text, bg: Theme.rowEven, min: t },
-                { tag: "text on odd row", fg: Theme.text, bg: Theme.rowOdd, min: t },
-                { tag: "text on selected row", fg: Theme.text, bg: Theme.rowSelected, min: t },
-                { tag: "overdue on even row", fg: Theme.overdueText, bg: Theme.rowEven, min: t },
-                { tag: "overdue on selected row", fg: Theme.overdueText, bg: Theme.rowSelected, min: t },
-                { tag: "done on odd row", fg: Theme.doneText, bg: Theme.rowOdd, min: t },
-                { tag: "done on selected row", fg: Theme.doneText, bg: Theme.rowSelected, min: t },
-                { tag: "header cell", fg: Theme.text, bg: Theme.headerCell, min: t },
-                { tag: "sorted header cell", fg: Theme.text, bg: Theme.headerCellSorted, min: t },
-                { tag: "done circle border", fg: Theme.doneMarkBorder, bg: Theme.rowSelected, min: m },
+                {
+                    "tag": "text on even row",
+                    "fg": Theme.text,
+                    "bg": Theme.rowEven,
+                    "min": t
+                }, {
+                    "tag": "text on odd row",
+                    "fg": Theme.text,
+                    "bg": Theme.rowOdd,
+                    "min": t
+                }, {
+                    "tag": "text on selected row",
+                    "fg": Theme.text,
+                    "bg": Theme.rowSelected,
+                    "min": t
+                }, {
+                    "tag": "overdue on even row",
+                    "fg": Theme.overdueText,
+                    "bg": Theme.rowEven,
+                    "min": t
+                }, {
+                    "tag": "overdue on selected row",
+                    "fg": Theme.overdueText,
+                    "bg": Theme.rowSelected,
+                    "min": t
+                }, {
+                    "tag": "done on odd row",
+                    "fg": Theme.doneText,
+                    "bg": Theme.rowOdd,
+                    "min": t
+                }, {
+                    "tag": "done on selected row",
+                    "fg": Theme.doneText,
+                    "bg": Theme.rowSelected,
+                    "min": t
+                }, {
+                    "tag": "header cell",
+                    "fg": Theme.text,
+                    "bg": Theme.headerCell,
+                    "min": t
+                }, {
+                    "tag": "sorted header cell",
+                    "fg": Theme.text,
+                    "bg": Theme.headerCellSorted,
+                    "min": t
+                }, {
+                    "tag": "done circle border",
+                    "fg": Theme.doneMarkBorder,
+                    "bg": Theme.rowSelected,
+                    "min": m
+                },
                 // counters on the page
-                { tag: "low counter", fg: Theme.levelLow, bg: Theme.page, min: t },
-                { tag: "medium counter", fg: Theme.levelMedium, bg: Theme.page, min: t },
-                { tag: "high counter", fg: Theme.levelHigh, bg: Theme.page, min: t },
-                { tag: "done counter", fg: Theme.doneMark, bg: Theme.page, min: t },
-                { tag: "pending counter", fg: Theme.pendingCount, bg: Theme.page, min: t },
-                { tag: "total counter", fg: Theme.totalCount, bg: Theme.page, min: t },
+                {
+                    "tag": "low counter",
+                    "fg": Theme.levelLow,
+                    "bg": Theme.page,
+                    "min": t
+                }, {
+                    "tag": "medium counter",
+                    "fg": Theme.levelMedium,
+                    "bg": Theme.page,
+                    "min": t
+                }, {
+                    "tag": "high counter",
+                    "fg": Theme.levelHigh,
+                    "bg": Theme.page,
+                    "min": t
+                }, {
+                    "tag": "done counter",
+                    "fg": Theme.doneMark,
+                    "bg": Theme.page,
+                    "min": t
+                }, {
+                    "tag": "pending counter",
+                    "fg": Theme.pendingCount,
+                    "bg": Theme.page,
+                    "min": t
+                }, {
+                    "tag": "total counter",
+                    "fg": Theme.totalCount,
+                    "bg": Theme.page,
+                    "min": t
+                },
                 // fields and the sign-in page
-                { tag: "placeholder", fg: Theme.placeholder, bg: Theme.field, min: t },
-                { tag: "placeholder in focused field", fg: Theme.focusedPlaceholder, bg: Theme.focusedField, min: t },
-                { tag: "link", fg: Theme.link, bg: Theme.window, min: t },
-                { tag: "link under the pointer", fg: Theme.linkHover, bg: Theme.window, min: t },
-                { tag: "credit", fg: Theme.creditText, bg: Theme.window, min: t },
+                {
+                    "tag": "placeholder",
+                    "fg": Theme.placeholder,
+                    "bg": Theme.field,
+                    "min": t
+                }, {
+                    "tag": "placeholder in focused field",
+                    "fg": Theme.focusedPlaceholder,
+                    "bg": Theme.focusedField,
+                    "min": t
+                }, {
+                    "tag": "link",
+                    "fg": Theme.link,
+                    "bg": Theme.window,
+                    "min": t
+                }, {
+                    "tag": "link under the pointer",
+                    "fg": Theme.linkHover,
+                    "bg": Theme.window,
+                    "min": t
+                }, {
+                    "tag": "credit",
+                    "fg": Theme.creditText,
+                    "bg": Theme.window,
+                    "min": t
+                },
                 // calendar and date picker
-                { tag: "day of the month", fg: Theme.text, bg: Theme.dayInMonth, min: t },
-                { tag: "selected day", fg: Theme.text, bg: Theme.daySelected, min: t },
-                { tag: "today", fg: Theme.text, bg: Theme.today, min: t },
-                { tag: "other month's day", fg: Theme.otherMonthText, bg: Theme.dayOutOfMonth, min: t },
-                { tag: "other month's day in the picker", fg: Theme.otherMonthText, bg: Theme.popup, min: t },
-                { tag: "selected day's border", fg: Theme.daySelectedBorder, bg: Theme.daySelected, min: m },
-                { tag: "selected day's border on its neighbours", fg: Theme.daySelectedBorder, bg: Theme.dayInMonth, min: m },
+                {
+                    "tag": "day of the month",
+                    "fg": Theme.text,
+                    "bg": Theme.dayInMonth,
+                    "min": t
+                }, {
+                    "tag": "selected day",
+                    "fg": Theme.text,
+                    "bg": Theme.daySelected,
+                    "min": t
+                }, {
+                    "tag": "today",
+                    "fg": Theme.text,
+                    "bg": Theme.today,
+                    "min": t
+                }, {
+                    "tag": "other month's day",
+                    "fg": Theme.otherMonthText,
+                    "bg": Theme.dayOutOfMonth,
+                    "min": t
+                }, {
+                    "tag": "other month's day in the picker",
+                    "fg": Theme.otherMonthText,
+                    "bg": Theme.popup,
+                    "min": t
+                }, {
+                    "tag": "selected day's border",
+                    "fg": Theme.daySelectedBorder,
+                    "bg": Theme.daySelected,
+                    "min": m
+                }, {
+                    "tag": "selected day's border on its neighbours",
+                    "fg": Theme.daySelectedBorder,
+                    "bg": Theme.dayInMonth,
+                    "min": m
+                },
                 // chips and day lists
-                { tag: "chip text", fg: Theme.text, bg: Theme.chip, min: t },
-                { tag: "overdue chip text", fg: Theme.overdueText, bg: Theme.chip, min: t },
-                { tag: "done chip text", fg: Theme.doneText, bg: Theme.chip, min: t },
-                { tag: "done chip border", fg: Theme.chipDoneBorder, bg: Theme.chip, min: m },
-                { tag: "pending chip border", fg: Theme.chipPendingBorder, bg: Theme.chip, min: m },
-                { tag: "overdue chip border", fg: Theme.chipOverdueBorder, bg: Theme.chip, min: m },
+                {
+                    "tag": "chip text",
+                    "fg": Theme.text,
+                    "bg": Theme.chip,
+                    "min": t
+                }, {
+                    "tag": "overdue chip text",
+                    "fg": Theme.overdueText,
+                    "bg": Theme.chip,
+                    "min": t
+                }, {
+                    "tag": "done chip text",
+                    "fg": Theme.doneText,
+                    "bg": Theme.chip,
+                    "min": t
+                }, {
+                    "tag": "done chip border",
+                    "fg": Theme.chipDoneBorder,
+                    "bg": Theme.chip,
+                    "min": m
+                }, {
+                    "tag": "pending chip border",
+                    "fg": Theme.chipPendingBorder,
+                    "bg": Theme.chip,
+                    "min": m
+                }, {
+                    "tag": "overdue chip border",
+                    "fg": Theme.chipOverdueBorder,
+                    "bg": Theme.chip,
+                    "min": m
+                },
                 // done and pending tell apart by lightness, not by hue alone
-                { tag: "done against pending border", fg: Theme.chipDoneBorder, bg: Theme.chipPendingBorder, min: 2 },
+                {
+                    "tag": "done against pending border",
+                    "fg": Theme.chipDoneBorder,
+                    "bg": Theme.chipPendingBorder,
+                    "min": 2
+                },
                 // popups and the toast
-                { tag: "popup text", fg: Theme.text, bg: Theme.popup, min: t },
-                { tag: "toast second line", fg: Theme.toastSubText, bg: Theme.popup, min: t },
-                { tag: "quiet text", fg: Theme.quietText, bg: Theme.popup, min: t },
-                { tag: "secondary text", fg: Theme.secondaryText, bg: Theme.popup, min: t },
-                { tag: "toast border", fg: Theme.toastBorder, bg: Theme.popup, min: m },
+                {
+                    "tag": "popup text",
+                    "fg": Theme.text,
+                    "bg": Theme.popup,
+                    "min": t
+                }, {
+                    "tag": "toast second line",
+                    "fg": Theme.toastSubText,
+                    "bg": Theme.popup,
+                    "min": t
+                }, {
+                    "tag": "quiet text",
+                    "fg": Theme.quietText,
+                    "bg": Theme.popup,
+                    "min": t
+                }, {
+                    "tag": "secondary text",
+                    "fg": Theme.secondaryText,
+                    "bg": Theme.popup,
+                    "min": t
+                }, {
+                    "tag": "toast border",
+                    "fg": Theme.toastBorder,
+                    "bg": Theme.popup,
+                    "min": m
+                },
                 // tabs and the focus ring
-                { tag: "tab bar under a selected tab", fg: Theme.tabIndicator, bg: Theme.headerBottom, min: m },
-                { tag: "dialog tab", fg: Theme.tabText, bg: Theme.window, min: t },
-                { tag: "ring on the page", fg: Theme.focusRing, bg: Theme.page, min: m },
-                { tag: "ring on a popup", fg: Theme.focusRing, bg: Theme.popup, min: m },
-                { tag: "ring on the selected row", fg: Theme.focusRing, bg: Theme.rowSelected, min: m },
-                { tag: "ring on the header's top", fg: Theme.focusRing, bg: Theme.headerTop, min: m },
-                { tag: "ring inside a focused field", fg: Theme.focusRingInner, bg: Theme.focusedField, min: m }
-            ];
+                {
+                    "tag": "tab bar under a selected tab",
+                    "fg": Theme.tabIndicator,
+                    "bg": Theme.headerBottom,
+                    "min": m
+                }, {
+                    "tag": "dialog tab",
+                    "fg": Theme.tabText,
+                    "bg": Theme.window,
+                    "min": t
+                }, {
+                    "tag": "ring on the page",
+                    "fg": Theme.focusRing,
+                    "bg": Theme.page,
+                    "min": m
+                }, {
+                    "tag": "ring on a popup",
+                    "fg": Theme.focusRing,
+                    "bg": Theme.popup,
+                    "min": m
+                }, {
+                    "tag": "ring on the selected row",
+                    "fg": Theme.focusRing,
+                    "bg": Theme.rowSelected,
+                    "min": m
+                }, {
+                    "tag": "ring on the header's top",
+                    "fg": Theme.focusRing,
+                    "bg": Theme.headerTop,
+                    "min": m
+                }, {
+                    "tag": "ring inside a focused field",
+                    "fg": Theme.focusRingInner,
+                    "bg": Theme.focusedField,
+                    "min": m
+                }];
         }
 
         function test_pairs(data) {
