@@ -194,7 +194,7 @@ Dialog {
     Item {
         implicitWidth: 700
         // Never taller than the window leaves room for; the form scrolls instead.
-        implicitHeight: Math.min(500, Math.max(200, (root.parent ? root.parent.height : 600) - 100))
+        implicitHeight: Math.min(500, Math.max(200, (Overlay.overlay ? Overlay.overlay.height : 600) - 100))
         // Keys the focused control leaves alone come here; an open list takes its own.
         Keys.onEscapePressed: root.requestClose()
 

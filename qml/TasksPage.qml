@@ -194,7 +194,15 @@ Page {
                     id: searchName
                     objectName: "searchName"
                     // Gives way first when the toolbar is short of room.
-                    width: Math.max(160, Math.min(400, toolbar.width - 900))
+                    width: {
+                        let others = 0;
+                        for (let i = 0; i < toolbar.children.length; ++i) {
+                            const item = toolbar.children[i];
+                            if (item !== searchName && item.visible)
+                                others += item.width + toolbar.spacing;
+                        }
+                        return Math.max(160, Math.min(400, toolbar.width - others));
+                    }
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText

@@ -48,11 +48,19 @@ Item {
         }
 
         function test_controls_fit_data() {
-            return [
-                { tag: "1024 x 600", width: 1024, height: 600 },
-                { tag: "1300 x 700", width: 1300, height: 700 },
-                { tag: "2560 x 1440", width: 2560, height: 1440 }
-            ];
+            return [{
+                    "tag": "1024 x 600",
+                    "width": 1024,
+                    "height": 600
+                }, {
+                    "tag": "1300 x 700",
+                    "width": 1300,
+                    "height": 700
+                }, {
+                    "tag": "2560 x 1440",
+                    "width": 2560,
+                    "height": 1440
+                }];
         }
 
         function test_controls_fit(data) {
@@ -72,22 +80,20 @@ Item {
             const toolbar = TestUtil.findByName(home, "toolbar");
             const tabs = TestUtil.findByName(home, "topTabs");
             const pagerNames = ["prevButton", "pageLabel", "nextButton", "counters", "pageSizeBox"];
-            const groups = [
-                shown(toolbar.children),
-                shown(pagerNames.map(name => TestUtil.findByName(home, name))),
-                shown([tabs, TestUtil.findByName(home, "settingsButton"), TestUtil.findByName(home, "logoutButton")])
-            ];
+            const groups = [shown(toolbar.children), shown(pagerNames.map(name => TestUtil.findByName(home, name))), shown([tabs, TestUtil.findByName(home, "settingsButton"), TestUtil.findByName(home, "logoutButton")])];
             for (const name of ["editButton", "deleteSelectedButton", "deleteDoneButton", "pageSizeBox"])
                 verify(groups[0].concat(groups[1]).some(item => item.objectName === name), name + " shown");
             const all = [];
             for (const group of groups) {
                 for (const item of group) {
                     const r = rectIn(item, root);
-                    verify(r.x >= 0 && r.y >= 0 && r.x + r.width <= data.width + 0.5 && r.y + r.height <= data.height + 0.5,
-                           (item.objectName || item.text) + " leaves the window: " + r);
+                    verify(r.x >= 0 && r.y >= 0 && r.x + r.width <= data.width + 0.5 && r.y + r.height <= data.height + 0.5, (item.objectName || item.text) + " leaves the window: " + r);
                     for (const other of all)
                         verify(!overlap(r, other.rect), (item.objectName || item.text) + " overlaps " + other.name);
-                    all.push({ rect: r, name: item.objectName || item.text || String(item) });
+                    all.push({
+                            "rect": r,
+                            "name": item.objectName || item.text || String(item)
+                        });
                 }
             }
             // Every column of the task table, Created included, fits the table.
