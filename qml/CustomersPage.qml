@@ -266,6 +266,8 @@ Page {
                             horizontalAlignment: TextUtil.startAlignment()
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
+                            // Names and contacts as typed, never as markup.
+                            textFormat: Text.PlainText
                             color: "white"
                             text: cell.model.display === undefined ? "" : cell.model.display
                         }
