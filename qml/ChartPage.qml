@@ -115,6 +115,7 @@ Item {
                 Layout.preferredWidth: 170
                 text: chartPage.expireFromText
                 placeholderText: qsTr("Expire from")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {
@@ -133,6 +134,7 @@ Item {
                 Layout.preferredWidth: 170
                 text: chartPage.expireToText
                 placeholderText: qsTr("Expire to")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {

@@ -101,6 +101,7 @@ Page {
                     objectName: "searchName"
                     Layout.preferredWidth: 400
                     placeholderText: qsTr("Search by id/name/Contact...")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                     text: customerService.filterName
                     onTextChanged: customerService.filterName = text
@@ -204,18 +205,22 @@ Page {
                     ScrollBar.horizontal: ScrollBar {
                     }
 
+                    // Name takes the room up to a wide window; past that, Phone, Email and
+                    // Created share it, so an international number or address fits beside a
+                    // long name instead of 120 px beside 2000.
                     columnWidthProvider: function (column) {
+                        const shared = Math.max(0, table.width - 1400);
                         switch (column) {
                         case 0:
                             return 70;
                         case 2:
-                            return 120;
+                            return 120 + Math.round(shared * 0.2);
                         case 3:
-                            return 220;
+                            return 220 + Math.round(shared * 0.3);
                         case 4:
-                            return 120;
+                            return 120 + Math.round(shared * 0.1);
                         default:
-                            return Math.max(250, table.width - 540);
+                            return Math.max(250, Math.min(table.width, 1400) - 540 + Math.round(shared * 0.4));
                         }
                     }
                     rowHeightProvider: function (row) {
@@ -232,9 +237,9 @@ Page {
                         // The table's one stop of Tab: the selected row's name, else the first.
                         readonly property bool tabStop: column === 1 && row === Math.max(0, customersPage.selectedRow)
                         implicitHeight: 36
-                        border.width: activeFocus ? 2 : 1
-                        border.color: activeFocus ? "white" : "#2a2a2a"
-                        color: selected ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        border.width: 1
+                        border.color: Theme.cellBorder
+                        color: selected ? Theme.rowSelected : (row % 2 === 0 ? Theme.rowEven : Theme.rowOdd)
                         // Until the keyboard has gone on to the newly selected row.
                         activeFocusOnTab: tabStop || activeFocus
                         Accessible.role: Accessible.Cell
@@ -261,10 +266,14 @@ Page {
 
                         Text {
                             id: cellText
+                            objectName: "cellText"
                             anchors.fill: parent
                             anchors.margins: 10
+                            horizontalAlignment: TextUtil.startAlignment()
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
+                            // Names and contacts as typed, never as markup.
+                            textFormat: Text.PlainText
                             color: "white"
                             text: cell.model.display === undefined ? "" : cell.model.display
                         }

@@ -91,6 +91,7 @@ Page {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Full name")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             onTextChanged: page.recheck()
             onAccepted: page.doRegister()
@@ -100,6 +101,7 @@ Page {
             objectName: "userField"
             Layout.fillWidth: true
             placeholderText: qsTr("Username")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             onTextChanged: page.recheck()
             onAccepted: page.doRegister()
@@ -109,6 +111,7 @@ Page {
             objectName: "passField"
             Layout.fillWidth: true
             placeholderText: qsTr("Password (min 8 chars)")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             onTextChanged: page.recheck()
@@ -119,6 +122,7 @@ Page {
             objectName: "pass2Field"
             Layout.fillWidth: true
             placeholderText: qsTr("Confirm password")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             onTextChanged: page.recheck()

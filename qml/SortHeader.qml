@@ -23,9 +23,7 @@ Rectangle {
 
     implicitHeight: 40
     implicitWidth: 50
-    color: sorted ? "#666" : "#444"
-    border.width: activeFocus ? 2 : 0
-    border.color: "white"
+    color: sorted ? Theme.headerCellSorted : Theme.headerCell
     activeFocusOnTab: true
 
     Accessible.role: Accessible.ColumnHeader

@@ -210,6 +210,7 @@ Dialog {
                 Layout.fillWidth: true
                 readOnly: true
                 placeholderText: qsTr("Select customer...")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 Keys.onPressed: event => {
                     if (KeyChord.opensPicker(event)) {
@@ -255,6 +256,7 @@ Dialog {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Task name")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
         }
 
@@ -264,6 +266,7 @@ Dialog {
             Layout.fillWidth: true
             readOnly: true
             placeholderText: qsTr("Expire at (pick date & time)")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             TapHandler {
                 onTapped: root.openExpirePicker()
@@ -277,6 +280,7 @@ Dialog {
                 objectName: "txtAddMinutes"
                 Layout.preferredWidth: 120
                 placeholderText: qsTr("Add minutes")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 validator: IntValidator {
                     bottom: 0
@@ -313,6 +317,7 @@ Dialog {
                 id: notesArea
                 objectName: "notesArea"
                 placeholderText: qsTr("Add some notes here...")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
             }
         }
