@@ -85,10 +85,11 @@ def add_task(app):
     walk(app, "the task form")
     # The picker's OK takes the due time it starts from, then Return saves the form.
     app.keys("ctrl+g")
-    app.wait_for_node("the date-time picker", role=pyatspi.ROLE_PUSH_BUTTON, name="OK")
+    # Its month buttons: the calendar page's are not on show, and OK may be scrolled away.
+    app.wait_for_node("the date-time picker", role=pyatspi.ROLE_PUSH_BUTTON, name="Next month")
     walk(app, "the date-time picker")
     app.keys("Return")
-    app.wait_for_gone("the picker closing", role=pyatspi.ROLE_PUSH_BUTTON, name="OK")
+    app.wait_for_gone("the picker closing", role=pyatspi.ROLE_PUSH_BUTTON, name="Next month")
     app.keys("Return")
     app.wait_for_gone("the task form closing", role=pyatspi.ROLE_TEXT, name="Task name")
 
