@@ -269,6 +269,30 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
     return counts;
 }
 
+bool TaskListQuery::figures(int userId, const TaskFilter &filter, TaskFigures *figures) const
+{
+    const DbManager::ChangeMark mark = m_db->changeMark();
+    m_lastError = QSqlError();
+    std::pair<int, TaskFilter> key(userId, filter);
+    if (const TaskFigures *kept = m_figures.find(key, mark)) {
+        *figures = *kept;
+        return true;
+    }
+    m_figures.forget();
+    TaskFigures read;
+    read.counts = counts(userId, filter);
+    if (!read.counts.read)
+        return false;
+    read.search = search(userId, filter);
+    read.matching = read.counts.matchingKnown ? read.counts.matching
+                                              : countMatching(userId, filter, read.search);
+    if (m_lastError.isValid())
+        return false;
+    *figures = read;
+    m_figures.keep(std::move(key), mark, std::move(read));
+    return true;
+}
+
 bool TaskListQuery::soleOwner(int userId) const
 {
     const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kOtherOwnersSql);
