@@ -313,18 +313,14 @@ void TaskService::loadPage(int page)
         fail(couldNot, healing);
         return;
     }
-    const TaskCounts counts = m_query.counts(userId, m_filter);
-    if (!counts.read) {
+    TaskFigures figures;
+    if (!m_query.figures(userId, m_filter, &figures)) {
         fail(couldNot, m_query.lastError());
         return;
     }
-    const SearchPlan search = m_query.search(userId, m_filter);
-    const qint64 matching = counts.matchingKnown ? counts.matching
-                                                 : m_query.countMatching(userId, m_filter, search);
-    if (m_query.lastError().isValid()) {
-        fail(couldNot, m_query.lastError());
-        return;
-    }
+    const TaskCounts &counts = figures.counts;
+    const SearchPlan &search = figures.search;
+    const qint64 matching = figures.matching;
     const qint64 offset = m_list.offsetFor(matching, page);
     const qint64 pageEnd = std::min(offset, matching - offset) + m_list.pageSize();
     QList<TaskRow> rows = m_query.page(
@@ -618,7 +614,7 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
 {
     if (!m_db) {
         m_calendar.clear();
-        Q_EMIT tasksChanged();
+        Q_EMIT rangeLoaded();
         return;
     }
     // Texts that name no day select nothing; with nobody signed in no task matches.
@@ -629,7 +625,7 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
         fail(tr("Could not read the tasks"), m_calendar.lastError());
     else if (signedIn)
         setLastError(QString());
-    Q_EMIT tasksChanged();
+    Q_EMIT rangeLoaded();
 }
 
 int TaskService::taskCountForDate(const QString &date) const
@@ -637,9 +633,9 @@ int TaskService::taskCountForDate(const QString &date) const
     return m_calendar.count(date);
 }
 
-QVariantList TaskService::tasksForDate(const QString &date) const
+QVariantList TaskService::tasksForDate(const QString &date, int limit) const
 {
-    return m_calendar.tasks(date);
+    return m_calendar.tasks(date, limit);
 }
 
 QVariantList TaskService::tasksOnDay(const QString &date) const

@@ -113,7 +113,9 @@ public:
     Q_INVOKABLE QString statsExpireTo() const;
     Q_INVOKABLE void loadTasksForRange(const QString &fromDate, const QString &toDate);
     Q_INVOKABLE int taskCountForDate(const QString &date) const;
-    Q_INVOKABLE QVariantList tasksForDate(const QString &date) const;
+    // The first `limit` tasks of a loaded day (all with -1): a cell converts only the chips
+    // it shows.
+    Q_INVOKABLE QVariantList tasksForDate(const QString &date, int limit = -1) const;
     // The tasks of one local day ("yyyy-MM-dd") read afresh, as tasksForDate gives them, for a
     // day whether or not the calendar has it loaded.
     Q_INVOKABLE QVariantList tasksOnDay(const QString &date) const;
@@ -134,6 +136,8 @@ Q_SIGNALS:
     void countsLevelChanged();
     void sortChanged();
     void tasksChanged();
+    // The calendar's range was read again (loadTasksForRange): its days may differ.
+    void rangeLoaded();
     void lastErrorChanged();
 
 public Q_SLOTS:
