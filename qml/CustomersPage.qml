@@ -92,14 +92,14 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
 
-                TextField {
+                SearchField {
                     id: searchName
                     objectName: "searchName"
                     Layout.preferredWidth: 400
                     placeholderText: qsTr("Search by id/name/Contact...")
                     Accessible.name: placeholderText
-                    text: customerService.filterName
-                    onTextChanged: customerService.filterName = text
+                    appliedText: customerService.filterName
+                    onSearchRequested: text => customerService.filterName = text
                 }
                 Button {
                     objectName: "clearButton"
@@ -110,7 +110,7 @@ Page {
                         customerService.filterName = "";
                         // Keep showing the service's filter, which the customer picker also sets.
                         searchName.text = Qt.binding(function () {
-                                return customerService.filterName;
+                                return searchName.appliedText;
                             });
                     }
                 }

@@ -119,7 +119,7 @@ Page {
     // fields keep showing the service's filters.
     function followServiceFilters() {
         searchName.text = Qt.binding(function () {
-                return taskService.filterName;
+                return searchName.appliedText;
             });
         expireFieldFrom.text = Qt.binding(function () {
                 return taskService.filterExpireFrom;
@@ -186,7 +186,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
 
-                TextField {
+                SearchField {
                     id: searchName
                     objectName: "searchName"
                     // Gives way first when the toolbar is short of room.
@@ -196,8 +196,8 @@ Page {
                     Layout.maximumWidth: 400
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     Accessible.name: placeholderText
-                    text: taskService.filterName
-                    onTextChanged: taskService.filterName = text
+                    appliedText: taskService.filterName
+                    onSearchRequested: text => taskService.filterName = text
                 }
 
                 ComboBox {

@@ -27,6 +27,12 @@ Item {
         }
     }
 
+    SignalSpy {
+        id: filterSpy
+        target: taskService
+        signalName: "filterNameChanged"
+    }
+
     TestCase {
         id: testCase
         name: "TasksPage"
@@ -212,7 +218,7 @@ Item {
         function test_clear_empties_every_filter() {
             openPage();
             TestUtil.fillField(testCase, part("searchName"), "needle");
-            compare(taskService.filterName, "needle");
+            tryCompare(taskService, "filterName", "needle");
             pick(part("activeFilter"), "Pending");
             taskService.filterExpireFrom = "2026-03-01 00:00";
             taskService.filterExpireTo = "2026-03-31 23:59";
@@ -238,6 +244,7 @@ Item {
             const line = part("messageLine");
             verify(!line.visible);
             TestUtil.fillField(testCase, part("searchName"), "al");
+            tryCompare(taskService, "filterName", "al");
             part("searchName").insert(2, "\uD800");
             tryCompare(line, "visible", true);
             compare(line.text, "Could not search: the text contains an invalid character (a lone surrogate).");
@@ -255,9 +262,48 @@ Item {
                     }]);
             openPage();
             TestUtil.fillField(testCase, part("searchName"), "bet");
-            compare(taskService.filterName, "bet");
+            tryCompare(taskService, "filterName", "bet");
             compare(taskModel.rowCountQml(), 1);
             compare(taskModel.nameAt(0), "beta");
+        }
+
+        // A word typed quickly is one search, once typing pauses; Return searches at once. The
+        // pause is long here so that a slow machine cannot split the typing.
+        function test_typing_runs_one_search_data() {
+            return [{
+                    "tag": "pause"
+                }, {
+                    "tag": "Return",
+                    "key": Qt.Key_Return
+                }];
+        }
+
+        function test_typing_runs_one_search(data) {
+            seed([{
+                        "name": "offer one"
+                    }, {
+                        "name": "offers two"
+                    }, {
+                        "name": "other"
+                    }]);
+            openPage();
+            const field = part("searchName");
+            field.pauseInterval = 1500;
+            mouseClick(field);
+            filterSpy.clear();
+            verify(testDatabase.traceStatements());
+            TestUtil.typeText(testCase, "offer");
+            compare(taskService.filterName, "");
+            if (data.key) {
+                keyClick(data.key);
+                compare(taskService.filterName, "offer");
+            }
+            tryCompare(taskService, "filterName", "offer");
+            compare(filterSpy.count, 1);
+            compare(testDatabase.statementCount("AS page_id"), 1);
+            testDatabase.stopTracing();
+            compare(taskModel.rowCountQml(), 2);
+            compare(field.text, "offer");
         }
 
         function test_page_size_box_data() {
@@ -640,6 +686,7 @@ Item {
             case "search bet":
             case "search alp":
                 TestUtil.fillField(testCase, part("searchName"), data.act.substring(7));
+                keyClick(Qt.Key_Return);
                 break;
             case "next page":
                 mouseClick(part("nextButton"));
