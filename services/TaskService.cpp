@@ -202,6 +202,12 @@ void TaskService::followUser()
     if (user == m_list.user())
         return;
     clearShown();
+    // A page of the last user's session hid the list; the next one shows it again.
+    m_listStale = false;
+    if (!m_listShown) {
+        m_listShown = true;
+        Q_EMIT listShownChanged();
+    }
     m_list.setUser(user);
     // The stored filters are taken as they are; only the setters normalise.
     const TaskFilter previous = m_filter;
@@ -294,7 +300,25 @@ void TaskService::sort(int column, int order)
 
 void TaskService::onTasksChanged()
 {
-    loadPage(m_list.currentPage());
+    reloadShown();
+}
+
+void TaskService::setListShown(bool shown)
+{
+    if (shown == m_listShown)
+        return;
+    m_listShown = shown;
+    Q_EMIT listShownChanged();
+    if (shown && m_listStale)
+        loadPage(m_list.currentPage());
+}
+
+void TaskService::reloadShown()
+{
+    if (m_listShown)
+        loadPage(m_list.currentPage());
+    else
+        m_listStale = true;
 }
 
 // --- page load ---
@@ -342,6 +366,7 @@ void TaskService::loadPage(int page)
     Q_EMIT countsLevelChanged();
     if (m_model)
         m_model->setRows(std::move(rows));
+    m_listStale = false;
     setLastError(QString());
 }
 
@@ -365,7 +390,7 @@ bool TaskService::execWrite(QSqlQuery &query, const QString &couldNot)
         return false;
     }
     setLastError(QString());
-    loadPage(m_list.currentPage());
+    reloadShown();
     Q_EMIT tasksChanged();
     return true;
 }
@@ -480,7 +505,7 @@ bool TaskService::deleteTask(int id)
             result.kept->first(QStringLiteral("tasks"), QStringLiteral("name")).toString();
         offerUndo(std::move(result.kept), DeleteUndo::deletedName(name));
     }
-    loadPage(m_list.currentPage());
+    reloadShown();
     Q_EMIT tasksChanged();
     return true;
 }
@@ -497,7 +522,7 @@ bool TaskService::deleteAllInactive()
     setLastError(QString());
     if (result.kept)
         offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted));
-    loadPage(m_list.currentPage());
+    reloadShown();
     return true;
 }
 
@@ -508,7 +533,7 @@ void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &me
     m_undo->offer(std::move(rows), message, [self] {
         if (!self)
             return;
-        self->loadPage(self->m_list.currentPage());
+        self->reloadShown();
         Q_EMIT self->tasksChanged();
     });
 }

@@ -507,6 +507,40 @@ private Q_SLOTS:
         QCOMPARE(service.totalCount(), 17);
     }
 
+    // Hidden, the list reads no page for a change; shown again, it reads it once.
+    void hiddenListReadsWhenShown_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("own write") << true;
+        QTest::newRow("change elsewhere") << false;
+    }
+
+    void hiddenListReadsWhenShown()
+    {
+        QFETCH(bool, own);
+        addPlainTasks(3);
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.loadPage(1);
+        service.setListShown(false);
+        StatementLog log(db());
+        if (own) {
+            QVERIFY(service.createTask(QStringLiteral("new"), QDateTime()));
+        } else {
+            addTask(kAnn, QStringLiteral("new"));
+            service.onTasksChanged();
+        }
+        QCOMPARE(log.count(u"AS page_id"_s), 0);
+        QCOMPARE(model.rowCountQml(), 3);
+        service.setListShown(true);
+        QCOMPARE(log.count(u"AS page_id"_s), 1);
+        QCOMPARE(model.rowCountQml(), 4);
+        QCOMPARE(service.totalCount(), 4);
+        service.setListShown(false);
+        service.setListShown(true);
+        QCOMPARE(log.count(u"AS page_id"_s), 1); // nothing changed meanwhile
+    }
+
     void counters()
     {
         seed();

@@ -146,7 +146,17 @@ Item {
                     "pick": "High",
                     "active": -1,
                     "level": 51,
-                    "names": ["hot"]
+                    "names": ["hot"],
+                    "loads": 2
+                }, {
+                    "tag": "High after Low",
+                    "fromActive": -1,
+                    "fromLevel": 20,
+                    "pick": "High",
+                    "active": -1,
+                    "level": 51,
+                    "names": ["hot"],
+                    "loads": 1
                 }, {
                     "tag": "Done after Low",
                     "fromActive": -1,
@@ -154,7 +164,8 @@ Item {
                     "pick": "Done",
                     "active": 1,
                     "level": -1,
-                    "names": ["finished"]
+                    "names": ["finished"],
+                    "loads": 2
                 }, {
                     "tag": "Pending",
                     "fromActive": -1,
@@ -162,7 +173,8 @@ Item {
                     "pick": "Pending",
                     "active": 0,
                     "level": -1,
-                    "names": ["cold", "warm", "hot"]
+                    "names": ["cold", "warm", "hot"],
+                    "loads": 1
                 }, {
                     "tag": "Medium",
                     "fromActive": 0,
@@ -170,7 +182,8 @@ Item {
                     "pick": "Medium",
                     "active": -1,
                     "level": 50,
-                    "names": ["warm"]
+                    "names": ["warm"],
+                    "loads": 2
                 }, {
                     "tag": "All after Pending",
                     "fromActive": 0,
@@ -178,7 +191,8 @@ Item {
                     "pick": "All",
                     "active": -1,
                     "level": -1,
-                    "names": ["cold", "warm", "hot", "finished"]
+                    "names": ["cold", "warm", "hot", "finished"],
+                    "loads": 1
                 }];
         }
 
@@ -201,7 +215,11 @@ Item {
             taskService.filterLevel = data.fromLevel;
             openPage();
             const box = part("activeFilter");
+            verify(testDatabase.traceStatements());
             pick(box, data.pick);
+            // A list load per filter that changed.
+            compare(testDatabase.statementCount("AS page_id"), data.loads);
+            testDatabase.stopTracing();
             compare(taskService.filterActive, data.active);
             compare(taskService.filterLevel, data.level);
             compare(box.displayText, data.pick);
