@@ -427,6 +427,7 @@ Item {
                 compare(testDatabase.statementCount("AS page_id"), 1); // the Tasks page did load
             }
             compare(testDatabase.statementCount("AS due_date"), 0);
+            compare(testDatabase.statementCount("SELECT expire_at, active FROM tasks"), 0); // nor the chart
             tabs.currentIndex = 1;
             tryCompare(shownPage, "visible", true);
             compare(testDatabase.statementCount("AS due_date"), 1);
@@ -434,6 +435,19 @@ Item {
             const c = TestUtil.findByName(shownPage, "dayCell_" + dateKey);
             tryCompare(c, "count", 1);
             compare(c.chipEntries.length, Math.min(1, c.chipSlots));
+        }
+
+        // Another month is one range read and nothing else: no change of the tasks announced
+        // (what the chart, the list and the sync would follow), no chart figures, no page.
+        function test_month_change_reads_only_its_range() {
+            changedSpy.clear();
+            verify(testDatabase.traceStatements());
+            mouseClick(TestUtil.findByText(page, "▶"));
+            compare(changedSpy.count, 0);
+            compare(testDatabase.statementCount("AS due_date"), 1);
+            compare(testDatabase.statementCount("SELECT expire_at, active FROM tasks"), 0);
+            compare(testDatabase.statementCount("AS page_id"), 0);
+            testDatabase.stopTracing();
         }
 
         // A new task on a day is proposed at 09:00, today at the next full hour.
