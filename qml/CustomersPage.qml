@@ -49,7 +49,18 @@ Page {
         selectedCustomerId = row >= 0 ? customerModel.customerIdAt(row) : -1;
     }
 
-    Component.onCompleted: customerService.loadPage(1)
+    // Hidden behind another tab at sign-in, the list is read when the page is first shown.
+    property bool listRead: false
+
+    function readListOnShow() {
+        if (!visible || listRead)
+            return;
+        listRead = true;
+        customerService.loadPage(1);
+    }
+
+    Component.onCompleted: readListOnShow()
+    onVisibleChanged: readListOnShow()
 
     Connections {
         target: customerModel

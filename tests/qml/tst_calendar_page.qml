@@ -393,7 +393,8 @@ Item {
         }
 
         // Hidden, the calendar reads no range: not at sign-in, not for a write; shown, it reads
-        // it once and shows what was written meanwhile.
+        // it once and shows what was written meanwhile. The customer list, hidden at sign-in
+        // as well, waits likewise.
         function test_hidden_calendar_reads_when_shown_data() {
             return [{
                     "tag": "write while hidden"
@@ -425,6 +426,11 @@ Item {
                 shownPage = TestUtil.findByName(stack.currentItem, "calendarPage");
                 verify(!shownPage.visible);
                 compare(testDatabase.statementCount("AS page_id"), 1); // the Tasks page did load
+                // Nor does the hidden customer list read its rows before it is shown.
+                compare(testDatabase.statementCount("AS email"), 0);
+                tabs.currentIndex = 2;
+                tryCompare(TestUtil.findByName(stack.currentItem, "customersPage"), "visible", true);
+                compare(testDatabase.statementCount("AS email"), 1);
             }
             compare(testDatabase.statementCount("AS due_date"), 0);
             compare(testDatabase.statementCount("SELECT expire_at, active FROM tasks"), 0); // nor the chart
