@@ -1,5 +1,6 @@
 #include "TaskTableModel.h"
 
+#include "BidiText.h"
 #include "LevelBand.h"
 #include "Logging.h"
 #include "RowSorting.h"
@@ -32,7 +33,9 @@ QString expireText(const QDateTime &expireAt, const QDateTime &now)
     const qint64 seconds = now.secsTo(expireAt);
     QString remaining;
     if (seconds >= 0)
-        remaining = QStringLiteral("%1d %2h").arg(seconds / 86400).arg((seconds % 86400) / 3600);
+        remaining = TaskTableModel::tr("%1d %2h", "days and hours until due")
+                        .arg(seconds / 86400)
+                        .arg((seconds % 86400) / 3600);
     return QStringLiteral("%1 %2").arg(when, remaining);
 }
 
@@ -69,12 +72,12 @@ QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("ID");
-    case 1: return QStringLiteral("Name");
-    case 2: return QStringLiteral("Level");
-    case 3: return QStringLiteral("Done");
-    case 4: return QStringLiteral("Expire at");
-    case 5: return QStringLiteral("Created at");
+    case 0: return tr("ID");
+    case 1: return tr("Name");
+    case 2: return tr("Level");
+    case 3: return tr("Done");
+    case 4: return tr("Expire at");
+    case 5: return tr("Created at");
     default: return {};
     }
 }
@@ -99,7 +102,8 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
     case 1:
         if (row.customerName.isEmpty())
             return row.name;
-        return QString(QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name);
+        return QString(QStringLiteral("[") + BidiText::isolate(row.customerName)
+                       + QStringLiteral("] - ") + BidiText::isolate(row.name));
     case 2: return row.level;
     case 3: return row.active;
     case 4: return expireText(row.expireAt, QDateTime::currentDateTime());

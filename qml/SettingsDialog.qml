@@ -166,7 +166,7 @@ Dialog {
                     text: qsTr("return: save")
                 }
                 Label {
-                    text: qsTr("esc: taks/calendar dialog")
+                    text: qsTr("esc: task/calendar dialog")
                 }
                 Label {
                     text: qsTr("ctrl+w: level up")
@@ -250,6 +250,7 @@ Dialog {
                 selectByMouse: true
                 text: settings.dbPath
                 placeholderText: defaultDbPath
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
             }
             RowLayout {

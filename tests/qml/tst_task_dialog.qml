@@ -115,7 +115,7 @@ Item {
 
         function test_open_for_create_takes_only_the_picker_form(data) {
             openedCreate(data.text);
-            compare(dialog.title, "New Task");
+            compare(dialog.title, "New task");
             compare(part("expireField").text, data.shown);
             compare(dialog.expireAtLocal === null, data.shown === "");
             verify(!part("deleteButton").visible);
@@ -234,7 +234,7 @@ Item {
             const id = makeTask("Edit me", data.level, data.done, customerId);
             dialog.openForEdit(id, data.button);
             settled(dialog);
-            compare(dialog.title, "Edit Task");
+            compare(dialog.title, "Edit task");
             compare(dialog.editingId, id);
             compare(part("nameField").text, "Edit me");
             compare(part("notesArea").text, "some notes");
@@ -770,14 +770,14 @@ Item {
             const shown = createTemporaryObject(richTextComponent, top, {
                     "text": entryText.text
                 });
-            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [\u2068A&B <i>Co</i>\u2069] \u2068<b>Call</b> & co\u2069");
             const spy = createTemporaryObject(spyComponent, testCase, {
                     "target": list,
                     "signalName": "taskActionsRequested"
                 });
             mouseClick(entryText, 5, 5, Qt.RightButton);
             compare(spy.count, 1);
-            compare(spy.signalArguments[0][0].label, "09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            compare(spy.signalArguments[0][0].label, "09:05 - [\u2068A&B <i>Co</i>\u2069] \u2068<b>Call</b> & co\u2069");
             list.dialogTasks = [];
             compare(TestUtil.findByName(list, "countLabel").text, "No tasks for this date");
         }

@@ -88,6 +88,21 @@ Item {
             return item;
         }
 
+        // A name in a right-to-left script starts at the column's start edge like the
+        // others; it is the layout's direction that aligns it, not the name's.
+        function test_names_start_at_the_start_edge() {
+            seed([{
+                        "name": "Send invoice"
+                    }, {
+                        "name": "\u0623\u062d\u0645\u062f \u0627\u0644\u0641\u0627\u0631\u0633\u064a"
+                    }]);
+            openPage();
+            for (const row of [0, 1]) {
+                const text = TestUtil.findByName(cell(1, row), "cellText");
+                compare(text.effectiveHorizontalAlignment, Text.AlignLeft, text.text);
+            }
+        }
+
         function pick(combo, text) {
             mouseClick(combo);
             tryCompare(combo.popup, "opened", true);
@@ -598,11 +613,11 @@ Item {
             return [{
                     "tag": "pending task",
                     "done": false,
-                    "label": "Set Done"
+                    "label": "Set done"
                 }, {
                     "tag": "done task",
                     "done": true,
-                    "label": "Set Pending"
+                    "label": "Set pending"
                 }];
         }
 
@@ -747,9 +762,9 @@ Item {
             const menu = part("taskActionDialog");
             tryCompare(menu, "opened", true);
             const toggle = TestUtil.findByName(menu, "actionToggle");
-            compare(toggle.text, "Set Done");
+            compare(toggle.text, "Set done");
             verify(taskService.updateTaskDone(id, true));
-            compare(toggle.text, "Set Done");
+            compare(toggle.text, "Set done");
             // The selection reads the stored flag, as the reload left it.
             compare(page.selectedTaskActive, true);
             mouseClick(toggle);
@@ -825,13 +840,44 @@ Item {
             const confirm = part("confirmDeleteInactive");
             tryCompare(confirm, "opened", true);
             compare(confirm.title, "Confirm deletion");
-            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nUndo brings them back for 10 seconds."));
+            verify(TestUtil.findByText(confirm, "Delete all 2 done tasks?\nUndo brings them back for 10 seconds."));
             mouseClick(TestUtil.findByText(confirm.footer, data.answer));
             tryCompare(confirm, "visible", false);
             const names = [];
             for (let r = 0; r < taskModel.rowCountQml(); ++r)
                 names.push(taskModel.nameAt(r));
             compare(names, data.names);
+        }
+
+        function test_delete_done_names_the_count_data() {
+            return [{
+                    "tag": "one",
+                    "done": 1,
+                    "question": "Delete 1 done task?"
+                }, {
+                    "tag": "three, beside a pending one",
+                    "done": 3,
+                    "question": "Delete all 3 done tasks?"
+                }];
+        }
+
+        function test_delete_done_names_the_count(data) {
+            const tasks = [{
+                    "name": "open"
+                }];
+            for (let i = 0; i < data.done; ++i)
+                tasks.push({
+                        "name": "done " + i,
+                        "done": true
+                    });
+            seed(tasks);
+            openPage();
+            mouseClick(part("deleteDoneButton"));
+            const confirm = part("confirmDeleteInactive");
+            tryCompare(confirm, "opened", true);
+            verify(TestUtil.findByText(confirm, data.question + "\nUndo brings them back for 10 seconds."));
+            mouseClick(TestUtil.findByText(confirm.footer, "No"));
+            tryCompare(confirm, "visible", false);
         }
 
         function test_expiry_picker_data() {
