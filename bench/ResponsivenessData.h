@@ -72,6 +72,11 @@ inline QString ensureDatabase(int size, const QString &cacheDir, bool regenerate
     }
     sqlite3 *db = openDb(partial);
     BenchData::dropIndexes(db);
+    // The contacts' key triggers read a customer's contacts: without their index each insert
+    // would read every contact so far.
+    execSql(
+        db,
+        "CREATE INDEX idx_customer_contacts_customer_type ON customer_contacts (customer_id, type)");
     BenchData::TaskGenerator generator;
     generator.n = size;
     generator.users = 1;

@@ -69,6 +69,7 @@ inline std::string statementName(const QString &sql)
         { "AS page_id", "task page rows" },
         { "AS due_date", "calendar range" },
         { "DATE(expire_at, 'localtime') AS day", "chart statistics" },
+        { "SELECT expire_at, active FROM tasks", "chart statistics" },
         { "FROM users", "user lookup" },
         { "FROM customer_contacts", "customer contacts" },
         { "SELECT COUNT(*) FROM customers", "customer count" },

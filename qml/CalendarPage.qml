@@ -19,7 +19,6 @@ Page {
     property string monthStartDate: ""
     property string monthEndDate: ""
     property int reloadToken: 0
-    property bool loadingCalendarRange: false
     // The cache entry the action menu was opened for.
     property var selectedCalendarTask: null
     // Dates carry four-digit years: December 9999 is the last month.
@@ -116,20 +115,19 @@ Page {
         reloadMonthTasks();
     }
 
+    // Hidden, the grid shows nothing: its range is read when the page is shown.
     function reloadMonthTasks() {
-        if (monthStartDate === "" || monthEndDate === "")
+        if (!visible || monthStartDate === "" || monthEndDate === "")
             return;
-        loadingCalendarRange = true;
         taskService.loadTasksForRange(monthStartDate, monthEndDate);
-        loadingCalendarRange = false;
     }
 
     function taskCount(d) {
         return taskService.taskCountForDate(formatDateKey(d));
     }
 
-    function tasksForDate(d) {
-        return taskService.tasksForDate(formatDateKey(d));
+    function tasksForDate(d, limit) {
+        return taskService.tasksForDate(formatDateKey(d), limit === undefined ? -1 : limit);
     }
 
     function getTaskLabel(task) {
@@ -236,10 +234,10 @@ Page {
     Connections {
         target: taskService
         function onTasksChanged() {
-            // The range load announces itself with tasksChanged too.
-            if (!calendarPage.loadingCalendarRange)
-                calendarPage.reloadMonthTasks();
+            calendarPage.reloadMonthTasks();
             tasksDialog.refresh();
+        }
+        function onRangeLoaded() {
             calendarPage.reloadToken = calendarPage.reloadToken + 1;
         }
     }
@@ -365,14 +363,14 @@ Page {
                         calendarPage.reloadToken;
                         return calendarPage.taskCount(cellDay);
                     }
-                    readonly property var entries: {
-                        calendarPage.reloadToken;
-                        return calendarPage.tasksForDate(cellDay);
-                    }
                     // As many chips as the cell has room for below its day number.
                     readonly property int chipSlots: Math.max(0, Math.floor((height - 2 * 8 - dayRow.height - 6 + 4) / (22 + 4)))
                     readonly property int chipCount: Math.min(count, chipSlots)
-                    readonly property var chipEntries: entries.slice(0, chipCount)
+                    // Only the chips shown: a busy day's whole list would be converted for two.
+                    readonly property var chipEntries: {
+                        calendarPage.reloadToken;
+                        return chipCount > 0 ? calendarPage.tasksForDate(cellDay, chipCount) : [];
+                    }
 
                     objectName: "dayCell_" + dateKey
                     x: (index % 7) * (grid.cellWidth + grid.spacing)

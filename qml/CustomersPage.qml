@@ -52,7 +52,18 @@ Page {
         selectedCustomerId = row >= 0 ? customerModel.customerIdAt(row) : -1;
     }
 
-    Component.onCompleted: customerService.loadPage(1)
+    // Hidden behind another tab at sign-in, the list is read when the page is first shown.
+    property bool listRead: false
+
+    function readListOnShow() {
+        if (!visible || listRead)
+            return;
+        listRead = true;
+        customerService.loadPage(1);
+    }
+
+    Component.onCompleted: readListOnShow()
+    onVisibleChanged: readListOnShow()
 
     Connections {
         target: customerModel
@@ -96,15 +107,15 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
 
-                TextField {
+                SearchField {
                     id: searchName
                     objectName: "searchName"
                     Layout.preferredWidth: 400
                     placeholderText: qsTr("Search by id/name/Contact...")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
-                    text: customerService.filterName
-                    onTextChanged: customerService.filterName = text
+                    appliedText: customerService.filterName
+                    onSearchRequested: text => customerService.filterName = text
                 }
                 Button {
                     objectName: "clearButton"
@@ -115,7 +126,7 @@ Page {
                         customerService.filterName = "";
                         // Keep showing the service's filter, which the customer picker also sets.
                         searchName.text = Qt.binding(function () {
-                                return customerService.filterName;
+                                return searchName.appliedText;
                             });
                     }
                 }

@@ -93,15 +93,10 @@ Page {
         return 0;
     }
 
+    // Each filter that changes reloads the list: one band to another changes only the band.
     function applyFilterIndex(index) {
-        taskService.filterActive = -1;
-        taskService.filterLevel = -1;
-        if (index === 1)
-            taskService.filterActive = 1;
-        else if (index === 2)
-            taskService.filterActive = 0;
-        else if (index >= firstBandIndex)
-            taskService.filterLevel = taskService.levelFilterValue(index - firstBandIndex);
+        taskService.filterActive = index === 1 ? 1 : (index === 2 ? 0 : -1);
+        taskService.filterLevel = index >= firstBandIndex ? taskService.levelFilterValue(index - firstBandIndex) : -1;
     }
 
     function pageSizeIndex() {
@@ -127,7 +122,7 @@ Page {
     // fields keep showing the service's filters.
     function followServiceFilters() {
         searchName.text = Qt.binding(function () {
-                return taskService.filterName;
+                return searchName.appliedText;
             });
         expireFieldFrom.text = Qt.binding(function () {
                 return taskService.filterExpireFrom;
@@ -161,6 +156,13 @@ Page {
         taskService.loadPage(1);
         if (focusTaskId > 0)
             focusTimer.start();
+    }
+
+    // Hidden, the list is not read again for every change elsewhere, but once shown.
+    Binding {
+        target: taskService
+        property: "listShown"
+        value: tasksPage.visible
     }
 
     Connections {
@@ -198,7 +200,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 6
 
-                TextField {
+                SearchField {
                     id: searchName
                     objectName: "searchName"
                     // Gives way first when the toolbar is short of room.
@@ -214,8 +216,8 @@ Page {
                     placeholderText: qsTr("Search by task id/name or customer name...")
                     placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
-                    text: taskService.filterName
-                    onTextChanged: taskService.filterName = text
+                    appliedText: taskService.filterName
+                    onSearchRequested: text => taskService.filterName = text
                 }
 
                 ComboBox {

@@ -144,7 +144,10 @@ int CalendarDayCache::count(const QString &dayKey) const
     return it == m_days.constEnd() ? 0 : int(it->size());
 }
 
-QVariantList CalendarDayCache::tasks(const QString &dayKey) const
+QVariantList CalendarDayCache::tasks(const QString &dayKey, int limit) const
 {
-    return m_days.value(dayKey);
+    const auto it = m_days.constFind(dayKey);
+    if (it == m_days.constEnd())
+        return {};
+    return limit < 0 || limit >= it->size() ? *it : it->mid(0, limit);
 }

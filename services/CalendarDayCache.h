@@ -23,7 +23,8 @@ public:
     void clear();
 
     int count(const QString &dayKey) const;
-    QVariantList tasks(const QString &dayKey) const;
+    // The day's tasks in due order, the first `limit` of them (all when negative).
+    QVariantList tasks(const QString &dayKey, int limit = -1) const;
     QSqlError lastError() const { return m_lastError; }
 
 private:

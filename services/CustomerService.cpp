@@ -342,6 +342,26 @@ bool CustomerService::replaceContacts(int customerId, const QList<QVariantMap> &
     return true;
 }
 
+bool CustomerService::figures(Figures *figures, QSqlError *error)
+{
+    const DbManager::ChangeMark mark = m_db->changeMark();
+    std::pair<int, QString> key(m_auth->userId(), m_filterName);
+    if (const Figures *kept = m_figures.find(key, mark)) {
+        *figures = *kept;
+        return true;
+    }
+    m_figures.forget();
+    Figures read;
+    read.search = m_search.forCustomers(m_filterName);
+    if (!countCustomers(read.search, &read.count, error))
+        return false;
+    if (read.search.form == SearchPlan::Scan)
+        read.lastId = lastCustomerId();
+    *figures = read;
+    m_figures.keep(std::move(key), mark, std::move(read));
+    return true;
+}
+
 void CustomerService::loadPage(int page)
 {
     if (!ready())
@@ -355,16 +375,17 @@ void CustomerService::loadPage(int page)
         fail(couldNot, error);
         return;
     }
-    const SearchPlan search = m_search.forCustomers(m_filterName);
-    int count = 0;
-    if (!countCustomers(search, &count, &error)) {
+    Figures figured;
+    if (!figures(&figured, &error)) {
         fail(couldNot, error);
         return;
     }
+    const SearchPlan &search = figured.search;
+    const int count = figured.count;
 
     const qint64 offset = m_list.offsetFor(count, page);
     const SearchPlan pageSearch = search.form == SearchPlan::Scan
-        ? search.forPage(count, lastCustomerId(), offset + m_list.pageSize(),
+        ? search.forPage(count, figured.lastId, offset + m_list.pageSize(),
                          QStringLiteral("customers"))
         : search;
     QString sql = kPageSelectSql;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MarkedResult.h"
 #include "PagedListState.h"
 #include "TextSearch.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 
 class AuthService;
-class DbManager;
 class DeleteUndo;
 class DeletedRows;
 class CustomerTableModel;
@@ -92,12 +92,23 @@ private:
     bool storable(const QString &name, const QString &notes, const QList<QVariantMap> &contacts,
                   const QString &couldNot);
 
+    // The search plan and count of the filter, read once while neither it nor the file
+    // changes: a page change or a sort reads only its rows.
+    struct Figures
+    {
+        SearchPlan search;
+        int count = 0;
+        qint64 lastId = 0;
+    };
+    bool figures(Figures *figures, QSqlError *error);
+
     DbManager *m_db;
     AuthService *m_auth;
     CustomerTableModel *m_model;
     PagedListState m_list;
     TextSearch m_search;
     QString m_filterName;
+    MarkedResult<std::pair<int, QString>, Figures> m_figures;
     int m_totalCount = 0;
     QString m_lastError;
     DeleteUndo *m_undo = nullptr;

@@ -44,7 +44,9 @@ void PagedListState::setUser(int userId)
 
 void PagedListState::restore()
 {
-    m_pageSize = std::max(1, stored(kPageSize, m_defaults.pageSize).toInt());
+    // A stored size out of range (an edited file, an older version) is read as the nearest one.
+    m_pageSize = int(
+        std::clamp<qint64>(stored(kPageSize, m_defaults.pageSize).toLongLong(), 1, kMaxPageSize));
     // A stored column that is no number, or no column of the list, keeps the default.
     bool ok = false;
     const int column = stored(kSortColumn, m_defaults.sortColumn).toInt(&ok);
@@ -54,6 +56,8 @@ void PagedListState::restore()
 
 void PagedListState::setPageSize(int size)
 {
+    if (size > kMaxPageSize)
+        return;
     size = std::max(1, size);
     if (size == m_pageSize)
         return;

@@ -40,7 +40,11 @@ public:
     int sortColumn() const { return m_sortColumn; }
     int sortOrder() const { return m_sortOrder; }
 
-    // At least 1; stored and announced, but nothing is reloaded by it.
+    // The most rows a page may ask for: a larger one would build every row of a big list.
+    static constexpr int kMaxPageSize = 1000;
+
+    // At least 1; a size above kMaxPageSize is refused. Stored and announced, but nothing is
+    // reloaded by it.
     void setPageSize(int size);
     // An unknown column is ignored; otherwise stored, announced when it changed, and the
     // current page reloaded.

@@ -122,6 +122,7 @@ static const QString kAsc = QStringLiteral(" ASC");
 static const QString kTieBreak = QStringLiteral(", tasks.id ASC\n");
 static const QString kTieBreakReversed = QStringLiteral(", tasks.id DESC\n");
 
+constexpr int kLevelSort = 2;
 static const QString kSortExpressions[] = {
     QStringLiteral("tasks.id"),
     QStringLiteral("tasks.name_sort"),
@@ -137,12 +138,17 @@ struct Where
 {
     QString sql;
 
-    Where(const TaskFilter &filter, const SearchPlan &search)
+    // A band holds a fifth to a half of the rows: a page in another order is found sooner by
+    // walking that order's index and testing each row's level than by sorting the whole band
+    // read through the level index, which the unary plus keeps SQLite from choosing.
+    Where(const TaskFilter &filter, const SearchPlan &search, bool levelIndexed = true)
     {
         if (LevelBand::isFilterValue(filter.level)) {
             const LevelBand::Band band = LevelBand::of(filter.level);
             sql += QLatin1String(" AND ")
-                + LevelBand::sqlCondition(band, QStringLiteral("tasks.level"));
+                + LevelBand::sqlCondition(band,
+                                          levelIndexed ? QStringLiteral("tasks.level")
+                                                       : QStringLiteral("+tasks.level"));
         }
         if (!filter.expireFrom.isEmpty())
             sql += kExpireFromFragment;
@@ -269,6 +275,30 @@ TaskCounts TaskListQuery::counts(int userId, const TaskFilter &filter) const
     return counts;
 }
 
+bool TaskListQuery::figures(int userId, const TaskFilter &filter, TaskFigures *figures) const
+{
+    const DbManager::ChangeMark mark = m_db->changeMark();
+    m_lastError = QSqlError();
+    std::pair<int, TaskFilter> key(userId, filter);
+    if (const TaskFigures *kept = m_figures.find(key, mark)) {
+        *figures = *kept;
+        return true;
+    }
+    m_figures.forget();
+    TaskFigures read;
+    read.counts = counts(userId, filter);
+    if (!read.counts.read)
+        return false;
+    read.search = search(userId, filter);
+    read.matching = read.counts.matchingKnown ? read.counts.matching
+                                              : countMatching(userId, filter, read.search);
+    if (m_lastError.isValid())
+        return false;
+    *figures = read;
+    m_figures.keep(std::move(key), mark, std::move(read));
+    return true;
+}
+
 bool TaskListQuery::soleOwner(int userId) const
 {
     const std::shared_ptr<QSqlQuery> query = m_db->statements().prepared(kOtherOwnersSql);
@@ -333,9 +363,9 @@ QList<TaskRow> TaskListQuery::page(int userId, const TaskFilter &filter, const S
                                    int sortColumn, int sortOrder, qint64 offset, qint64 limit,
                                    qint64 count) const
 {
-    const Where where(filter, search);
-    const QString &expression =
-        kSortExpressions[sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5];
+    const int sortIndex = sortColumn >= 0 && sortColumn <= 4 ? sortColumn : 5;
+    const Where where(filter, search, sortIndex == kLevelSort);
+    const QString &expression = kSortExpressions[sortIndex];
     const bool descending = sortOrder != 0;
     const QString orderBy = kOrderBy + expression + (descending ? kDesc : kAsc) + kTieBreak;
     // A page in the back half is read from the other end (the order is total, ids break ties),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbManager.h"
+#include "MarkedResult.h"
 #include "TaskRow.h"
 #include "TextSearch.h"
 
@@ -19,6 +20,13 @@ struct TaskFilter
     int level = -1;
     QString expireFrom;
     QString expireTo;
+
+    bool operator==(const TaskFilter &other) const
+    {
+        return name == other.name && active == other.active && level == other.level
+            && expireFrom == other.expireFrom && expireTo == other.expireTo;
+    }
+    bool operator!=(const TaskFilter &other) const { return !(*this == other); }
 };
 
 // The counters under the table and the level counts of pending tasks, from one pass.
@@ -36,6 +44,15 @@ struct TaskCounts
     qint64 matching = 0;
 };
 
+// What a page of the list needs besides its rows: the counters, the search plan and the number
+// of matching rows.
+struct TaskFigures
+{
+    TaskCounts counts;
+    SearchPlan search;
+    qint64 matching = 0;
+};
+
 // The signed-in user's task list as SQL: a filter turned into WHERE fragments and bindings,
 // the counts pass, the count of matching rows and one page in a sort order, read from the far
 // end when that is shorter. Each call tells through lastError() whether it failed, at the
@@ -47,6 +64,9 @@ public:
     explicit TaskListQuery(DbManager *db);
 
     TaskCounts counts(int userId, const TaskFilter &filter) const;
+    // Counts, plan and matching rows of the filter, read once while neither the filter nor the
+    // file changes: a page change or a sort reads only its rows. False when a read failed.
+    bool figures(int userId, const TaskFilter &filter, TaskFigures *figures) const;
     // How the filter's search text selects rows; planned once per load, for the count and the
     // page.
     SearchPlan search(int userId, const TaskFilter &filter) const;
@@ -82,5 +102,6 @@ private:
     mutable QList<Group> m_groups;
     mutable int m_groupsUser = -1;
     mutable DbManager::ChangeMark m_groupsMark{ -1, -1, -1 };
+    mutable MarkedResult<std::pair<int, TaskFilter>, TaskFigures> m_figures;
     mutable QSqlError m_lastError;
 };

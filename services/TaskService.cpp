@@ -202,6 +202,12 @@ void TaskService::followUser()
     if (user == m_list.user())
         return;
     clearShown();
+    // A page of the last user's session hid the list; the next one shows it again.
+    m_listStale = false;
+    if (!m_listShown) {
+        m_listShown = true;
+        Q_EMIT listShownChanged();
+    }
     m_list.setUser(user);
     // The stored filters are taken as they are; only the setters normalise.
     const TaskFilter previous = m_filter;
@@ -294,7 +300,25 @@ void TaskService::sort(int column, int order)
 
 void TaskService::onTasksChanged()
 {
-    loadPage(m_list.currentPage());
+    reloadShown();
+}
+
+void TaskService::setListShown(bool shown)
+{
+    if (shown == m_listShown)
+        return;
+    m_listShown = shown;
+    Q_EMIT listShownChanged();
+    if (shown && m_listStale)
+        loadPage(m_list.currentPage());
+}
+
+void TaskService::reloadShown()
+{
+    if (m_listShown)
+        loadPage(m_list.currentPage());
+    else
+        m_listStale = true;
 }
 
 // --- page load ---
@@ -313,18 +337,14 @@ void TaskService::loadPage(int page)
         fail(couldNot, healing);
         return;
     }
-    const TaskCounts counts = m_query.counts(userId, m_filter);
-    if (!counts.read) {
+    TaskFigures figures;
+    if (!m_query.figures(userId, m_filter, &figures)) {
         fail(couldNot, m_query.lastError());
         return;
     }
-    const SearchPlan search = m_query.search(userId, m_filter);
-    const qint64 matching = counts.matchingKnown ? counts.matching
-                                                 : m_query.countMatching(userId, m_filter, search);
-    if (m_query.lastError().isValid()) {
-        fail(couldNot, m_query.lastError());
-        return;
-    }
+    const TaskCounts &counts = figures.counts;
+    const SearchPlan &search = figures.search;
+    const qint64 matching = figures.matching;
     const qint64 offset = m_list.offsetFor(matching, page);
     const qint64 pageEnd = std::min(offset, matching - offset) + m_list.pageSize();
     QList<TaskRow> rows = m_query.page(
@@ -346,6 +366,7 @@ void TaskService::loadPage(int page)
     Q_EMIT countsLevelChanged();
     if (m_model)
         m_model->setRows(std::move(rows));
+    m_listStale = false;
     setLastError(QString());
 }
 
@@ -369,7 +390,7 @@ bool TaskService::execWrite(QSqlQuery &query, const QString &couldNot)
         return false;
     }
     setLastError(QString());
-    loadPage(m_list.currentPage());
+    reloadShown();
     Q_EMIT tasksChanged();
     return true;
 }
@@ -484,7 +505,7 @@ bool TaskService::deleteTask(int id)
             result.kept->first(QStringLiteral("tasks"), QStringLiteral("name")).toString();
         offerUndo(std::move(result.kept), DeleteUndo::deletedName(name));
     }
-    loadPage(m_list.currentPage());
+    reloadShown();
     Q_EMIT tasksChanged();
     return true;
 }
@@ -501,7 +522,7 @@ bool TaskService::deleteAllInactive()
     setLastError(QString());
     if (result.kept)
         offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted));
-    loadPage(m_list.currentPage());
+    reloadShown();
     return true;
 }
 
@@ -512,7 +533,7 @@ void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &me
     m_undo->offer(std::move(rows), message, [self] {
         if (!self)
             return;
-        self->loadPage(self->m_list.currentPage());
+        self->reloadShown();
         Q_EMIT self->tasksChanged();
     });
 }
@@ -618,7 +639,7 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
 {
     if (!m_db) {
         m_calendar.clear();
-        Q_EMIT tasksChanged();
+        Q_EMIT rangeLoaded();
         return;
     }
     // Texts that name no day select nothing; with nobody signed in no task matches.
@@ -629,7 +650,7 @@ void TaskService::loadTasksForRange(const QString &fromDate, const QString &toDa
         fail(tr("Could not read the tasks"), m_calendar.lastError());
     else if (signedIn)
         setLastError(QString());
-    Q_EMIT tasksChanged();
+    Q_EMIT rangeLoaded();
 }
 
 int TaskService::taskCountForDate(const QString &date) const
@@ -637,9 +658,9 @@ int TaskService::taskCountForDate(const QString &date) const
     return m_calendar.count(date);
 }
 
-QVariantList TaskService::tasksForDate(const QString &date) const
+QVariantList TaskService::tasksForDate(const QString &date, int limit) const
 {
-    return m_calendar.tasks(date);
+    return m_calendar.tasks(date, limit);
 }
 
 QVariantList TaskService::tasksOnDay(const QString &date) const

@@ -51,6 +51,9 @@ class TaskService : public QObject
     // Why the last read or write failed, in the words the pages show ("Could not read the
     // tasks: the database is busy."); empty once one succeeds again.
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    // Whether the list is on screen (the Tasks page binds it): hidden, a change marks it stale
+    // and it reads its page once shown again. Shown unless a page says otherwise.
+    Q_PROPERTY(bool listShown READ listShown WRITE setListShown NOTIFY listShownChanged)
 public:
     TaskService(DbManager *db, AuthService *auth, TaskTableModel *model, QObject *parent = nullptr);
 
@@ -74,6 +77,8 @@ public:
     QVariantList dailyCompleted() const { return m_dailyCompleted; }
     QStringList dailyLabels() const { return m_dailyLabels; }
     QString lastError() const { return m_lastError; }
+    bool listShown() const { return m_listShown; }
+    void setListShown(bool shown);
     // The search and filters of the list as they stand, e.g. for an export of what it shows.
     const TaskFilter &filter() const { return m_filter; }
     // Where deletes are offered for taking back; without one they are final.
@@ -113,7 +118,9 @@ public:
     Q_INVOKABLE QString statsExpireTo() const;
     Q_INVOKABLE void loadTasksForRange(const QString &fromDate, const QString &toDate);
     Q_INVOKABLE int taskCountForDate(const QString &date) const;
-    Q_INVOKABLE QVariantList tasksForDate(const QString &date) const;
+    // The first `limit` tasks of a loaded day (all with -1): a cell converts only the chips
+    // it shows.
+    Q_INVOKABLE QVariantList tasksForDate(const QString &date, int limit = -1) const;
     // The tasks of one local day ("yyyy-MM-dd") read afresh, as tasksForDate gives them, for a
     // day whether or not the calendar has it loaded.
     Q_INVOKABLE QVariantList tasksOnDay(const QString &date) const;
@@ -134,15 +141,20 @@ Q_SIGNALS:
     void countsLevelChanged();
     void sortChanged();
     void tasksChanged();
+    // The calendar's range was read again (loadTasksForRange): its days may differ.
+    void rangeLoaded();
     void lastErrorChanged();
+    void listShownChanged();
 
 public Q_SLOTS:
+    // The tasks changed elsewhere: the list reads its page again, now or once shown.
     void onTasksChanged();
 
 private:
     bool ready() const;
     std::shared_ptr<QSqlQuery> statement(const QString &sql) const;
     bool execWrite(QSqlQuery &query, const QString &couldNot);
+    void reloadShown();
     // Takes the view state of the user now signed in and forgets what the last one was shown.
     void followUser();
     void clearShown();
@@ -172,4 +184,6 @@ private:
     QString m_statsFrom;
     QString m_statsTo;
     QString m_lastError;
+    bool m_listShown = true;
+    bool m_listStale = false;
 };

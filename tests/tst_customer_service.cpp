@@ -2,6 +2,7 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DbManager.h"
+#include "StatementLog.h"
 #include "TestSupport.h"
 #include "UserSettings.h"
 
@@ -328,6 +329,45 @@ private Q_SLOTS:
         if (rows > 0 && pageSize < customers)
             QCOMPARE(m_model.nameAt(0),
                      QStringLiteral("c%1").arg(customers - (page - 1) * pageSize));
+    }
+
+    // The count and search plan are read once per filter and state of the file: paging and
+    // sorting read only rows, and a write counts again.
+    void pagingReadsOnlyRows_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("matching");
+        QTest::newRow("no filter") << QString() << 12;
+        QTest::newRow("short search") << u"1"_s << 4; // 1, 10, 11, 12
+        QTest::newRow("word search") << u"firm"_s << 12;
+    }
+
+    void pagingReadsOnlyRows()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, matching);
+        for (int i = 1; i <= 12; ++i)
+            insertCustomer(kAnna, QStringLiteral("firm %1").arg(i),
+                           QStringLiteral("2024-01-01 00:00:%1").arg(i, 2, 10, QLatin1Char('0')));
+        auto s = service();
+        s->setPageSize(1);
+        s->setFilterName(filter);
+        s->loadPage(1);
+        QCOMPARE(s->totalCount(), matching);
+
+        StatementLog log(m_db->database());
+        QVERIFY(log.tracing());
+        s->loadPage(2);
+        s->sort(1, 0);
+        s->loadPage(matching);
+        QCOMPARE(s->currentPage(), matching);
+        QCOMPARE(log.count(u"COUNT("_s), 0);
+        QCOMPARE(log.count(u"AS email"_s), 3);
+
+        insertCustomer(kAnna, QStringLiteral("firm 100"), QStringLiteral("2024-01-02 00:00:00"));
+        s->loadPage(1);
+        QVERIFY(log.count(u"COUNT("_s) > 0);
+        QCOMPARE(s->totalCount(), matching + 1);
     }
 
     void filter_data()

@@ -38,6 +38,10 @@ private Q_SLOTS:
         QTest::newRow("valid") << QVariant(30) << QVariant(2) << QVariant(0) << 30 << 2 << 0;
         QTest::newRow("page size below 1")
             << QVariant(-3) << QVariant() << QVariant() << 1 << 4 << 1;
+        QTest::newRow("page size above the most") << QVariant(std::numeric_limits<int>::max())
+                                                  << QVariant() << QVariant() << 1000 << 4 << 1;
+        QTest::newRow("page size past int")
+            << QVariant(qint64(1) << 40) << QVariant() << QVariant() << 1000 << 4 << 1;
         QTest::newRow("column past the last")
             << QVariant() << QVariant(5) << QVariant() << 10 << 4 << 1;
         QTest::newRow("column no number")
@@ -178,13 +182,28 @@ private Q_SLOTS:
         QCOMPARE(state.offset(), qint64(state.currentPage() - 1) * 10);
     }
 
-    void hugePageSizeDoesNotOverflow()
+    // A page that large would build every row of a big list at once.
+    void hugePageSizeIsRefused_data()
     {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the most") << 1000 << 1000;
+        QTest::newRow("one more") << 1001 << 10;
+        QTest::newRow("int max") << std::numeric_limits<int>::max() << 10;
+    }
+
+    void hugePageSizeIsRefused()
+    {
+        QFETCH(int, size);
         PagedListState state(QStringLiteral("list"), { 10, 4, 1, 5 });
-        state.setPageSize(std::numeric_limits<int>::max());
+        state.setUser(kUser);
+        QSignalSpy sized(&state, &PagedListState::pageSizeChanged);
+        state.setPageSize(size);
+        QTEST(state.pageSize(), "expected");
+        QCOMPARE(sized.count(), state.pageSize() != 10 ? 1 : 0);
+        QCOMPARE(store().value(key("listPageSize"), 10).toInt(), state.pageSize());
         state.paginate(qint64(5), 3);
         QCOMPARE(state.totalPages(), 1);
-        QCOMPARE(state.currentPage(), 1);
     }
 };
 

@@ -250,8 +250,8 @@ private Q_SLOTS:
             QVERIFY(db.transaction());
             QSqlQuery insert(db);
             insert.prepare(QStringLiteral(
-                "INSERT INTO tasks (user_id, name, notes, expire_at, expire_at_epoch)"
-                " VALUES (1, :name, :notes, :due, :epoch)"));
+                "INSERT INTO tasks (user_id, name, notes, expire_at, expire_at_epoch, create_at)"
+                " VALUES (1, :name, :notes, :due, :epoch, '2026-01-01 00:00:00')"));
             const QDateTime due = day.startOfDay().addSecs(12 * 3600);
             for (int i = 0; i < 3000; ++i) {
                 insert.bindValue(QStringLiteral(":name"), QStringLiteral("task %1").arg(i));
@@ -286,9 +286,11 @@ private Q_SLOTS:
         file.close();
 
         openServices();
-        m_tasks->setPageSize(5000);
+        // One creation time: the list's order is the ids', and its second page holds the
+        // middle of the rows.
+        m_tasks->setPageSize(1000);
         if (view == QLatin1String("list")) {
-            m_tasks->loadPage(1);
+            m_tasks->loadPage(2);
             QCOMPARE(m_taskModel.rowCountQml(), 0);
             QCOMPARE(m_tasks->totalCount(), 0); // nothing of the short read is shown
         } else {

@@ -58,6 +58,7 @@ public:
         connect(s, &TaskService::countsLevelChanged, this, record("countsLevel"));
         connect(s, &TaskService::sortChanged, this, record("sort"));
         connect(s, &TaskService::tasksChanged, this, record("tasks"));
+        connect(s, &TaskService::rangeLoaded, this, record("range"));
         if (m)
             connect(m, &QAbstractItemModel::modelReset, this, record("reset"));
     }

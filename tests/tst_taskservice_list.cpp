@@ -1,6 +1,8 @@
 #include "tst_taskservice_fixture.h"
 
 #include "InputText.h"
+#include "LevelBand.h"
+#include "StatementLog.h"
 #include "UserSettings.h"
 
 #include <QCollator>
@@ -448,6 +450,95 @@ private Q_SLOTS:
             return recorder.names;
         }();
         QVERIFY(!counted.contains(QStringLiteral("counts")));
+    }
+
+    // Counters, search plan and matching rows are read once per filter and state of the file:
+    // paging and sorting read only rows, and a write counts again. A page of one row makes the
+    // page count the number of matching rows.
+    void pagingReadsOnlyRows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("matching");
+        QTest::newRow("no filter") << QString() << -1 << -1 << QString() << 16;
+        QTest::newRow("short search") << u"ta"_s << -1 << -1 << QString() << 6;
+        QTest::newRow("word search") << u"eta"_s << -1 << -1 << QString() << 4;
+        QTest::newRow("pending") << QString() << 0 << -1 << QString() << 11;
+        QTest::newRow("low band") << QString() << -1 << LevelBand::filterValue(LevelBand::Low)
+                                  << QString() << 7;
+        QTest::newRow("due from") << QString() << -1 << -1 << u"2026-03-12 00:00"_s << 5;
+    }
+
+    void pagingReadsOnlyRows()
+    {
+        QFETCH(int, matching);
+        seed();
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.setPageSize(1);
+        QFETCH(QString, name);
+        QFETCH(int, active);
+        QFETCH(int, level);
+        QFETCH(QString, from);
+        service.setFilterName(name);
+        service.setFilterActive(active);
+        service.setFilterLevel(level);
+        service.setFilterExpireFrom(from);
+        service.loadPage(1);
+        QCOMPARE(service.totalPages(), matching);
+
+        StatementLog log(db());
+        QVERIFY(log.tracing());
+        service.loadPage(2);
+        service.sort(1, 1);
+        service.loadPage(matching);
+        QCOMPARE(service.currentPage(), matching);
+        QCOMPARE(log.count(u"COUNT("_s), 0);
+        QCOMPARE(log.count(u"AS page_id"_s), 3);
+
+        // Matches every filter of the table.
+        addTask(kAnn, QStringLiteral("eta new"), 20, 0, localTime(2026, 3, 13, 9, 0));
+        log.clear();
+        service.loadPage(1);
+        QVERIFY(log.count(u"COUNT("_s) > 0);
+        QCOMPARE(service.totalPages(), matching + 1);
+        QCOMPARE(service.totalCount(), 17);
+    }
+
+    // Hidden, the list reads no page for a change; shown again, it reads it once.
+    void hiddenListReadsWhenShown_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("own write") << true;
+        QTest::newRow("change elsewhere") << false;
+    }
+
+    void hiddenListReadsWhenShown()
+    {
+        QFETCH(bool, own);
+        addPlainTasks(3);
+        TaskTableModel model;
+        TaskService service(m_db.get(), m_ann.get(), &model);
+        service.loadPage(1);
+        service.setListShown(false);
+        StatementLog log(db());
+        if (own) {
+            QVERIFY(service.createTask(QStringLiteral("new"), QDateTime()));
+        } else {
+            addTask(kAnn, QStringLiteral("new"));
+            service.onTasksChanged();
+        }
+        QCOMPARE(log.count(u"AS page_id"_s), 0);
+        QCOMPARE(model.rowCountQml(), 3);
+        service.setListShown(true);
+        QCOMPARE(log.count(u"AS page_id"_s), 1);
+        QCOMPARE(model.rowCountQml(), 4);
+        QCOMPARE(service.totalCount(), 4);
+        service.setListShown(false);
+        service.setListShown(true);
+        QCOMPARE(log.count(u"AS page_id"_s), 1); // nothing changed meanwhile
     }
 
     void counters()

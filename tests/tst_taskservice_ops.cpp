@@ -605,7 +605,8 @@ private Q_SLOTS:
         TaskService service(m_db.get(), m_ann.get(), nullptr);
         Recorder recorder(&service, nullptr);
         service.loadTasksForRange(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
-        QCOMPARE(recorder.names, QStringList{ u"tasks"_s });
+        // A read, not a change of the tasks: nothing else reloads because of it.
+        QCOMPARE(recorder.names, QStringList{ u"range"_s });
         const QMap<QString, QStringList> expected{
             { u"2026-03-02"_s, { u"first minute"_s, u"early morning"_s } },
             { u"2026-04-12"_s, { u"evening"_s, u"last minute"_s } },
@@ -722,7 +723,7 @@ private Q_SLOTS:
             service.loadTasksForRange(QStringLiteral("March"), QStringLiteral("2026-03-31"));
         else
             service.loadTasksForRange(QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
-        QCOMPARE(recorder.names, QStringList{ u"tasks"_s });
+        QCOMPARE(recorder.names, QStringList{ u"range"_s });
         // a range that names no day selects nothing; a failed read keeps the days shown
         const bool kept = failure == QLatin1String("closed");
         QCOMPARE(service.taskCountForDate(QStringLiteral("2026-03-05")), kept ? 1 : 0);

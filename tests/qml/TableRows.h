@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatementLog.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,8 +9,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 // The QML tests' look into the database they run on: every row of a table with every column,
-// so that a test can compare what a delete and its undo left, field by field.
+// so that a test can compare what a delete and its undo left, field by field; and the
+// statements the application's connection ran since a test started counting.
 class TableRows : public QObject
 {
     Q_OBJECT
@@ -39,6 +44,21 @@ public:
         return result;
     }
 
+    // Starts (again) from no statements.
+    Q_INVOKABLE bool traceStatements()
+    {
+        m_log.reset(); // its end takes the connection's one trace away
+        m_log = std::make_unique<StatementLog>(m_db);
+        return m_log->tracing();
+    }
+    // The statements run since traceStatements() whose text contains `needle`.
+    Q_INVOKABLE int statementCount(const QString &needle) const
+    {
+        return m_log ? m_log->count(needle) : -1;
+    }
+    Q_INVOKABLE void stopTracing() { m_log.reset(); }
+
 private:
     QSqlDatabase m_db;
+    std::unique_ptr<StatementLog> m_log;
 };

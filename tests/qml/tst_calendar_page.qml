@@ -325,6 +325,9 @@ Item {
             tryVerify(() => Math.abs(c.width - (TestUtil.findByName(page, "calendarGrid").width - 24) / 7) < 1);
             const shown = chips(c);
             verify(shown.length >= (data.atLeast || 1), String(shown.length));
+            // The cell holds the entries of its chips only, the day's first ones.
+            compare(c.chipEntries.length, shown.length);
+            compare(c.chipEntries[0].title, "Task 0");
             // Every chip lies inside its cell, and one more would not.
             const column = TestUtil.findByName(c, "chipColumn");
             waitForItemPolished(column);
@@ -377,9 +380,8 @@ Item {
             else
                 verify(taskService.deleteTask(idOf("2026-03-10", "Alpha")));
 
-            // The write's own signal and that of one range load, no further load.
-            compare(changedSpy.count, 2);
-            compare(page.loadingCalendarRange, false);
+            // The write's own signal; the range load that follows has a signal of its own.
+            compare(changedSpy.count, 1);
             verify(page.reloadToken > tokenBefore);
             compare(c.count, data.count);
             compare(list.dialogTasks.length, data.count);
@@ -388,6 +390,70 @@ Item {
             compare(shown.length, Math.min(c.chipSlots, data.count));
             // March 2026 lies in the past: a pending task there is overdue.
             compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? Theme.chipDoneBorder : Theme.chipOverdueBorder), true);
+        }
+
+        // Hidden, the calendar reads no range: not at sign-in, not for a write; shown, it reads
+        // it once and shows what was written meanwhile. The customer list, hidden at sign-in
+        // as well, waits likewise.
+        function test_hidden_calendar_reads_when_shown_data() {
+            return [{
+                    "tag": "write while hidden"
+                }, {
+                    "tag": "sign-in on the Tasks tab"
+                }];
+        }
+
+        function test_hidden_calendar_reads_when_shown(data) {
+            const today = new Date();
+            const dateKey = page.formatDateKey(today);
+            let shownPage = page;
+            let tabs = TestUtil.findByName(home, "topTabs");
+            tabs.currentIndex = 0;
+            tryCompare(page, "visible", false);
+            verify(testDatabase.traceStatements());
+            if (data.tag === "write while hidden") {
+                addTask("Written while hidden", today.getFullYear(), today.getMonth(), today.getDate(), 23, 58, false);
+            } else {
+                addTask("Before sign-in", today.getFullYear(), today.getMonth(), today.getDate(), 23, 58, false);
+                testDatabase.traceStatements();
+                const stack = createTemporaryObject(stackComponent, top);
+                stack.push(homeComponent, {
+                        "stackView": stack,
+                        "initialTabIndex": 0
+                    }, StackView.Immediate);
+                tryCompare(stack, "busy", false);
+                tabs = TestUtil.findByName(stack.currentItem, "topTabs");
+                shownPage = TestUtil.findByName(stack.currentItem, "calendarPage");
+                verify(!shownPage.visible);
+                compare(testDatabase.statementCount("AS page_id"), 1); // the Tasks page did load
+                // Nor does the hidden customer list read its rows before it is shown.
+                compare(testDatabase.statementCount("AS email"), 0);
+                tabs.currentIndex = 2;
+                tryCompare(TestUtil.findByName(stack.currentItem, "customersPage"), "visible", true);
+                compare(testDatabase.statementCount("AS email"), 1);
+            }
+            compare(testDatabase.statementCount("AS due_date"), 0);
+            compare(testDatabase.statementCount("SELECT expire_at, active FROM tasks"), 0); // nor the chart
+            tabs.currentIndex = 1;
+            tryCompare(shownPage, "visible", true);
+            compare(testDatabase.statementCount("AS due_date"), 1);
+            testDatabase.stopTracing();
+            const c = TestUtil.findByName(shownPage, "dayCell_" + dateKey);
+            tryCompare(c, "count", 1);
+            compare(c.chipEntries.length, Math.min(1, c.chipSlots));
+        }
+
+        // Another month is one range read and nothing else: no change of the tasks announced
+        // (what the chart, the list and the sync would follow), no chart figures, no page.
+        function test_month_change_reads_only_its_range() {
+            changedSpy.clear();
+            verify(testDatabase.traceStatements());
+            mouseClick(TestUtil.findByText(page, "▶"));
+            compare(changedSpy.count, 0);
+            compare(testDatabase.statementCount("AS due_date"), 1);
+            compare(testDatabase.statementCount("SELECT expire_at, active FROM tasks"), 0);
+            compare(testDatabase.statementCount("AS page_id"), 0);
+            testDatabase.stopTracing();
         }
 
         // A new task on a day is proposed at 09:00, today at the next full hour.

@@ -256,7 +256,7 @@ Item {
             compare(chart.axisY(chart.series(0)).max, 3);
 
             // What the Tasks page or the calendar calls.
-            const id = taskService.tasksForDate(keyOf(dayAt(0)))[0].id;
+            const id = taskService.tasksOnDay(keyOf(dayAt(0)))[0].id;
             verify(taskService.updateTaskDone(id, true));
             compare(doneSet().at(i), 1);
             compare(totalSet().at(i), 2);

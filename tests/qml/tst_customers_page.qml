@@ -170,7 +170,7 @@ Item {
             const page = openPage();
             const field = find(page, "searchName");
             TestUtil.fillField(testCase, field, "acm");
-            compare(customerService.filterName, "acm");
+            tryCompare(customerService, "filterName", "acm");
             compare(names(), ["Acme"]);
             mouseClick(find(page, "clearButton"));
             compare(field.text, "");
@@ -179,6 +179,35 @@ Item {
             // The field still follows the filter, which the customer picker shares.
             customerService.filterName = "bol";
             compare(field.text, "bol");
+        }
+
+        // Typing is one search once it pauses, Return searches at once.
+        function test_typing_runs_one_search_data() {
+            return [{
+                    "tag": "pause"
+                }, {
+                    "tag": "Return",
+                    "key": Qt.Key_Return
+                }];
+        }
+
+        function test_typing_runs_one_search(data) {
+            signInFresh("typist", ["Acme", "Acmeward", "Bolt"]);
+            const page = openPage();
+            const field = find(page, "searchName");
+            field.pauseInterval = 1500;
+            mouseClick(field);
+            verify(testDatabase.traceStatements());
+            TestUtil.typeText(testCase, "acmew");
+            compare(customerService.filterName, "");
+            if (data.key) {
+                keyClick(data.key);
+                compare(customerService.filterName, "acmew");
+            }
+            tryCompare(customerService, "filterName", "acmew");
+            compare(testDatabase.statementCount("AS email"), 1);
+            testDatabase.stopTracing();
+            compare(names(), ["Acmeward"]);
         }
 
         // Created in the order Carl, Anna, Bert: names and creation times sort apart.
@@ -322,6 +351,7 @@ Item {
                 compare(names(), ["Al", "Bea", "Cleo"]);
             } else {
                 TestUtil.fillField(testCase, find(page, "searchName"), data.act === "search" ? "Al" : "Zed");
+                keyClick(Qt.Key_Return);
             }
             compare(page.selectedRow, data.row);
             compare(find(page, "editButton").enabled, data.row >= 0);

@@ -92,7 +92,7 @@ Item {
             compare(calendar.month, month);
             compare(calendar.year, year);
             compare(TestUtil.findByName(calendar, "dayCell_" + dayKey).count, 1);
-            compare(TestUtil.findByName(calendar, "dayCell_" + dayKey).entries[0].title, "Next month");
+            compare(TestUtil.findByName(calendar, "dayCell_" + dayKey).chipEntries[0].title, "Next month");
         }
 
         // "edit" changes a stored task's name (empty: a change Save refuses); "customer" types a

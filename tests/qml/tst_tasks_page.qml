@@ -27,6 +27,12 @@ Item {
         }
     }
 
+    SignalSpy {
+        id: filterSpy
+        target: taskService
+        signalName: "filterNameChanged"
+    }
+
     TestCase {
         id: testCase
         name: "TasksPage"
@@ -155,7 +161,17 @@ Item {
                     "pick": "High",
                     "active": -1,
                     "level": 51,
-                    "names": ["hot"]
+                    "names": ["hot"],
+                    "loads": 2
+                }, {
+                    "tag": "High after Low",
+                    "fromActive": -1,
+                    "fromLevel": 20,
+                    "pick": "High",
+                    "active": -1,
+                    "level": 51,
+                    "names": ["hot"],
+                    "loads": 1
                 }, {
                     "tag": "Done after Low",
                     "fromActive": -1,
@@ -163,7 +179,8 @@ Item {
                     "pick": "Done",
                     "active": 1,
                     "level": -1,
-                    "names": ["finished"]
+                    "names": ["finished"],
+                    "loads": 2
                 }, {
                     "tag": "Pending",
                     "fromActive": -1,
@@ -171,7 +188,8 @@ Item {
                     "pick": "Pending",
                     "active": 0,
                     "level": -1,
-                    "names": ["cold", "warm", "hot"]
+                    "names": ["cold", "warm", "hot"],
+                    "loads": 1
                 }, {
                     "tag": "Medium",
                     "fromActive": 0,
@@ -179,7 +197,8 @@ Item {
                     "pick": "Medium",
                     "active": -1,
                     "level": 50,
-                    "names": ["warm"]
+                    "names": ["warm"],
+                    "loads": 2
                 }, {
                     "tag": "All after Pending",
                     "fromActive": 0,
@@ -187,7 +206,8 @@ Item {
                     "pick": "All",
                     "active": -1,
                     "level": -1,
-                    "names": ["cold", "warm", "hot", "finished"]
+                    "names": ["cold", "warm", "hot", "finished"],
+                    "loads": 1
                 }];
         }
 
@@ -210,7 +230,11 @@ Item {
             taskService.filterLevel = data.fromLevel;
             openPage();
             const box = part("activeFilter");
+            verify(testDatabase.traceStatements());
             pick(box, data.pick);
+            // A list load per filter that changed.
+            compare(testDatabase.statementCount("AS page_id"), data.loads);
+            testDatabase.stopTracing();
             compare(taskService.filterActive, data.active);
             compare(taskService.filterLevel, data.level);
             compare(box.displayText, data.pick);
@@ -227,7 +251,7 @@ Item {
         function test_clear_empties_every_filter() {
             openPage();
             TestUtil.fillField(testCase, part("searchName"), "needle");
-            compare(taskService.filterName, "needle");
+            tryCompare(taskService, "filterName", "needle");
             pick(part("activeFilter"), "Pending");
             taskService.filterExpireFrom = "2026-03-01 00:00";
             taskService.filterExpireTo = "2026-03-31 23:59";
@@ -253,6 +277,7 @@ Item {
             const line = part("messageLine");
             verify(!line.visible);
             TestUtil.fillField(testCase, part("searchName"), "al");
+            tryCompare(taskService, "filterName", "al");
             part("searchName").insert(2, "\uD800");
             tryCompare(line, "visible", true);
             compare(line.text, "Could not search: the text contains an invalid character (a lone surrogate).");
@@ -270,9 +295,48 @@ Item {
                     }]);
             openPage();
             TestUtil.fillField(testCase, part("searchName"), "bet");
-            compare(taskService.filterName, "bet");
+            tryCompare(taskService, "filterName", "bet");
             compare(taskModel.rowCountQml(), 1);
             compare(taskModel.nameAt(0), "beta");
+        }
+
+        // A word typed quickly is one search, once typing pauses; Return searches at once. The
+        // pause is long here so that a slow machine cannot split the typing.
+        function test_typing_runs_one_search_data() {
+            return [{
+                    "tag": "pause"
+                }, {
+                    "tag": "Return",
+                    "key": Qt.Key_Return
+                }];
+        }
+
+        function test_typing_runs_one_search(data) {
+            seed([{
+                        "name": "offer one"
+                    }, {
+                        "name": "offers two"
+                    }, {
+                        "name": "other"
+                    }]);
+            openPage();
+            const field = part("searchName");
+            field.pauseInterval = 1500;
+            mouseClick(field);
+            filterSpy.clear();
+            verify(testDatabase.traceStatements());
+            TestUtil.typeText(testCase, "offer");
+            compare(taskService.filterName, "");
+            if (data.key) {
+                keyClick(data.key);
+                compare(taskService.filterName, "offer");
+            }
+            tryCompare(taskService, "filterName", "offer");
+            compare(filterSpy.count, 1);
+            compare(testDatabase.statementCount("AS page_id"), 1);
+            testDatabase.stopTracing();
+            compare(taskModel.rowCountQml(), 2);
+            compare(field.text, "offer");
         }
 
         function test_page_size_box_data() {
@@ -655,6 +719,7 @@ Item {
             case "search bet":
             case "search alp":
                 TestUtil.fillField(testCase, part("searchName"), data.act.substring(7));
+                keyClick(Qt.Key_Return);
                 break;
             case "next page":
                 mouseClick(part("nextButton"));
