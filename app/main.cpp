@@ -85,8 +85,9 @@ int run(QApplication &app, const QString &appId, bool &restart)
     DeleteUndo deleteUndo(&auth);
     taskService.setDeleteUndo(&deleteUndo);
     customerService.setDeleteUndo(&deleteUndo);
-    // Long jobs (imports, exports, backups) on a thread and connection of their own.
+    // Long jobs (Delete Done, imports, exports, backups) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
+    taskService.setWorker(&worker);
     TaskExchange taskExchange(&worker, &auth, &taskService);
     // CalDAV sync on a thread, connection and network access of its own.
     SyncWorker syncWorker(dbPath);

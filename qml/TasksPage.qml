@@ -275,7 +275,19 @@ Page {
                     objectName: "deleteDoneButton"
                     text: qsTr("Delete Done")
                     Accessible.name: text
+                    enabled: !taskService.working
                     onClicked: confirmDeleteInactive.open()
+                }
+                ProgressBar {
+                    objectName: "workProgress"
+                    visible: taskService.working
+                    indeterminate: true
+                    Accessible.name: taskService.workLabel
+                }
+                Label {
+                    objectName: "workLabel"
+                    visible: taskService.working
+                    text: taskService.workLabel
                 }
 
                 TaskExchangeControls {
