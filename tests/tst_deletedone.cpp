@@ -135,21 +135,22 @@ int runChild(int argc, char *argv[])
         return 2;
     Window window(path, &auth, true);
     bool armed = false;
-    window.worker->post([where](DbManager &db) {
-        sqlite3 *handle = SqliteHandle::of(db.database());
-        if (where == "commit") {
-            sqlite3_commit_hook(handle, dieAtCommit, nullptr);
-            return QVariant(true);
-        }
-        QSqlQuery trigger(db.database());
-        return QVariant(
-            sqlite3_create_function(handle, "die_now", 0, SQLITE_UTF8, nullptr, dieNow, nullptr,
-                                    nullptr)
-                == SQLITE_OK
-            && trigger.exec(u"CREATE TEMP TRIGGER die_midway AFTER DELETE ON main.tasks "
-                            u"BEGIN SELECT die_now(); END"_s));
-    },
-                        [&armed](const QVariant &result) { armed = result.toBool(); });
+    window.worker->post(
+        [where](DbManager &db) {
+            sqlite3 *handle = SqliteHandle::of(db.database());
+            if (where == "commit") {
+                sqlite3_commit_hook(handle, dieAtCommit, nullptr);
+                return QVariant(true);
+            }
+            QSqlQuery trigger(db.database());
+            return QVariant(
+                sqlite3_create_function(handle, "die_now", 0, SQLITE_UTF8, nullptr, dieNow, nullptr,
+                                        nullptr)
+                    == SQLITE_OK
+                && trigger.exec(u"CREATE TEMP TRIGGER die_midway AFTER DELETE ON main.tasks "
+                                u"BEGIN SELECT die_now(); END"_s));
+        },
+        [&armed](const QVariant &result) { armed = result.toBool(); });
     if (!QTest::qWaitFor([&armed] { return armed; }, 10000))
         return 2;
     if (!window.tasks->deleteAllInactive())
