@@ -93,10 +93,27 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
         result.detail = refusal;
         return result;
     }
-    if (m_cancel && m_cancel->load()) {
+    if (cancelled()) {
         result.failure = Failure::Cancelled;
         return result;
     }
+    ++m_requests;
+    QNetworkReply *reply = m_network.sendCustomRequest(request(url, body, headers), verb, body);
+    watchCertificate(reply, &result);
+    const bool timedOut = !waitFor(reply);
+    read(reply, url, timedOut, &result);
+    reply->deleteLater();
+    return result;
+}
+
+bool CalDavClient::cancelled() const
+{
+    return m_cancel && m_cancel->load();
+}
+
+QNetworkRequest CalDavClient::request(const QUrl &url, const QByteArray &body,
+                                      const Headers &headers) const
+{
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -108,11 +125,13 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
                                  : QByteArrayLiteral("application/xml; charset=utf-8"));
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second);
-    ++m_requests;
-    QNetworkReply *reply = m_network.sendCustomRequest(request, verb, body);
+    return request;
+}
 
+void CalDavClient::watchCertificate(QNetworkReply *reply, Reply *result) const
+{
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [this, reply, &result](const QList<QSslError> &errors) {
+                     [this, reply, result](const QList<QSslError> &errors) {
                          const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
                          const QByteArray digest = sha256Of(peer);
                          bool covered = !m_trusted.isEmpty() && digest == m_trusted;
@@ -123,11 +142,14 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
                              reply->ignoreSslErrors(errors);
                              return;
                          }
-                         result.certificate = digest;
-                         result.detail = errors.isEmpty() ? QString()
-                                                          : errors.first().errorString();
+                         result->certificate = digest;
+                         result->detail = errors.isEmpty() ? QString()
+                                                           : errors.first().errorString();
                      });
+}
 
+bool CalDavClient::waitFor(QNetworkReply *reply) const
+{
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -138,7 +160,7 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
     });
     QTimer cancelPoll;
     QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [this, reply] {
-        if (m_cancel && m_cancel->load())
+        if (cancelled())
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -146,26 +168,28 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
     cancelPoll.start(100);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !timedOut;
+}
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    result.etag = reply->rawHeader("ETag");
+void CalDavClient::read(QNetworkReply *reply, const QUrl &url, bool timedOut, Reply *result) const
+{
+    result->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result->body = reply->readAll();
+    result->etag = reply->rawHeader("ETag");
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (location.isValid())
-        result.location = url.resolved(location);
+        result->location = url.resolved(location);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!result.certificate.isEmpty()) {
-        result.failure = Failure::Certificate;
+    if (!result->certificate.isEmpty()) {
+        result->failure = Failure::Certificate;
     } else if (timedOut) {
-        result.failure = Failure::Timeout;
-    } else if (m_cancel && m_cancel->load()) {
-        result.failure = Failure::Cancelled;
-    } else if (result.status == 0 && error != QNetworkReply::NoError) {
-        result.failure = error == QNetworkReply::SslHandshakeFailedError ? Failure::Certificate
-            : error == QNetworkReply::HostNotFoundError                  ? Failure::HostNotFound
-                                                                         : Failure::Unreachable;
-        result.detail = reply->errorString();
+        result->failure = Failure::Timeout;
+    } else if (cancelled()) {
+        result->failure = Failure::Cancelled;
+    } else if (result->status == 0 && error != QNetworkReply::NoError) {
+        result->failure = error == QNetworkReply::SslHandshakeFailedError ? Failure::Certificate
+            : error == QNetworkReply::HostNotFoundError                   ? Failure::HostNotFound
+                                                                          : Failure::Unreachable;
+        result->detail = reply->errorString();
     }
-    reply->deleteLater();
-    return result;
 }

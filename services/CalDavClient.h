@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -9,6 +10,7 @@
 #include <atomic>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One CalDAV server's HTTP requests, each waited for on the calling (worker) thread. The
 // password goes only into the Authorization header; nothing here logs or reports it.
@@ -59,6 +61,14 @@ public:
     qint64 requestCount() const { return m_requests; }
 
 private:
+    bool cancelled() const;
+    QNetworkRequest request(const QUrl &url, const QByteArray &body, const Headers &headers) const;
+    // Takes a certificate that does not verify only when the user trusted that very one.
+    void watchCertificate(QNetworkReply *reply, Reply *result) const;
+    // False when the timeout ended the wait.
+    bool waitFor(QNetworkReply *reply) const;
+    void read(QNetworkReply *reply, const QUrl &url, bool timedOut, Reply *result) const;
+
     QNetworkAccessManager &m_network;
     QByteArray m_authorization;
     QByteArray m_trusted;

@@ -38,6 +38,33 @@ struct Count
     int done = 0;
 };
 
+// Every day from the first to the last with tasks, empty ones at zero, unless the span is
+// too long to read as bars.
+DailyStatistics::Days axisOf(const QMap<QDate, Count> &counts)
+{
+    DailyStatistics::Days days;
+    if (counts.isEmpty())
+        return days;
+    const QDate first = counts.firstKey();
+    const QDate last = counts.lastKey();
+    const bool filled = first.daysTo(last) < DailyStatistics::kMaxFilledDays;
+    auto it = counts.constBegin();
+    for (QDate date = first; date <= last; date = date.addDays(1)) {
+        const bool hasTasks = it != counts.constEnd() && it.key() == date;
+        if (!hasTasks && !filled) {
+            // Straight to the next day with tasks.
+            date = it.key().addDays(-1);
+            continue;
+        }
+        days.labels.append(date.toString(StoredTime::dayFormat()));
+        days.totals.append(hasTasks ? it->total : 0);
+        days.completed.append(hasTasks ? it->done : 0);
+        if (hasTasks)
+            ++it;
+    }
+    return days;
+}
+
 } // namespace
 
 DailyStatistics::DailyStatistics(DbManager *db)
@@ -96,25 +123,6 @@ bool DailyStatistics::load(int userId, const QString &from, const QString &to, Q
         return failed();
     query.finish();
 
-    *days = Days();
-    if (counts.isEmpty())
-        return true;
-    const QDate first = counts.firstKey();
-    const QDate last = counts.lastKey();
-    const bool filled = first.daysTo(last) < kMaxFilledDays;
-    auto it = counts.constBegin();
-    for (QDate date = first; date <= last; date = date.addDays(1)) {
-        const bool hasTasks = it != counts.constEnd() && it.key() == date;
-        if (!hasTasks && !filled) {
-            // Straight to the next day with tasks.
-            date = it.key().addDays(-1);
-            continue;
-        }
-        days->labels.append(date.toString(StoredTime::dayFormat()));
-        days->totals.append(hasTasks ? it->total : 0);
-        days->completed.append(hasTasks ? it->done : 0);
-        if (hasTasks)
-            ++it;
-    }
+    *days = axisOf(counts);
     return true;
 }
