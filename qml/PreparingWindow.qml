@@ -11,7 +11,8 @@ ApplicationWindow {
     visible: true
     width: 420
     height: 120
-    title: qsTr("Dayledger")
+    // Not "Dayledger": that names the main window, which follows.
+    title: preparation.label
     Universal.theme: Universal.Dark
     Universal.accent: Universal.Violet
     onClosing: preparation.cancel()

@@ -35,7 +35,10 @@ QString DatabasePreparation::label()
 DatabasePreparation::Outcome DatabasePreparation::run(DbManager &db, const Show &show,
                                                       const Hide &hide, int showAfterMsecs)
 {
-    if (!db.schemaWorkNeeded())
+    // A new file has no rows to index or fill.
+    const bool fresh = !SchemaUpgrade::hasObject(db.database(), QStringLiteral("table"),
+                                                 QStringLiteral("tasks"));
+    if (fresh || !db.schemaWorkNeeded())
         return db.createSchema() ? Outcome::Ready : Outcome::Failed;
 
     DatabaseWorker worker(db.database().databaseName());

@@ -7,8 +7,9 @@
 class DatabaseWorker;
 class DbManager;
 
-// Brings the file up to this version before anything reads it (DbManager::createSchema). With
-// nothing but its cheap checks to do it runs on the spot, as fast as ever; an upgrade, an index
+// Brings the file up to this version before anything reads it (DbManager::createSchema). A new
+// file, or one with nothing but the cheap checks to do, is done on the spot, as fast as ever; an
+// upgrade, an index
 // build or a fill of keys runs on a worker of its own while the event loop goes on, and once it
 // has taken `showAfterMsecs` the caller is handed the worker to show its progress; `hide` runs
 // before the worker goes.
@@ -24,6 +25,5 @@ public:
     using Hide = std::function<void()>;
 
     static QString label();
-    static Outcome run(DbManager &db, const Show &show, const Hide &hide,
-                       int showAfterMsecs = 150);
+    static Outcome run(DbManager &db, const Show &show, const Hide &hide, int showAfterMsecs = 150);
 };

@@ -33,8 +33,9 @@ QString preparedFile()
     if (!db.open(path))
         return {};
     db.createSchema();
-    exec(db.database(), u"INSERT INTO users (username, password_hash, salt, name, role, active) "
-                        u"VALUES ('ann', x'00', x'00', 'Ann', 'user', 1)"_s);
+    exec(db.database(),
+         u"INSERT INTO users (username, password_hash, salt, name, role, active) "
+         u"VALUES ('ann', x'00', x'00', 'Ann', 'user', 1)"_s);
     exec(db.database(),
          u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
          u"INSERT INTO tasks (user_id, name, active, level) SELECT 1, 'task ' || i, i % 2, i % 10 "
@@ -62,18 +63,27 @@ class TestDatabasePreparation : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void upToDateFileIsReadyOnTheSpot()
+    void nothingLongIsDoneOnTheSpot_data()
     {
-        const QString path = preparedFile();
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("a file of this version") << false;
+        QTest::newRow("a new file") << true;
+    }
+
+    void nothingLongIsDoneOnTheSpot()
+    {
+        QFETCH(bool, fresh);
+        const QString path = fresh ? TestSupport::freshDbPath() : preparedFile();
         DbManager db;
         QVERIFY(db.open(path));
-        QVERIFY(!db.schemaWorkNeeded());
+        QCOMPARE(db.schemaWorkNeeded(), fresh);
         bool shown = false;
-        const auto outcome =
-            DatabasePreparation::run(db, [&](DatabaseWorker &) { shown = true; }, {}, 0);
+        const auto outcome = DatabasePreparation::run(
+            db, [&](DatabaseWorker &) { shown = true; }, {}, 0);
         QCOMPARE(outcome, DatabasePreparation::Outcome::Ready);
         QVERIFY(!shown);
         QVERIFY(!workerConnectionOpen());
+        QVERIFY(!db.schemaWorkNeeded());
     }
 
     // Each kind of long work, done on a worker while the caller's events go on; given up
@@ -108,11 +118,12 @@ private Q_SLOTS:
                 for (const QString &name : std::as_const(names))
                     QVERIFY(exec(older.database(), u"DROP INDEX \"%1\""_s.arg(name)));
             } else if (work == u"collation"_s) {
-                QVERIFY(exec(older.database(), u"UPDATE search_meta SET value = 'another' "
-                                               u"WHERE name = 'sort_collation'"_s));
-            } else {
                 QVERIFY(exec(older.database(),
-                             u"UPDATE tasks SET name_key = NULL WHERE id % 3 = 0"_s));
+                             u"UPDATE search_meta SET value = 'another' "
+                             u"WHERE name = 'sort_collation'"_s));
+            } else {
+                QVERIFY(
+                    exec(older.database(), u"UPDATE tasks SET name_key = NULL WHERE id % 3 = 0"_s));
             }
         }
         DbManager db;
@@ -145,8 +156,9 @@ private Q_SLOTS:
             0);
         QCOMPARE(shown, 1);
         QCOMPARE(hidden, 1);
-        QCOMPARE(outcome, cancel ? DatabasePreparation::Outcome::Cancelled
-                                 : DatabasePreparation::Outcome::Ready);
+        QCOMPARE(outcome,
+                 cancel ? DatabasePreparation::Outcome::Cancelled
+                        : DatabasePreparation::Outcome::Ready);
         QCOMPARE(db.schemaWorkNeeded(), cancel);
         QCOMPARE(scalar(db.database(), u"SELECT COUNT(*) FROM tasks"_s), tasks);
         QVERIFY(!workerConnectionOpen());
