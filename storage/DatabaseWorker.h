@@ -49,8 +49,8 @@ public:
     bool start(const QString &label, bool cancellable, Job job, Done done = {});
     Q_INVOKABLE void cancel();
     // Runs `task` on the worker's connection after what is already queued there, without
-    // turning busy and never refused: short work that must happen on that connection, such as
-    // taking back a job's delete from its temporary tables. `done` runs on this object's thread.
+    // turning busy and never refused: work that must happen on that connection, such as taking
+    // back a job's delete from its temporary tables. `done` runs on this object's thread.
     void post(std::function<QVariant(DbManager &db)> task, Done done = {});
     // Destroys `object` on the worker's thread, after what is queued: for what belongs to its
     // connection (the temporary tables of a job's delete).
