@@ -20,6 +20,7 @@
 #include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -71,10 +72,14 @@ int run(QApplication &app, const QString &appId, bool &restart)
     switch (instance.claim()) {
     case InstanceGuard::Claim::First: break;
     case InstanceGuard::Claim::HandedOver:
-        QTextStream(stdout) << "Dayledger is already running: its window was brought forward.\n";
+        QTextStream(stdout) << QCoreApplication::translate(
+            "main", "Dayledger is already running: its window was brought forward.")
+                            << '\n';
         return 0;
     case InstanceGuard::Claim::NoAnswer:
-        QTextStream(stderr) << "Dayledger is already running but does not answer.\n";
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "Dayledger is already running but does not answer.")
+                            << '\n';
         return 1;
     }
 
@@ -188,6 +193,7 @@ int main(int argc, char *argv[])
     // A widgets application because the chart page's Qt Charts needs one; no widget is shown.
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    Translations::install(&app);
     // The desktop entry's id: docks and notification servers match the window to it.
     const QString appId = QStringLiteral("com.brisvale.Dayledger");
     QGuiApplication::setDesktopFileName(appId);

@@ -113,30 +113,13 @@ void fill(sqlite3 *db, int size)
 int runCustomerSearchSize(int size, const std::string &resultsPath, const std::string &keepDir,
                           int argc, char **argv)
 {
-    IsolatedHome home;
-    int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv);
-    const QString todayPath = home.path() + QStringLiteral("/today.db");
-    const QString newPath = home.path() + QStringLiteral("/new.db");
-    const Files generated = makeFiles(todayPath, newPath, kUser, kPassword,
-                                      [size](sqlite3 *db) { fill(db, size); });
-    std::cout << "== " << size << " customers of one user: generated in " << generated.fillSeconds
-              << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
-
-    keepFiles(keepDir, size, todayPath, newPath);
-    DbManager db;
-    AuthService auth(&db);
-    if (!db.open(newPath))
-        fail("cannot open the database");
-    db.createSchema();
-    if (!auth.login(QString::fromLatin1(kUser), QString::fromLatin1(kPassword)))
-        fail("cannot sign in");
+    SearchRun run("customers", size, keepDir, argv, kUser, kPassword, fill);
     CustomerTableModel model;
-    CustomerService service(&db, &auth, &model);
+    CustomerService service(&run.db, &run.auth, &model);
     service.setPageSize(kPageSize);
     service.sort(4, 1);
 
-    sqlite3 *today = openDb(todayPath);
+    sqlite3 *today = openDb(run.todayPath);
     MemoryScan floor;
     {
         sqlite3_stmt *stmt = nullptr;
@@ -193,7 +176,7 @@ int runCustomerSearchSize(int size, const std::string &resultsPath, const std::s
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    writeResults(resultsPath, size, reporter, generated);
+    writeResults(resultsPath, size, reporter, run.files);
     todayKeystroke.reset();
     sqlite3_close(today);
     benchmark::Shutdown();

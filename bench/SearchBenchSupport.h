@@ -10,6 +10,7 @@
 #include "DbManager.h"
 #include "SearchKey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -147,6 +148,46 @@ inline void keepFiles(const std::string &keepDir, int size, const QString &today
     QFile::copy(todayPath, dir + QStringLiteral("/today.db"));
     QFile::copy(newPath, dir + QStringLiteral("/new.db"));
 }
+
+// One size's run: both files made in a home of their own (kept in keepDir when asked), the
+// upgraded one open and its user signed in.
+class SearchRun
+{
+public:
+    template<typename Fill>
+    SearchRun(const char *what, int size, const std::string &keepDir, char **argv, const char *user,
+              const char *password, Fill fill)
+        : m_app(m_argc, argv)
+        , todayPath(m_home.path() + QStringLiteral("/today.db"))
+        , newPath(m_home.path() + QStringLiteral("/new.db"))
+        , auth(&db)
+    {
+        const Files generated = makeFiles(todayPath, newPath, user, password,
+                                          [size, &fill](sqlite3 *file) { fill(file, size); });
+        files = generated;
+        std::cout << "== " << size << " " << what << " of one user: generated in "
+                  << generated.fillSeconds << " s, upgraded in " << generated.upgradeSeconds << " s"
+                  << std::endl;
+        keepFiles(keepDir, size, todayPath, newPath);
+        if (!db.open(newPath))
+            fail("cannot open the database");
+        db.createSchema();
+        if (!auth.login(QString::fromLatin1(user), QString::fromLatin1(password)))
+            fail("cannot sign in");
+    }
+
+private:
+    IsolatedHome m_home;
+    int m_argc = 1;
+    QCoreApplication m_app;
+
+public:
+    const QString todayPath;
+    const QString newPath;
+    Files files;
+    DbManager db;
+    AuthService auth;
+};
 
 // The "size<TAB>key<TAB>value" lines of a run, for the summary.
 inline void writeResults(const std::string &resultsPath, int size,

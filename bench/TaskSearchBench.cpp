@@ -117,30 +117,13 @@ void fill(sqlite3 *db, int size)
 int runTaskSearchSize(int size, const std::string &resultsPath, const std::string &keepDir,
                       int argc, char **argv)
 {
-    IsolatedHome home;
-    int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv);
-    const QString todayPath = home.path() + QStringLiteral("/today.db");
-    const QString newPath = home.path() + QStringLiteral("/new.db");
-    const Files generated = makeFiles(todayPath, newPath, kUser, kPassword,
-                                      [size](sqlite3 *db) { fill(db, size); });
-    std::cout << "== " << size << " tasks of one user: generated in " << generated.fillSeconds
-              << " s, upgraded in " << generated.upgradeSeconds << " s" << std::endl;
-
-    keepFiles(keepDir, size, todayPath, newPath);
-    DbManager db;
-    AuthService auth(&db);
-    if (!db.open(newPath))
-        fail("cannot open the database");
-    db.createSchema();
-    if (!auth.login(QString::fromLatin1(kUser), QString::fromLatin1(kPassword)))
-        fail("cannot sign in");
+    SearchRun run("tasks", size, keepDir, argv, kUser, kPassword, fill);
     TaskTableModel model;
-    TaskService service(&db, &auth, &model);
+    TaskService service(&run.db, &run.auth, &model);
     service.setPageSize(25);
     service.sort(5, 1);
 
-    sqlite3 *today = openDb(todayPath);
+    sqlite3 *today = openDb(run.todayPath);
     MemoryScan floor;
     {
         sqlite3_stmt *stmt = nullptr;
@@ -202,7 +185,7 @@ int runTaskSearchSize(int size, const std::string &resultsPath, const std::strin
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    writeResults(resultsPath, size, reporter, generated);
+    writeResults(resultsPath, size, reporter, run.files);
     todayStatementsKept.clear();
     sqlite3_close(today);
     benchmark::Shutdown();

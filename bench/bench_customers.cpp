@@ -89,16 +89,17 @@ const std::string kById =
     "\n        SELECT id, name, notes\n        FROM customers\n        WHERE id = :id\n    ";
 const std::string kInsertCustomer = "INSERT INTO customers (user_id,name,name_key,name_sort,notes) "
                                     "VALUES ( :user_id, :name, :name_key, :name_sort, :notes)";
-const std::string kUpdateCustomer = "UPDATE customers SET name = :name, name_key = :name_key, "
-                                    "name_sort = :name_sort, notes = :notes WHERE id = :id";
+const std::string kUpdateCustomer =
+    "UPDATE customers SET name = :name, name_key = :name_key, "
+    "name_sort = :name_sort, notes = :notes WHERE id = :id AND user_id = :uid";
 const std::string kDeleteContacts =
     "DELETE FROM customer_contacts WHERE customer_id = :customer_id";
 const std::string kInsertContact =
     "INSERT INTO customer_contacts (customer_id, type, value, value_key, label) "
     "VALUES (:customer_id, :type, :value, :value_key, :label)";
-const std::string kDeleteCustomer = "DELETE FROM customers WHERE id = :id";
+const std::string kDeleteCustomer = "DELETE FROM customers WHERE id = :id AND user_id = :uid";
 const std::string kDetachTasks =
-    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id";
+    "UPDATE tasks SET customer_id = 0 WHERE customer_id = :customer_id AND user_id = :uid";
 
 const char *sortExpression(int column, int order)
 {
@@ -352,7 +353,7 @@ void floorById(sqlite3 *db, int id)
 
 void floorCreate(sqlite3 *db, View &view, const std::string &name, const std::vector<Contact> &list)
 {
-    floorExec(db, "BEGIN");
+    floorExec(db, "BEGIN IMMEDIATE");
     sqlite3_int64 id = 0;
     {
         Statement insert(db, kInsertCustomer);
@@ -372,9 +373,7 @@ void floorCreate(sqlite3 *db, View &view, const std::string &name, const std::ve
 void floorUpdate(sqlite3 *db, View &view, int id, const std::string &name,
                  const std::vector<Contact> &list)
 {
-    if (!floorOwned(db, id))
-        fail("floor: customer " + std::to_string(id) + " is not owned");
-    floorExec(db, "BEGIN");
+    floorExec(db, "BEGIN IMMEDIATE");
     {
         Statement update(db, kUpdateCustomer);
         update.bind(":name", name);
@@ -382,6 +381,7 @@ void floorUpdate(sqlite3 *db, View &view, int id, const std::string &name,
         update.bindBlob(":name_sort", SortKey::of(QString::fromStdString(name)));
         update.bind(":notes", std::string("edited"));
         update.bind(":id", id);
+        update.bind(":uid", kUserId);
         update.run();
     }
     floorContacts(db, id, list);
@@ -391,12 +391,11 @@ void floorUpdate(sqlite3 *db, View &view, int id, const std::string &name,
 
 void floorDelete(sqlite3 *db, View &view, int id)
 {
-    if (!floorOwned(db, id))
-        fail("floor: customer " + std::to_string(id) + " is not owned");
-    floorExec(db, "BEGIN");
+    floorExec(db, "BEGIN IMMEDIATE");
     {
         Statement remove(db, kDeleteCustomer);
         remove.bind(":id", id);
+        remove.bind(":uid", kUserId);
         remove.run();
     }
     {
@@ -407,6 +406,7 @@ void floorDelete(sqlite3 *db, View &view, int id)
     {
         Statement detach(db, kDetachTasks);
         detach.bind(":customer_id", id);
+        detach.bind(":uid", kUserId);
         detach.run();
     }
     floorExec(db, "COMMIT");

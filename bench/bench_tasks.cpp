@@ -225,9 +225,17 @@ struct Bench
             op.setup = [=] { resetView(); };
             op.run = [=](int) { service->loadStatistics(); };
             op.rows = [=] { return long(service->dailyLabels().size()); };
-            op.bindings = [](int) { return Bindings{ { ":uid", 1 } }; };
+            // The default window: whole local days from ten days back to thirty ahead.
+            const QDate today = QDate::currentDate();
+            op.bindings = [=](int) {
+                return Bindings{
+                    { ":uid", 1 },
+                    { ":windowStart", StoredTime::text(today.addDays(-10).startOfDay()) },
+                    { ":windowEnd", StoredTime::text(today.addDays(31).startOfDay()) }
+                };
+            };
             op.baseline = { kBaseStats };
-            op.baselineBindings = op.bindings;
+            op.baselineBindings = [](int) { return Bindings{ { ":uid", 1 } }; };
             ops.push_back(op);
         }
         {

@@ -50,11 +50,11 @@ QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("ID");
-    case 1: return QStringLiteral("Name");
-    case 2: return QStringLiteral("Phone");
-    case 3: return QStringLiteral("Email");
-    case 4: return QStringLiteral("Created at");
+    case 0: return tr("ID");
+    case 1: return tr("Name");
+    case 2: return tr("Phone");
+    case 3: return tr("Email");
+    case 4: return tr("Created at");
     default: return {};
     }
 }

@@ -32,7 +32,9 @@ QString expireText(const QDateTime &expireAt, const QDateTime &now)
     const qint64 seconds = now.secsTo(expireAt);
     QString remaining;
     if (seconds >= 0)
-        remaining = QStringLiteral("%1d %2h").arg(seconds / 86400).arg((seconds % 86400) / 3600);
+        remaining = TaskTableModel::tr("%1d %2h", "days and hours until due")
+                        .arg(seconds / 86400)
+                        .arg((seconds % 86400) / 3600);
     return QStringLiteral("%1 %2").arg(when, remaining);
 }
 
@@ -69,12 +71,12 @@ QVariant TaskTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return QStringLiteral("ID");
-    case 1: return QStringLiteral("Name");
-    case 2: return QStringLiteral("Level");
-    case 3: return QStringLiteral("Done");
-    case 4: return QStringLiteral("Expire at");
-    case 5: return QStringLiteral("Created at");
+    case 0: return tr("ID");
+    case 1: return tr("Name");
+    case 2: return tr("Level");
+    case 3: return tr("Done");
+    case 4: return tr("Expire at");
+    case 5: return tr("Created at");
     default: return {};
     }
 }

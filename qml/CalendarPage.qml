@@ -366,7 +366,7 @@ Page {
 
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("New task on %1").arg(dateKey)
-                    Accessible.description: count === 1 ? qsTr("1 task") : qsTr("%1 tasks").arg(count)
+                    Accessible.description: qsTr("%n task(s)", "", count)
 
                     MouseArea {
                         objectName: "cellArea"
@@ -412,7 +412,7 @@ Page {
                                 font.pixelSize: 12
                                 font.underline: moreArea.containsMouse
                                 Accessible.role: Accessible.Button
-                                Accessible.name: qsTr("Show all %1 tasks").arg(cell.count)
+                                Accessible.name: qsTr("Show all %n task(s)", "", cell.count)
                                 Accessible.onPressAction: calendarPage.openTasksDialog(cell.cellDay)
                                 MouseArea {
                                     id: moreArea

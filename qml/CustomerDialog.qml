@@ -21,6 +21,8 @@ Dialog {
     signal customerSaved(var id, string name)
 
     readonly property list<string> contactTypes: ["phone", "email", "address", "website", "other"]
+    // What the list shows of each stored type, in the same order.
+    readonly property list<string> contactTypeNames: [qsTr("phone"), qsTr("email"), qsTr("address"), qsTr("website"), qsTr("other")]
     // The form as it was opened, to tell typed input from what is stored.
     property string loadedState: ""
     // Bumped on every change of the contact rows, which a binding cannot watch itself.
@@ -124,7 +126,7 @@ Dialog {
 
     modal: true
     anchors.centerIn: parent
-    title: root.id ? qsTr("Edit Customer") : qsTr("New Customer")
+    title: root.id ? qsTr("Edit customer") : qsTr("New customer")
     // Escape goes through requestClose(); a press beside the form closes only an untouched one.
     closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
@@ -270,7 +272,7 @@ Dialog {
 
                                 ComboBox {
                                     objectName: "contactType"
-                                    model: root.contactTypes
+                                    model: root.contactTypeNames
                                     // A stored type outside the list shows the first entry but
                                     // is kept until the user picks one.
                                     currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))

@@ -33,7 +33,7 @@ Dialog {
     width: 400
     height: 500
     anchors.centerIn: parent
-    title: qsTr("Select Customer")
+    title: qsTr("Select customer")
     standardButtons: Dialog.Cancel
 
     onAboutToShow: {

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import OrvaneQml
 
 // Keyboard-driven month calendar for picking one day. The arrow keys move the
 // selection by a day or a week and the grid follows into other months.
@@ -16,6 +17,8 @@ ColumnLayout {
     // Given to the grid and the weekday row (QLocale is not declared to the QML tooling
     // of Qt 6.4, so an alias or a direct assignment would not type-check).
     property var locale: Qt.locale()
+    // The weekday row and the grid start on Monday, like the calendar page, in every language.
+    readonly property var weekLocale: Qt.locale(WeekLocale.mondayFirst(datePicker.locale.name))
     // Local midnight of the selected day, in milliseconds since the epoch.
     property double selectedTime: new Date().getTime()
     property date selectedDate: new Date(selectedTime)
@@ -108,8 +111,10 @@ ColumnLayout {
 
     DayOfWeekRow {
         id: dayRow
+        objectName: "dayOfWeekRow"
         Layout.fillWidth: true
         delegate: Label {
+            required property int day
             required property string shortName
             text: shortName
             color: "white"
@@ -122,12 +127,12 @@ ColumnLayout {
     Binding {
         target: dayRow
         property: "locale"
-        value: datePicker.locale
+        value: datePicker.weekLocale
     }
     Binding {
         target: grid
         property: "locale"
-        value: datePicker.locale
+        value: datePicker.weekLocale
     }
 
     MonthDays {

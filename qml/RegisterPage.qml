@@ -46,7 +46,7 @@ Page {
     function doRegister() {
         refuse("", "");
         if (nameField.text.trim().length === 0) {
-            refuse("name", qsTr("Insert full name."));
+            refuse("name", qsTr("Enter your full name."));
             return;
         }
         if (userField.text.trim().length < 3) {

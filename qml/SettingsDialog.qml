@@ -166,7 +166,7 @@ Dialog {
                     text: qsTr("return: save")
                 }
                 Label {
-                    text: qsTr("esc: taks/calendar dialog")
+                    text: qsTr("esc: task/calendar dialog")
                 }
                 Label {
                     text: qsTr("ctrl+w: level up")

@@ -66,7 +66,7 @@ Dialog {
         Button {
             objectName: "actionToggle"
             Layout.fillWidth: true
-            text: menu.taskDone ? qsTr("Set Pending") : qsTr("Set Done")
+            text: menu.taskDone ? qsTr("Set pending") : qsTr("Set done")
             Accessible.name: text
             enabled: menu.hasTask
             onClicked: menu.toggleDone()

@@ -181,7 +181,7 @@ Dialog {
     modal: true
     width: 470
     anchors.centerIn: parent
-    title: editMode === "create" ? qsTr("New Task") : qsTr("Edit Task")
+    title: editMode === "create" ? qsTr("New task") : qsTr("Edit task")
     // Escape goes through requestClose(); a press beside the form closes only an untouched one.
     closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
@@ -208,7 +208,7 @@ Dialog {
                 objectName: "customerField"
                 Layout.fillWidth: true
                 readOnly: true
-                placeholderText: qsTr("Select Customer...")
+                placeholderText: qsTr("Select customer...")
                 Accessible.name: placeholderText
                 TapHandler {
                     onTapped: customerSelectionDialog.open()

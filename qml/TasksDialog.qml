@@ -57,7 +57,7 @@ Dialog {
                     const count = tasksDialog.dialogTasks ? tasksDialog.dialogTasks.length : 0;
                     if (count === 0)
                         return qsTr("No tasks for this date");
-                    return count === 1 ? qsTr("1 task") : qsTr("%1 tasks").arg(count);
+                    return qsTr("%n task(s)", "", count);
                 }
             }
 

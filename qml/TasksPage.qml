@@ -273,7 +273,7 @@ Page {
                 }
                 Button {
                     objectName: "deleteDoneButton"
-                    text: qsTr("Delete Done")
+                    text: qsTr("Delete done")
                     Accessible.name: text
                     enabled: !taskService.working
                     onClicked: confirmDeleteInactive.open()
@@ -570,7 +570,7 @@ Page {
         Label {
             padding: 10
             color: "white"
-            text: qsTr("Delete ALL tasks Done?\nUndo brings them back for %1 seconds.").arg(Math.round(deleteUndo.lifetime / 1000))
+            text: qsTr("Delete all %n done task(s)?", "", taskService.activeCount) + "\n" + qsTr("Undo brings them back for %n second(s).", "", Math.round(deleteUndo.lifetime / 1000))
         }
     }
 

@@ -70,7 +70,8 @@ daemon_pid=$!
 mkdir -p "$XDG_CONFIG_HOME/Brisvale"
 printf '[General]\nkeepRemindingWhenClosed=true\n' >"$XDG_CONFIG_HOME/Brisvale/OrvaneQtQml3.conf"
 
-QT_QPA_PLATFORM=xcb "$exe" >"$tmp/app.log" 2>&1 &
+# The README shows the English texts.
+LC_ALL=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb "$exe" >"$tmp/app.log" 2>&1 &
 app_pid=$!
 
 window=

@@ -42,6 +42,8 @@ packages=(
   # reminders: a real notification server, and closing a window the way a window
   # manager does (the private session bus is the one above)
   notification-daemon python3 python3-xlib
+  # translations: lupdate and lrelease for the build and its test, and Qt's own texts
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   # the format test (qmlformat comes with qt6-declarative-dev-tools)
   clang-format
   # building the Debian package (cpack computes library dependencies with dpkg-shlibdeps)

@@ -77,7 +77,7 @@ bool BackupService::startBackup()
         [folder, target](DbManager &db, JobControl &) -> QVariant {
             QString error;
             if (!db.isOpen())
-                error = QStringLiteral("the database cannot be opened");
+                error = BackupService::tr("the database cannot be opened");
             else if (folder.make(&error) && DatabaseBackup::copy(db.database(), target, &error))
                 folder.rotate();
             return error;
@@ -120,11 +120,11 @@ bool BackupService::restore(const QString &backupPath)
         [backupPath, kept](DbManager &db, JobControl &) -> QVariant {
             QString error;
             if (!db.isOpen())
-                return QStringLiteral("the database cannot be opened");
+                return BackupService::tr("the database cannot be opened");
             if (!DatabaseBackup::check(backupPath, &error))
-                return QStringLiteral("the copy is not usable (%1)").arg(error);
+                return BackupService::tr("the copy is not usable (%1)").arg(error);
             if (!DatabaseBackup::copy(db.database(), kept, &error))
-                return QStringLiteral("the current file could not be kept (%1)").arg(error);
+                return BackupService::tr("the current file could not be kept (%1)").arg(error);
             if (!DatabaseBackup::restore(db.database(), backupPath, &error))
                 return error;
             return QString();

@@ -49,15 +49,15 @@ bool CalDavClient::isAllowed(const QUrl &url, QString *why)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        *why = QStringLiteral("The server address is not a web address (https://…).");
+        *why = tr("The server address is not a web address (https://…).");
         return false;
     }
     if (scheme == QLatin1String("http")) {
         const QString host = url.host().toLower();
         const QHostAddress address(host);
         if (host != QLatin1String("localhost") && !address.isLoopback()) {
-            *why = QStringLiteral(
-                "The server must be reached over https: plain http is only for this machine.");
+            *why =
+                tr("The server must be reached over https: plain http is only for this machine.");
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QNetworkRequest>
 #include <QPair>
@@ -16,6 +17,8 @@ class QNetworkReply;
 // password goes only into the Authorization header; nothing here logs or reports it.
 class CalDavClient
 {
+    Q_DECLARE_TR_FUNCTIONS(CalDavClient)
+
 public:
     enum class Failure {
         None,

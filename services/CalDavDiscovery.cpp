@@ -56,12 +56,12 @@ QString CalDavDiscovery::principalOf(const QUrl &server, QUrl *base, SyncOutcome
                 return principal;
             }
         } else if (reply.failure != CalDavClient::Failure::None || reply.status == 401) {
-            *outcome = SyncEngine::failureOf(reply, QStringLiteral("the search for lists"));
+            *outcome = SyncEngine::failureOf(reply, tr("the search for lists"));
             return {};
         }
     }
     outcome->kind = SyncOutcome::Failed;
-    outcome->message = QStringLiteral("This server offers no CalDAV lists at that address.");
+    outcome->message = tr("This server offers no CalDAV lists at that address.");
     return {};
 }
 
@@ -75,14 +75,14 @@ CalDavDiscovery::Found CalDavDiscovery::find(const QUrl &server)
     QUrl principalUrl = base.resolved(QUrl(principal));
     CalDavClient::Reply reply = propfind(&principalUrl, 0, CalDavXml::homeQuery());
     if (reply.status != 207) {
-        found.outcome = SyncEngine::failureOf(reply, QStringLiteral("the search for lists"));
+        found.outcome = SyncEngine::failureOf(reply, tr("the search for lists"));
         return found;
     }
     const QString homeHref = firstOf(CalDavXml::parse(reply.body), &CalDavXml::Item::home);
     QUrl home = homeHref.isEmpty() ? principalUrl : principalUrl.resolved(QUrl(homeHref));
     reply = propfind(&home, 1, CalDavXml::collectionsQuery());
     if (reply.status != 207) {
-        found.outcome = SyncEngine::failureOf(reply, QStringLiteral("the search for lists"));
+        found.outcome = SyncEngine::failureOf(reply, tr("the search for lists"));
         return found;
     }
     found.home = home.toString();
@@ -107,7 +107,7 @@ SyncOutcome CalDavDiscovery::create(const QUrl &home, const QString &name, List 
     const CalDavClient::Reply reply = m_client.send("MKCALENDAR", url,
                                                     CalDavXml::makeTodoList(name));
     if (!reply.succeeded())
-        return SyncEngine::failureOf(reply, QStringLiteral("making the list"));
+        return SyncEngine::failureOf(reply, tr("making the list"));
     *made = { url.toString(), name };
     return {};
 }

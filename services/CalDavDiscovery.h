@@ -3,6 +3,7 @@
 #include "CalDavClient.h"
 #include "SyncOutcome.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -11,6 +12,8 @@
 // calendar home, the collections there that take VTODOs) and makes a new one.
 class CalDavDiscovery
 {
+    Q_DECLARE_TR_FUNCTIONS(CalDavDiscovery)
+
 public:
     struct List
     {

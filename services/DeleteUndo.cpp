@@ -167,12 +167,10 @@ QString DeleteUndo::deletedCustomer(const QString &name, qint64 unlinkedTasks)
 {
     if (unlinkedTasks <= 0)
         return deletedName(name);
-    return unlinkedTasks == 1
-        ? tr("Deleted \"%1\" (1 task unlinked)").arg(name)
-        : tr("Deleted \"%1\" (%2 tasks unlinked)").arg(name, QString::number(unlinkedTasks));
+    return tr("Deleted \"%1\" (%n task(s) unlinked)", nullptr, int(unlinkedTasks)).arg(name);
 }
 
 QString DeleteUndo::deletedDone(qint64 count)
 {
-    return count == 1 ? tr("Deleted 1 done task") : tr("Deleted %1 done tasks").arg(count);
+    return tr("Deleted %n done task(s)", nullptr, int(count));
 }

@@ -48,7 +48,7 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
     {
         WriteTransaction transaction(m_db.database());
         if (!store.fillMissingUids(userId) || !transaction.commit()) {
-            result.error = QStringLiteral("The tasks cannot be read: %1").arg(store.lastError());
+            result.error = tr("The tasks cannot be read: %1").arg(store.lastError());
             return result;
         }
     }
@@ -59,7 +59,7 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        result.error = tr("%1 cannot be written: %2").arg(path, file.errorString());
         return result;
     }
     const Envelope calendar = envelope();
@@ -83,17 +83,17 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
     });
     if (result.cancelled) {
         file.cancelWriting();
-        result.error = QStringLiteral("The export was cancelled.");
+        result.error = tr("The export was cancelled.");
         return result;
     }
     if (!read) {
         file.cancelWriting();
-        result.error = QStringLiteral("The tasks cannot be read: %1").arg(store.lastError());
+        result.error = tr("The tasks cannot be read: %1").arg(store.lastError());
         return result;
     }
     file.write(calendar.tail);
     if (!file.commit()) {
-        result.error = QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString());
+        result.error = tr("%1 cannot be written: %2").arg(path, file.errorString());
         return result;
     }
     result.ok = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class DbManager;
@@ -10,6 +11,8 @@ struct TaskFilter;
 // one task. The file replaces the target only whole: it is written beside it and renamed.
 class IcsExporter
 {
+    Q_DECLARE_TR_FUNCTIONS(IcsExporter)
+
 public:
     struct Result
     {

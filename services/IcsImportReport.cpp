@@ -15,10 +15,9 @@ QString IcsImportReport::summary() const
     if (cancelled)
         return error;
     if (!ok)
-        return QStringLiteral("Nothing was imported. ") + error;
-    QString text = QStringLiteral(
-                       "Imported %1, updated %2, unchanged %3 (the task here was as new), "
-                       "skipped %4.")
+        return tr("Nothing was imported.") + QLatin1Char(' ') + error;
+    QString text = tr("Imported %1, updated %2, unchanged %3 (the task here was as new), "
+                      "skipped %4.")
                        .arg(imported)
                        .arg(updated)
                        .arg(unchanged)
@@ -27,8 +26,7 @@ QString IcsImportReport::summary() const
     for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
         reasons << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
     if (!reasons.isEmpty())
-        text += QStringLiteral("\nSkipped: ") + reasons.join(QStringLiteral("; "))
-            + QLatin1Char('.');
+        text += QLatin1Char('\n') + tr("Skipped: %1.").arg(reasons.join(QStringLiteral("; ")));
     return text;
 }
 

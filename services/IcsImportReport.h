@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -19,4 +20,6 @@ struct IcsImportReport
     // One paragraph for the user.
     QString summary() const;
     QVariantMap toVariantMap() const;
+
+    Q_DECLARE_TR_FUNCTIONS(IcsImportReport)
 };

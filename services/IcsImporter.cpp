@@ -16,15 +16,14 @@
 
 namespace {
 
-const QString kCancelled = QStringLiteral("The import was cancelled; nothing was changed.");
-const QString kNoSummary = QStringLiteral("to-dos without a summary");
-const QString kOccurrence =
-    QStringLiteral("changed occurrences of a repeating to-do (RECURRENCE-ID)");
-const QString kRepeatedUid = QStringLiteral("to-dos whose UID came earlier in the file");
+QString cancelledText()
+{
+    return IcsImporter::tr("The import was cancelled; nothing was changed.");
+}
 
 QString notATask(const char *kind)
 {
-    return QStringLiteral("%1 (not a to-do)").arg(QString::fromUtf8(kind));
+    return IcsImporter::tr("%1 (not a to-do)").arg(QString::fromUtf8(kind));
 }
 
 // A file without UIDs still imports the same way twice: each such task is named after its text.
@@ -61,6 +60,9 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
     // Reading: the first half of the progress, by bytes.
     IcalTimezones zones;
     QSet<QString> uids;
+    const QString noSummary = tr("to-dos without a summary");
+    const QString occurrence = tr("changed occurrences of a repeating to-do (RECURRENCE-ID)");
+    const QString repeatedUid = tr("to-dos whose UID came earlier in the file");
     const IcsReader::Sink sink = [&](IcalComponent component) -> IcsReader::Problem {
         switch (component.kind()) {
         case ICAL_VTIMEZONE_COMPONENT: zones.add(std::move(component)); return {};
@@ -70,7 +72,7 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
             return {};
         }
         if (icalcomponent_get_first_property(component.get(), ICAL_RECURRENCEID_PROPERTY)) {
-            ++report->skipped[kOccurrence];
+            ++report->skipped[occurrence];
             return {};
         }
         const QString derivedUid = icalcomponent_get_uid(component.get()) ? QString()
@@ -83,11 +85,11 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
         if (task.uid.isEmpty())
             task.uid = derivedUid.isEmpty() ? uidFromText(component) : derivedUid;
         if (task.name.isEmpty()) {
-            ++report->skipped[kNoSummary];
+            ++report->skipped[noSummary];
             return {};
         }
         if (uids.contains(task.uid)) {
-            ++report->skipped[kRepeatedUid];
+            ++report->skipped[repeatedUid];
             return {};
         }
         uids.insert(task.uid);
@@ -101,7 +103,7 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
     });
     if (!read) {
         report->cancelled = reader.wasCancelled();
-        report->error = report->cancelled ? kCancelled : reader.errorString();
+        report->error = report->cancelled ? cancelledText() : reader.errorString();
         return false;
     }
     for (TaskVtodo &task : *tasks)
@@ -118,7 +120,7 @@ IcsImportReport IcsImporter::writeTasks(int userId, const std::vector<TaskVtodo>
     WriteTransaction transaction(m_db.database());
     const auto failed = [&report, &store] {
         report = IcsImportReport();
-        report.error = QStringLiteral("The tasks cannot be written: %1").arg(store.lastError());
+        report.error = tr("The tasks cannot be written: %1").arg(store.lastError());
         return report;
     };
     if (!transaction.isOpen())
@@ -131,7 +133,7 @@ IcsImportReport IcsImporter::writeTasks(int userId, const std::vector<TaskVtodo>
         if (control.cancelled()) {
             report = IcsImportReport();
             report.cancelled = true;
-            report.error = kCancelled;
+            report.error = cancelledText();
             return report;
         }
         const TaskVtodo &task = tasks[size_t(i)];

@@ -3,6 +3,7 @@
 #include "IcsImportReport.h"
 #include "TaskVtodo.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <vector>
@@ -17,6 +18,8 @@ class TaskExchangeStore;
 // the tasks whose VTODO is newer. A refusal or a cancel leaves the database as it was.
 class IcsImporter
 {
+    Q_DECLARE_TR_FUNCTIONS(IcsImporter)
+
 public:
     explicit IcsImporter(DbManager &db);
 

@@ -155,27 +155,26 @@ bool IcsReader::read(QIODevice &device, const Sink &sink, const Progress &progre
     if (!ok)
         return false;
     if (m_cancelled)
-        return fail(0, QStringLiteral("The import was cancelled."));
+        return fail(0, tr("The import was cancelled."));
     if (m_binary)
-        return fail(m_physicalLines,
-                    QStringLiteral("Line %1 holds binary data: this is no iCalendar file.")
-                        .arg(m_physicalLines));
+        return fail(
+            m_physicalLines,
+            tr("Line %1 holds binary data: this is no iCalendar file.").arg(m_physicalLines));
     if (m_open.size() == 1)
         return fail(m_physicalLines,
-                    QStringLiteral(
-                        "The file ends at line %1 before the calendar begun at line %2 is closed "
-                        "(END:VCALENDAR): it is cut off.")
+                    tr("The file ends at line %1 before the calendar begun at line %2 is closed "
+                       "(END:VCALENDAR): it is cut off.")
                         .arg(m_physicalLines)
                         .arg(m_open.first().line));
     if (!m_open.isEmpty())
         return fail(m_physicalLines,
-                    QStringLiteral("The file ends at line %1 inside the %2 begun at line %3: "
-                                   "it is cut off.")
+                    tr("The file ends at line %1 inside the %2 begun at line %3: "
+                       "it is cut off.")
                         .arg(m_physicalLines)
                         .arg(QString::fromUtf8(m_open.last().name))
                         .arg(m_open.last().line));
     if (!m_sawCalendar)
-        return fail(0, QStringLiteral("The file is empty."));
+        return fail(0, tr("The file is empty."));
     return true;
 }
 
@@ -186,7 +185,7 @@ bool IcsReader::handle(char *raw, qint64 number)
     if (std::all_of(line.cbegin(), line.cend(), [](char c) { return c == ' ' || c == '\t'; }))
         return true;
     if (!isUtf8(line))
-        return fail(number, QStringLiteral("Line %1 is not UTF-8 text.").arg(number));
+        return fail(number, tr("Line %1 is not UTF-8 text.").arg(number));
     const QByteArray name = nameOf(line);
     const bool begins = name == "BEGIN";
     const bool ends = name == "END";
@@ -196,7 +195,7 @@ bool IcsReader::handle(char *raw, qint64 number)
         return beginCalendar(raw, line, number, begins ? component : QByteArray());
     if (ends && component != m_open.last().name) {
         return fail(number,
-                    QStringLiteral("Line %1: END:%2 does not close the %3 begun at line %4.")
+                    tr("Line %1: END:%2 does not close the %3 begun at line %4.")
                         .arg(number)
                         .arg(QString::fromUtf8(component), QString::fromUtf8(m_open.last().name))
                         .arg(m_open.last().line));
@@ -210,7 +209,7 @@ bool IcsReader::handle(char *raw, qint64 number)
         for (const QByteArray &integer : kIntegerProperties) {
             if (name == integer && !isInteger(valueOf(line)))
                 return fail(number,
-                            QStringLiteral("Line %1: %2 \"%3\" is not a whole number.")
+                            tr("Line %1: %2 \"%3\" is not a whole number.")
                                 .arg(number)
                                 .arg(QString::fromUtf8(name), shown(valueOf(line))));
         }
@@ -234,15 +233,14 @@ bool IcsReader::beginCalendar(char *raw, const QByteArray &line, qint64 number,
                               const QByteArray &begun)
 {
     if (begun != "VCALENDAR") {
-        return fail(number,
-                    m_sawCalendar
-                        ? QStringLiteral("Line %1 stands outside the calendar: \"%2\".")
-                              .arg(number)
-                              .arg(shown(line))
-                        : QStringLiteral("This is not an iCalendar file: line %1 should begin a "
-                                         "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
-                              .arg(number)
-                              .arg(shown(line)));
+        return fail(
+            number,
+            m_sawCalendar
+                ? tr("Line %1 stands outside the calendar: \"%2\".").arg(number).arg(shown(line))
+                : tr("This is not an iCalendar file: line %1 should begin a "
+                     "calendar (BEGIN:VCALENDAR) but reads \"%2\".")
+                      .arg(number)
+                      .arg(shown(line)));
     }
     m_sawCalendar = true;
     m_open.append({ begun, number });
@@ -273,16 +271,15 @@ bool IcsReader::finishChild(IcalComponent finished, const Open &closed, qint64 n
 {
     if (!finished)
         return fail(number,
-                    QStringLiteral("Line %1: the %2 begun at line %3 cannot be read.")
+                    tr("Line %1: the %2 begun at line %3 cannot be read.")
                         .arg(number)
                         .arg(QString::fromUtf8(closed.name))
                         .arg(closed.line));
     if (icalcomponent_count_errors(finished.get()) > 0)
-        return fail(
-            closed.line,
-            QStringLiteral("Line %1: the %2 begun here holds a line that cannot be read (%3).")
-                .arg(closed.line)
-                .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
+        return fail(closed.line,
+                    tr("Line %1: the %2 begun here holds a line that cannot be read (%3).")
+                        .arg(closed.line)
+                        .arg(QString::fromUtf8(closed.name), firstError(finished.get())));
     const Problem problem = (*m_sink)(std::move(finished));
     if (problem.message.isEmpty())
         return true;
@@ -293,7 +290,7 @@ bool IcsReader::finishChild(IcalComponent finished, const Open &closed, qint64 n
             break;
         }
     }
-    return fail(at, QStringLiteral("Line %1: %2").arg(at).arg(problem.message));
+    return fail(at, tr("Line %1: %2").arg(at).arg(problem.message));
 }
 
 bool IcsReader::feed(icalparser *parser, char *line, qint64 number, icalcomponent **done)
@@ -307,13 +304,11 @@ bool IcsReader::feed(icalparser *parser, char *line, qint64 number, icalcomponen
     }
     // A download or a copy that stopped short ends in the middle of its last line.
     if (number == m_physicalLines && !m_atLineStart && m_device->atEnd())
-        return fail(
-            number,
-            QStringLiteral("The file ends in the middle of line %1: it is cut off.").arg(number));
-    return fail(number,
-                QStringLiteral("Line %1 is not valid iCalendar: \"%2\".")
-                    .arg(number)
-                    .arg(shown(QByteArray(line))));
+        return fail(number,
+                    tr("The file ends in the middle of line %1: it is cut off.").arg(number));
+    return fail(
+        number,
+        tr("Line %1 is not valid iCalendar: \"%2\".").arg(number).arg(shown(QByteArray(line))));
 }
 
 bool IcsReader::checkCalendar(IcalComponent calendar, qint64 begun)
@@ -326,11 +321,10 @@ bool IcsReader::checkCalendar(IcalComponent calendar, qint64 begun)
         : QString();
     // Some writers leave VERSION out; a 1.0 file is the older vCalendar format.
     if (!text.isEmpty() && text != QLatin1String("2.0"))
-        return fail(
-            begun,
-            QStringLiteral("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
-                .arg(begun)
-                .arg(text));
+        return fail(begun,
+                    tr("Line %1: the calendar is of version %2; only iCalendar 2.0 is read.")
+                        .arg(begun)
+                        .arg(text));
     return true;
 }
 

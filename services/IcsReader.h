@@ -3,6 +3,7 @@
 #include "IcalComponent.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,8 @@ class QIODevice;
 // messages and checks what libical lets through (integers read as 0, unclosed components).
 class IcsReader
 {
+    Q_DECLARE_TR_FUNCTIONS(IcsReader)
+
 public:
     // What the sink found wrong in a component: the property at fault and a sentence.
     struct Problem

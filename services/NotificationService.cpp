@@ -135,12 +135,12 @@ void NotificationService::snooze(int taskId)
 
 QString NotificationService::reminderSummary(const QString &name) const
 {
-    return tr("Task expiring soon: ") + name;
+    return tr("Task expiring soon: %1").arg(name);
 }
 
 QString NotificationService::reminderBody(const QString &expireAtText) const
 {
-    return tr("Expire at: ") + expireAtText;
+    return tr("Expire at: %1").arg(expireAtText);
 }
 
 bool NotificationService::playsSound() const

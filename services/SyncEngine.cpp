@@ -17,8 +17,6 @@ constexpr int kFetchBatch = 100;
 // Passes over the pending tasks: a 412 or a conflict copy adds work to the next one.
 constexpr int kPushPasses = 3;
 
-const QString kConflictSuffix = QStringLiteral(" (conflict copy)");
-
 bool isTokenRefused(const CalDavClient::Reply &reply)
 {
     return (reply.status == 403 || reply.status == 409 || reply.status == 400)
@@ -46,36 +44,34 @@ SyncOutcome SyncEngine::failureOf(const CalDavClient::Reply &reply, const QStrin
         return outcome;
     case F::HostNotFound:
         outcome.kind = SyncOutcome::HostNotFound;
-        outcome.message = QStringLiteral("Server not found: check the server address.");
+        outcome.message = tr("Server not found: check the server address.");
         return outcome;
     case F::Unreachable:
     case F::Timeout:
         outcome.kind = SyncOutcome::Offline;
-        outcome.message = QStringLiteral("The server does not answer.");
+        outcome.message = tr("The server does not answer.");
         return outcome;
     case F::Certificate:
         outcome.kind = SyncOutcome::Certificate;
         outcome.certificate = reply.certificate;
         outcome.message =
-            QStringLiteral("Certificate not trusted: the server's certificate cannot be verified.");
+            tr("Certificate not trusted: the server's certificate cannot be verified.");
         return outcome;
     case F::Cancelled:
         outcome.kind = SyncOutcome::Cancelled;
-        outcome.message = QStringLiteral("The sync was stopped.");
+        outcome.message = tr("The sync was stopped.");
         return outcome;
     case F::None: break;
     }
     if (reply.status == 401) {
         outcome.kind = SyncOutcome::AuthFailed;
-        outcome.message =
-            QStringLiteral("Wrong password: the server refused the user name or password.");
+        outcome.message = tr("Wrong password: the server refused the user name or password.");
     } else if (reply.status == 403) {
         outcome.kind = SyncOutcome::Failed;
-        outcome.message = QStringLiteral("The server does not let this user reach the list.");
+        outcome.message = tr("The server does not let this user reach the list.");
     } else {
         outcome.kind = SyncOutcome::Failed;
-        outcome.message =
-            QStringLiteral("The server refused %1 (HTTP %2).").arg(what).arg(reply.status);
+        outcome.message = tr("The server refused %1 (HTTP %2).").arg(what).arg(reply.status);
     }
     return outcome;
 }
@@ -90,7 +86,7 @@ bool SyncEngine::fail(const CalDavClient::Reply &reply, const QString &what)
 bool SyncEngine::failStore(const QString &error)
 {
     m_outcome.kind = SyncOutcome::Failed;
-    m_outcome.message = QStringLiteral("The tasks cannot be written: %1").arg(error);
+    m_outcome.message = tr("The tasks cannot be written: %1").arg(error);
     qCWarning(lcSync).noquote() << m_outcome.message;
     return false;
 }
@@ -133,7 +129,7 @@ SyncOutcome SyncEngine::run(int userId)
     m_account = m_store.account(userId);
     if (m_account.id == 0 || m_account.collectionUrl.isEmpty()) {
         m_outcome.kind = SyncOutcome::NoList;
-        m_outcome.message = QStringLiteral("No list is chosen for the sync.");
+        m_outcome.message = tr("No list is chosen for the sync.");
         return m_outcome;
     }
     m_collection = QUrl(m_account.collectionUrl);
@@ -196,7 +192,7 @@ bool SyncEngine::list(Listing *listing)
         }
     }
     if (reply.failure != CalDavClient::Failure::None || reply.status == 401)
-        return fail(reply, QStringLiteral("the list of changes"));
+        return fail(reply, tr("the list of changes"));
     // A token the server no longer knows, or no sync report at all: list everything.
     if (isTokenRefused(reply))
         qCDebug(lcSync) << "The server refused the sync token; listing the whole list";
@@ -210,12 +206,12 @@ bool SyncEngine::listAll(Listing *listing)
                                                         CalDavXml::syncTokenQuery());
     if (token.status == 404) {
         m_outcome.kind = SyncOutcome::ListGone;
-        m_outcome.message = QStringLiteral(
-            "The list was deleted on the server: choose or create another in Settings.");
+        m_outcome.message =
+            tr("The list was deleted on the server: choose or create another in Settings.");
         return false;
     }
     if (token.status != 207)
-        return fail(token, QStringLiteral("reading the list"));
+        return fail(token, tr("reading the list"));
     const CalDavXml::Multistatus tokenStatus = CalDavXml::parse(token.body);
     // A server without sync tokens is listed whole every time.
     if (!tokenStatus.items.isEmpty())
@@ -223,10 +219,10 @@ bool SyncEngine::listAll(Listing *listing)
 
     const CalDavClient::Reply reply = m_client.report(m_collection, 1, CalDavXml::todoEtags());
     if (reply.status != 207)
-        return fail(reply, QStringLiteral("listing the tasks"));
+        return fail(reply, tr("listing the tasks"));
     const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
     if (!status.ok)
-        return fail(reply, QStringLiteral("listing the tasks"));
+        return fail(reply, tr("listing the tasks"));
     listing->complete = true;
     QSet<QString> present;
     for (const CalDavXml::Item &item : status.items) {
@@ -251,10 +247,10 @@ bool SyncEngine::fetch(const QStringList &keys)
         const CalDavClient::Reply reply = m_client.report(m_collection, 1,
                                                           CalDavXml::multiget(hrefs));
         if (reply.status != 207)
-            return fail(reply, QStringLiteral("sending the changed tasks"));
+            return fail(reply, tr("sending the changed tasks"));
         const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
         if (!status.ok)
-            return fail(reply, QStringLiteral("sending the changed tasks"));
+            return fail(reply, tr("sending the changed tasks"));
         // One transaction per batch: what is written stays written, and the ETags it
         // stores keep the next sync from fetching it again.
         WriteTransaction transaction(m_db.database());
@@ -350,7 +346,7 @@ bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const Q
         // The server's version stays the task; the local one is kept beside it.
         TaskVtodo copy = local;
         copy.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        copy.name = local.name + kConflictSuffix;
+        copy.name = tr("%1 (conflict copy)").arg(local.name);
         copy.lastModified = now;
         copy.created = now;
         if (!m_tasks.update(m_account.userId, taskId, remote, customerId(remote.customerName), now)
@@ -389,7 +385,7 @@ bool SyncEngine::pushDeletes()
         const bool settled = reply.succeeded() || reply.status == 404 || reply.status == 410
             || reply.status == 412;
         if (!settled)
-            return fail(reply, QStringLiteral("a delete"));
+            return fail(reply, tr("a delete"));
         if (!m_store.removeTombstone(tombstone.id))
             return failStore(m_store.lastError());
         if (reply.status != 412)
@@ -446,7 +442,7 @@ bool SyncEngine::push(const SyncStore::Item &item)
         return (m_store.forgetHref(item.taskId) && transaction.commit())
             || failStore(m_store.lastError());
     }
-    return fail(reply, QStringLiteral("an upload"));
+    return fail(reply, tr("an upload"));
 }
 
 bool SyncEngine::resolvePrecondition(const QString &href)
@@ -455,7 +451,7 @@ bool SyncEngine::resolvePrecondition(const QString &href)
     if (reply.status == 404)
         return true; // gone again: the next pass sees it new or forgotten
     if (!reply.succeeded())
-        return fail(reply, QStringLiteral("reading a task changed meanwhile"));
+        return fail(reply, tr("reading a task changed meanwhile"));
     WriteTransaction transaction(m_db.database());
     if (!applyRemote(href, reply.etag, reply.body))
         return false;

@@ -6,6 +6,7 @@
 #include "SyncStore.h"
 #include "TaskExchangeStore.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -20,6 +21,8 @@ class DbManager;
 // the next one without duplicates or losses.
 class SyncEngine
 {
+    Q_DECLARE_TR_FUNCTIONS(SyncEngine)
+
 public:
     SyncEngine(DbManager &db, CalDavClient &client);
 

@@ -139,7 +139,7 @@ bool SyncService::saveAccount(const QString &serverUrl, const QString &username,
     if (!CalDavClient::isAllowed(url, &why) || username.trimmed().isEmpty()) {
         m_outcome = SyncOutcome();
         m_outcome.kind = SyncOutcome::Refused;
-        m_outcome.message = why.isEmpty() ? QStringLiteral("The sync needs a user name.") : why;
+        m_outcome.message = why.isEmpty() ? tr("The sync needs a user name.") : why;
         m_hasOutcome = true;
         Q_EMIT statusChanged();
         return false;
@@ -204,7 +204,7 @@ bool SyncService::findLists()
             m_home = map.value(QStringLiteral("home")).toString();
             m_lists = map.value(QStringLiteral("lists")).toList();
             m_listsMessage = !outcome.ok() ? outcome.message
-                : m_lists.isEmpty()        ? QStringLiteral("No task list yet: create one.")
+                : m_lists.isEmpty()        ? tr("No task list yet: create one.")
                                            : QString();
             if (!outcome.ok()) {
                 m_outcome = outcome;
@@ -384,26 +384,23 @@ QString SyncService::status() const
     if (m_account.id == 0)
         return {};
     if (m_busy)
-        return QStringLiteral("Syncing…");
+        return tr("Syncing…");
     if (m_account.collectionUrl.isEmpty())
-        return QStringLiteral("Sync: choose a list in Settings");
+        return tr("Sync: choose a list in Settings");
     if (m_password.isEmpty())
-        return QStringLiteral("Sync: enter the password in Settings");
-    const QString waiting = m_pending == 1 ? QStringLiteral("1 change waiting")
-                                           : QStringLiteral("%1 changes waiting").arg(m_pending);
+        return tr("Sync: enter the password in Settings");
+    const QString waiting = tr("%n change(s) waiting", nullptr, m_pending);
     if (m_hasOutcome && !m_outcome.ok()) {
         if (m_outcome.kind == SyncOutcome::Offline)
-            return QStringLiteral("Offline – %1").arg(waiting);
+            return tr("Offline – %1").arg(waiting);
         return m_outcome.message;
     }
     QString text = m_lastSynced.isValid()
-        ? QStringLiteral("Synced %1")
-              .arg(m_lastSynced.toLocalTime().toString(QStringLiteral("HH:mm")))
-        : QStringLiteral("Not synced yet");
+        ? tr("Synced %1").arg(m_lastSynced.toLocalTime().toString(QStringLiteral("HH:mm")))
+        : tr("Not synced yet");
     if (m_hasOutcome && m_outcome.conflicts > 0)
-        text += m_outcome.conflicts == 1
-            ? QStringLiteral(" – 1 conflict copy made")
-            : QStringLiteral(" – %1 conflict copies made").arg(m_outcome.conflicts);
+        text += QStringLiteral(" – ")
+            + tr("%n conflict copy(s) made", nullptr, m_outcome.conflicts);
     if (m_pending > 0)
         text += QStringLiteral(" – ") + waiting;
     return text;

@@ -60,7 +60,7 @@ bool TaskExchange::start(const QString &label, bool importing,
                    outcome.value(QStringLiteral("summary")).toString());
         });
     if (!started) {
-        finish(false, QStringLiteral("Another long task is under way; try again when it is done."));
+        finish(false, tr("Another long task is under way; try again when it is done."));
         return false;
     }
     m_running = true;
@@ -95,12 +95,14 @@ bool TaskExchange::exportTasks(const QUrl &file, bool onlyMatching)
     std::optional<TaskFilter> filter;
     if (onlyMatching && m_tasks)
         filter = m_tasks->filter();
-    return start(QStringLiteral("Exporting tasks"), false,
+    return start(tr("Exporting tasks"), false,
                  [userId, filter, path](DbManager &db, JobControl &control) -> QVariant {
                      const IcsExporter::Result result =
                          IcsExporter(db).write(userId, filter ? &*filter : nullptr, path, control);
                      const QString summary = result.ok
-                         ? QStringLiteral("Exported %1 tasks to %2.").arg(result.exported).arg(path)
+                         ? TaskExchange::tr("Exported %n task(s) to %1.", nullptr,
+                                            int(result.exported))
+                               .arg(path)
                          : result.error;
                      return QVariantMap{ { QStringLiteral("ok"), result.ok },
                                          { QStringLiteral("summary"), summary } };
@@ -113,17 +115,18 @@ bool TaskExchange::importTasks(const QUrl &file)
     if (path.isEmpty())
         return false;
     const int userId = m_auth ? m_auth->userId() : -1;
-    return start(QStringLiteral("Importing tasks"), true,
-                 [userId, path](DbManager &db, JobControl &control) -> QVariant {
-                     QFile input(path);
-                     if (!input.open(QIODevice::ReadOnly)) {
-                         IcsImportReport refused;
-                         refused.error =
-                             QStringLiteral("%1 cannot be read: %2").arg(path, input.errorString());
-                         return refused.toVariantMap();
-                     }
-                     return IcsImporter(db).read(userId, input, control).toVariantMap();
-                 });
+    return start(
+        tr("Importing tasks"), true,
+        [userId, path](DbManager &db, JobControl &control) -> QVariant {
+            QFile input(path);
+            if (!input.open(QIODevice::ReadOnly)) {
+                IcsImportReport refused;
+                refused.error =
+                    TaskExchange::tr("%1 cannot be read: %2").arg(path, input.errorString());
+                return refused.toVariantMap();
+            }
+            return IcsImporter(db).read(userId, input, control).toVariantMap();
+        });
 }
 
 void TaskExchange::cancel()

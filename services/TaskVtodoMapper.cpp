@@ -75,7 +75,7 @@ TaskVtodoMapper::Problem notRealTime(icalproperty *property)
 {
     const QByteArray name = icalproperty_get_property_name(property);
     return { name,
-             QStringLiteral("%1 \"%2\" is not a real date and time.")
+             TaskVtodoMapper::tr("%1 \"%2\" is not a real date and time.")
                  .arg(QString::fromUtf8(name),
                       IcalComponent::toQString(icalproperty_get_value_as_string(property))) };
 }
@@ -287,8 +287,10 @@ TaskVtodoMapper::Problem readProperty(icalproperty *p, TaskVtodo *task, Reading 
     case ICAL_PRIORITY_PROPERTY:
         r.priority = icalproperty_get_priority(p);
         if (r.priority < 0 || r.priority > 9)
-            return { QByteArrayLiteral("PRIORITY"),
-                     QStringLiteral("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority) };
+            return {
+                QByteArrayLiteral("PRIORITY"),
+                TaskVtodoMapper::tr("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)
+            };
         break;
     case ICAL_CONTACT_PROPERTY:
         r.contacts.append(p);

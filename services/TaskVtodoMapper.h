@@ -4,6 +4,7 @@
 #include "TaskVtodo.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -15,6 +16,8 @@ class IcalTimezones;
 // task field travel along unchanged in TaskVtodo::extra.
 class TaskVtodoMapper
 {
+    Q_DECLARE_TR_FUNCTIONS(TaskVtodoMapper)
+
 public:
     // What made a VTODO unreadable: the property at fault and a sentence for the user.
     struct Problem

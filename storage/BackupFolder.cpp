@@ -52,13 +52,13 @@ bool BackupFolder::make(QString *error) const
 {
     QDir dir(m_path);
     if (!dir.exists() && !QDir().mkpath(m_path)) {
-        *error = QStringLiteral("cannot create %1").arg(m_path);
+        *error = tr("cannot create %1").arg(m_path);
         return false;
     }
     QFile::setPermissions(m_path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!QFileInfo(m_path).isWritable()) {
-        *error = QStringLiteral("cannot write to %1").arg(m_path);
+        *error = tr("cannot write to %1").arg(m_path);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -10,6 +11,8 @@
 // are the user's and left alone.
 class BackupFolder
 {
+    Q_DECLARE_TR_FUNCTIONS(BackupFolder)
+
 public:
     static constexpr int kKept = 7;
 

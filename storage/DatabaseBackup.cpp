@@ -65,7 +65,7 @@ bool DatabaseBackup::copy(const QSqlDatabase &db, const QString &target, QString
         || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData())
             != 0) {
         if (copied)
-            *error = QStringLiteral("cannot move the copy into place");
+            *error = tr("cannot move the copy into place");
         QFile::remove(part);
         return false;
     }
@@ -76,26 +76,25 @@ bool DatabaseBackup::copy(const QSqlDatabase &db, const QString &target, QString
 bool DatabaseBackup::check(const QString &file, QString *error)
 {
     if (!QFileInfo(file).isFile()) {
-        *error = QStringLiteral("no such file");
+        *error = tr("no such file");
         return false;
     }
     DbManager candidate(
         QStringLiteral("dayledger-backup-check-%1").arg(g_checks.fetchAndAddRelaxed(1)));
     if (!candidate.open(file, DbManager::ReadOnly)) {
-        *error = QStringLiteral("not a database");
+        *error = tr("not a database");
         return false;
     }
     QSqlQuery query(candidate.database());
     if (!query.exec(kIntegritySql) || !query.next()
         || query.value(0).toString() != QLatin1String("ok")) {
-        *error = query.lastError().isValid()
-            ? query.lastError().text()
-            : QStringLiteral("damaged: ") + query.value(0).toString();
+        *error = query.lastError().isValid() ? query.lastError().text()
+                                             : tr("damaged: %1").arg(query.value(0).toString());
         return false;
     }
     query.finish();
     if (!query.exec(kTablesSql) || !query.next() || query.value(0).toInt() != 4) {
-        *error = QStringLiteral("not a Dayledger database");
+        *error = tr("not a Dayledger database");
         return false;
     }
     query.finish();
@@ -106,7 +105,7 @@ bool DatabaseBackup::restore(const QSqlDatabase &db, const QString &source, QStr
 {
     sqlite3 *destination = SqliteHandle::of(db);
     if (!destination) {
-        *error = QStringLiteral("the database is not open");
+        *error = tr("the database is not open");
         return false;
     }
     sqlite3 *from = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -8,6 +9,8 @@
 // Meant for a worker's connection: a big file takes a while.
 class DatabaseBackup
 {
+    Q_DECLARE_TR_FUNCTIONS(DatabaseBackup)
+
 public:
     // Writes the open database to `target`, owner-only, replacing a file there only once the
     // whole copy is on disk.

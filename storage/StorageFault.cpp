@@ -40,14 +40,14 @@ QString StorageFault::message(const QString &couldNot, Kind kind)
     };
     switch (kind) {
     case None: return QString();
-    case Busy: return reason("the database is busy.");
-    case Damaged: return reason("the database is damaged.");
+    case Busy: return reason(QT_TRANSLATE_NOOP("StorageFault", "the database is busy."));
+    case Damaged: return reason(QT_TRANSLATE_NOOP("StorageFault", "the database is damaged."));
     case Corrupt: return damagedFile();
-    case ReadOnly: return reason("the database is read-only.");
-    case Full: return reason("the disk is full.");
+    case ReadOnly: return reason(QT_TRANSLATE_NOOP("StorageFault", "the database is read-only."));
+    case Full: return reason(QT_TRANSLATE_NOOP("StorageFault", "the disk is full."));
     case Failed: break;
     }
-    return reason("the database reported an error.");
+    return reason(QT_TRANSLATE_NOOP("StorageFault", "the database reported an error."));
 }
 
 QString StorageFault::damagedFile()

@@ -51,7 +51,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/ho
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_PID
-export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8
+export TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
 
 # Xvfb picks a free display itself and reports it, so parallel runs cannot collide.
 mkfifo "$work/display"

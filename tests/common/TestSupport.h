@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IsolatedEnvironment.h"
+#include "Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,12 +52,14 @@ inline void clearSettings()
 
 } // namespace TestSupport
 
-// Like QTEST_GUILESS_MAIN, but on the temporary directories.
+// Like QTEST_GUILESS_MAIN, but on the temporary directories, with the application's texts
+// (the test's locale is C: English, with its plural forms).
 #define DAYLEDGER_TEST_MAIN(TestObject)                                                            \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         TestSupport::isolate();                                                                    \
         QCoreApplication app(argc, argv);                                                          \
+        Translations::install(&app);                                                               \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

@@ -82,7 +82,7 @@ start_bus() {
 
 # The software scene graph needs no GPU and draws the same pixels on every machine.
 start_app() {
-  TZ=UTC LANG=C.UTF-8 QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+  TZ=UTC LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
     "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
 }

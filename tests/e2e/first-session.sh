@@ -102,7 +102,7 @@ y=$(selected_row_y)
 click 300 "$y" 3                  # right click: the row's action menu
 settle
 shot "row-menu"
-click 650 370                     # "Set Done"
+click 650 370                     # "Set done"
 wait_for "the task marked done" 10 sql_is "SELECT active FROM tasks;" 1
 settle
 shot "task-done"
@@ -140,7 +140,7 @@ keys alt+1                        # Tasks tab
 settle
 keys Down ctrl+e                  # select the task and edit it
 settle
-click 648 215                     # "Select Customer..."
+click 648 215                     # "Select customer..."
 settle
 type_text "Print"
 settle

@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 #include "TestSupport.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     // A widgets application, like the real one, because the chart page needs it.
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The locale's, as in the application: English in the C locale, German under LANGUAGE=de.
+    Translations::install(&app);
     TestSupport::clearSettings();
 
     const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)

@@ -436,7 +436,7 @@ Item {
             list.taskActionsRequested(entry);
             const menu = TestUtil.findByName(page, "taskActionDialog");
             tryCompare(menu, "opened", true);
-            compare(TestUtil.findByName(menu, "actionToggle").text, "Set Done");
+            compare(TestUtil.findByName(menu, "actionToggle").text, "Set done");
 
             // Done elsewhere meanwhile: the stale entry still reads pending, the
             // toggle goes by the stored flag and sets it pending again.

@@ -134,7 +134,7 @@ Item {
         function test_blank_name_is_refused_until_filled(data) {
             const spy = savedSpy();
             openNew();
-            compare(dialog.title, "New Customer");
+            compare(dialog.title, "New customer");
             TestUtil.fillField(testCase, part("customerNameField"), data.name);
             mouseClick(part("customerSaveButton"));
             verify(dialog.visible);
@@ -272,7 +272,7 @@ Item {
             const stored = customerService.customerById(id);
             dialog.resetAndShow(stored.id, stored.name, stored.notes, stored.contacts);
             settled(dialog);
-            compare(dialog.title, "Edit Customer");
+            compare(dialog.title, "Edit customer");
             compare(part("customerNotesArea").text, "old notes");
             const box = rows("contactType")[0];
             compare(box.displayText, "phone");

@@ -131,6 +131,44 @@ Item {
             verify(sameDay(picker.selectedDate, day(2024, 5, 15)));
             verify(picker.activeFocus);
         }
+
+        // The calendar page's weeks start on Monday; the picker's follow in every language,
+        // also where the locale's own weeks start on Sunday. The names stay the locale's.
+        function test_weeks_start_on_monday_data() {
+            return [{
+                    "tag": "en_US, whose weeks start on Sunday",
+                    "locale": "en_US",
+                    "monday": "Mon",
+                    "label": "May 2024"
+                }, {
+                    "tag": "de_DE",
+                    "locale": "de_DE",
+                    "monday": "Mo",
+                    "label": "Mai 2024"
+                }, {
+                    "tag": "C",
+                    "locale": "C",
+                    "monday": "Mon",
+                    "label": "May 2024"
+                }];
+        }
+
+        function test_weeks_start_on_monday(data) {
+            const picker = createTemporaryObject(pickerComponent, top, {
+                    "locale": Qt.locale(data.locale)
+                });
+            picker.selectDate(day(2024, 5, 15));
+            waitForRendering(picker);
+            const leftmost = items => items.reduce((a, b) => (b.y < a.y || (b.y === a.y && b.x < a.x)) ? b : a);
+            const names = TestUtil.findAll(TestUtil.findByName(picker, "dayOfWeekRow"), item => item.shortName !== undefined);
+            compare(names.length, 7);
+            const first = leftmost(names);
+            compare(first.day, Qt.Monday);
+            verify(first.shortName.startsWith(data.monday), first.shortName);
+            const cells = TestUtil.findAll(TestUtil.findByName(picker, "monthGrid"), item => item.cellDate !== undefined);
+            compare(leftmost(cells).cellDate.getDay(), 1, "the first cell is a Monday");
+            compare(TestUtil.findByName(picker, "monthLabel").text, data.label);
+        }
     }
 
     Component {

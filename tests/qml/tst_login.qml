@@ -78,7 +78,7 @@ Item {
                     "pass": "password1",
                     "pass2": "password1",
                     "mend": ["nameField", "Anna"],
-                    "message": "Insert full name."
+                    "message": "Enter your full name."
                 }, {
                     "tag": "user name of two characters inside spaces",
                     "fullName": "Anna",
@@ -110,7 +110,7 @@ Item {
                     "pass": "x",
                     "pass2": "y",
                     "mend": ["nameField", "Anna"],
-                    "message": "Insert full name."
+                    "message": "Enter your full name."
                 }, {
                     "tag": "user name before password",
                     "fullName": "Anna",

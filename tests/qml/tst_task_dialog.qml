@@ -115,7 +115,7 @@ Item {
 
         function test_open_for_create_takes_only_the_picker_form(data) {
             openedCreate(data.text);
-            compare(dialog.title, "New Task");
+            compare(dialog.title, "New task");
             compare(part("expireField").text, data.shown);
             compare(dialog.expireAtLocal === null, data.shown === "");
             verify(!part("deleteButton").visible);
@@ -234,7 +234,7 @@ Item {
             const id = makeTask("Edit me", data.level, data.done, customerId);
             dialog.openForEdit(id, data.button);
             settled(dialog);
-            compare(dialog.title, "Edit Task");
+            compare(dialog.title, "Edit task");
             compare(dialog.editingId, id);
             compare(part("nameField").text, "Edit me");
             compare(part("notesArea").text, "some notes");

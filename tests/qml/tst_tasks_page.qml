@@ -534,11 +534,11 @@ Item {
             return [{
                     "tag": "pending task",
                     "done": false,
-                    "label": "Set Done"
+                    "label": "Set done"
                 }, {
                     "tag": "done task",
                     "done": true,
-                    "label": "Set Pending"
+                    "label": "Set pending"
                 }];
         }
 
@@ -682,9 +682,9 @@ Item {
             const menu = part("taskActionDialog");
             tryCompare(menu, "opened", true);
             const toggle = TestUtil.findByName(menu, "actionToggle");
-            compare(toggle.text, "Set Done");
+            compare(toggle.text, "Set done");
             verify(taskService.updateTaskDone(id, true));
-            compare(toggle.text, "Set Done");
+            compare(toggle.text, "Set done");
             // The selection reads the stored flag, as the reload left it.
             compare(page.selectedTaskActive, true);
             mouseClick(toggle);
@@ -760,7 +760,7 @@ Item {
             const confirm = part("confirmDeleteInactive");
             tryCompare(confirm, "opened", true);
             compare(confirm.title, "Confirm deletion");
-            verify(TestUtil.findByText(confirm, "Delete ALL tasks Done?\nUndo brings them back for 10 seconds."));
+            verify(TestUtil.findByText(confirm, "Delete all 2 done tasks?\nUndo brings them back for 10 seconds."));
             mouseClick(TestUtil.findByText(confirm.footer, data.answer));
             tryCompare(confirm, "visible", false);
             tryCompare(taskService, "working", false);
@@ -768,6 +768,37 @@ Item {
             for (let r = 0; r < taskModel.rowCountQml(); ++r)
                 names.push(taskModel.nameAt(r));
             compare(names, data.names);
+        }
+
+        function test_delete_done_names_the_count_data() {
+            return [{
+                    "tag": "one",
+                    "done": 1,
+                    "question": "Delete 1 done task?"
+                }, {
+                    "tag": "three, beside a pending one",
+                    "done": 3,
+                    "question": "Delete all 3 done tasks?"
+                }];
+        }
+
+        function test_delete_done_names_the_count(data) {
+            const tasks = [{
+                    "name": "open"
+                }];
+            for (let i = 0; i < data.done; ++i)
+                tasks.push({
+                        "name": "done " + i,
+                        "done": true
+                    });
+            seed(tasks);
+            openPage();
+            mouseClick(part("deleteDoneButton"));
+            const confirm = part("confirmDeleteInactive");
+            tryCompare(confirm, "opened", true);
+            verify(TestUtil.findByText(confirm, data.question + "\nUndo brings them back for 10 seconds."));
+            mouseClick(TestUtil.findByText(confirm.footer, "No"));
+            tryCompare(confirm, "visible", false);
         }
 
         function test_expiry_picker_data() {

@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
+<context>
+    <name>CalendarPage</name>
+    <message numerus="yes">
+        <source>%n task(s)</source>
+        <translation>
+            <numerusform>%n task</numerusform>
+            <numerusform>%n tasks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Show all %n task(s)</source>
+        <translation>
+            <numerusform>Show %n task</numerusform>
+            <numerusform>Show all %n tasks</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DeleteUndo</name>
+    <message numerus="yes">
+        <source>Deleted &quot;%1&quot; (%n task(s) unlinked)</source>
+        <translation>
+            <numerusform>Deleted &quot;%1&quot; (%n task unlinked)</numerusform>
+            <numerusform>Deleted &quot;%1&quot; (%n tasks unlinked)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Deleted %n done task(s)</source>
+        <translation>
+            <numerusform>Deleted %n done task</numerusform>
+            <numerusform>Deleted %n done tasks</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SyncService</name>
+    <message numerus="yes">
+        <source>%n change(s) waiting</source>
+        <translation>
+            <numerusform>%n change waiting</numerusform>
+            <numerusform>%n changes waiting</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conflict copy(s) made</source>
+        <translation>
+            <numerusform>%n conflict copy made</numerusform>
+            <numerusform>%n conflict copies made</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TaskExchange</name>
+    <message numerus="yes">
+        <source>Exported %n task(s) to %1.</source>
+        <translation>
+            <numerusform>Exported %n task to %1.</numerusform>
+            <numerusform>Exported %n tasks to %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TasksDialog</name>
+    <message numerus="yes">
+        <source>%n task(s)</source>
+        <translation>
+            <numerusform>%n task</numerusform>
+            <numerusform>%n tasks</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>TasksPage</name>
+    <message numerus="yes">
+        <source>Delete all %n done task(s)?</source>
+        <translation>
+            <numerusform>Delete %n done task?</numerusform>
+            <numerusform>Delete all %n done tasks?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Undo brings them back for %n second(s).</source>
+        <translation>
+            <numerusform>Undo brings them back for %n second.</numerusform>
+            <numerusform>Undo brings them back for %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
