@@ -16,7 +16,6 @@
 #include "TaskTableModel.h"
 #include "TextKeys.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -511,9 +510,8 @@ bool TaskService::deleteDoneOnWorker()
 {
     const int userId = m_auth->userId();
     const bool keep = m_undo != nullptr;
-    const qint64 count = m_activeCount; // the done tasks, as the page counts them
-    const QString label = count == 1 ? tr("Deleting 1 done task…")
-                                     : tr("Deleting %1 done tasks…").arg(QLocale().toString(count));
+    // The done tasks as the page counts them, in the user's way of writing numbers.
+    const QString label = tr("Deleting %Ln done task(s)…", nullptr, m_activeCount);
     auto outcome = std::make_shared<TaskDeletion::Result>();
     QPointer<TaskService> self(this);
     DatabaseWorker *worker = m_worker;

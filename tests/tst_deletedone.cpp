@@ -4,6 +4,7 @@
 #include "DatabaseWorker.h"
 #include "DeleteUndo.h"
 #include "SqliteHandle.h"
+#include "Translations.h"
 #include "tst_taskservice_fixture.h"
 
 #include <QLocale>
@@ -355,6 +356,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && qstrcmp(argv[1], kChildFlag) == 0)
         return runChild(argc, argv);
     QCoreApplication app(argc, argv);
+    Translations::install(&app);
     TestDeleteDone tc;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&tc, argc, argv);
