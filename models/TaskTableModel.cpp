@@ -1,5 +1,6 @@
 #include "TaskTableModel.h"
 
+#include "BidiText.h"
 #include "LevelBand.h"
 #include "Logging.h"
 #include "RowSorting.h"
@@ -101,7 +102,8 @@ QVariant TaskTableModel::data(const QModelIndex &index, int role) const
     case 1:
         if (row.customerName.isEmpty())
             return row.name;
-        return QString(QStringLiteral("[") + row.customerName + QStringLiteral("] - ") + row.name);
+        return QString(QStringLiteral("[") + BidiText::isolate(row.customerName)
+                       + QStringLiteral("] - ") + BidiText::isolate(row.name));
     case 2: return row.level;
     case 3: return row.active;
     case 4: return expireText(row.expireAt, QDateTime::currentDateTime());

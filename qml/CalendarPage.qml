@@ -133,7 +133,7 @@ Page {
 
     function getTaskLabel(task) {
         // Shared with the day list: the label carries task and customer names as typed.
-        return TextUtil.taskLabelHtml(taskService.levelBand(task.level), task.label, !!task.active);
+        return TextUtil.taskLabelHtml(Theme.levelColor(taskService.levelBand(task.level)), task.label, !!task.active);
     }
 
     function goToday() {
@@ -359,9 +359,9 @@ Page {
                     width: grid.cellWidth
                     height: grid.cellHeight
                     radius: 8
-                    color: selected ? "#241733" : (inMonth ? "#111214" : "#000000")
+                    color: selected ? Theme.daySelected : (inMonth ? Theme.dayInMonth : Theme.dayOutOfMonth)
                     border.width: selected ? 3 : 1
-                    border.color: selected ? "#b266ff" : "#3a3a3a"
+                    border.color: selected ? Theme.daySelectedBorder : Theme.dayBorder
                     clip: true
 
                     Accessible.role: Accessible.Button
@@ -391,14 +391,14 @@ Page {
                                 height: dayNumber.implicitHeight + 2
                                 radius: height / 2
                                 // Today's number stands in a filled circle.
-                                color: cell.isToday ? "#721675" : "transparent"
+                                color: cell.isToday ? Theme.today : "transparent"
                                 Label {
                                     id: dayNumber
                                     objectName: "dayNumber"
                                     anchors.centerIn: parent
                                     font.pixelSize: 14
                                     font.bold: cell.isToday || cell.selected
-                                    color: cell.inMonth || cell.isToday ? "white" : "#8c8c8c"
+                                    color: cell.inMonth || cell.isToday ? Theme.text : Theme.otherMonthText
                                     text: cell.cellDay.getDate()
                                 }
                             }
@@ -441,9 +441,9 @@ Page {
                                     width: parent ? parent.width : 0
                                     height: 22
                                     radius: 4
-                                    color: "#2d3138"
+                                    color: Theme.chip
                                     border.width: 1
-                                    border.color: overdue ? "#ffab91" : (done ? "#721675" : "#424242")
+                                    border.color: overdue ? Theme.chipOverdueBorder : (done ? Theme.chipDoneBorder : Theme.chipPendingBorder)
                                     Accessible.role: Accessible.Button
                                     Accessible.name: chip.modelData.label
                                     Accessible.description: TextUtil.taskStateText(chip.done, chip.overdue)
@@ -452,11 +452,12 @@ Page {
                                         anchors.fill: parent
                                         anchors.leftMargin: 6
                                         anchors.rightMargin: 6
+                                        horizontalAlignment: TextUtil.startAlignment()
                                         verticalAlignment: Text.AlignVCenter
                                         elide: Text.ElideRight
                                         // Styled text elides, full rich text would not.
                                         textFormat: Text.StyledText
-                                        color: TextUtil.taskTextColor(chip.done, chip.overdue)
+                                        color: Theme.taskTextColor(chip.done, chip.overdue)
                                         font.pixelSize: 12
                                         text: calendarPage.getTaskLabel(chip.modelData)
                                     }

@@ -114,6 +114,7 @@ Item {
                 Layout.preferredWidth: 170
                 text: chartPage.expireFromText
                 placeholderText: qsTr("Expire from")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 TapHandler {
                     onTapped: chartPage.openExpirePicker(expireFieldFrom, "from")
@@ -126,6 +127,7 @@ Item {
                 Layout.preferredWidth: 170
                 text: chartPage.expireToText
                 placeholderText: qsTr("Expire to")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 TapHandler {
                     onTapped: chartPage.openExpirePicker(expireFieldTo, "to")

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TextUtil.js" as TextUtil
 
 // Creates, edits or deletes one customer with its contacts and lists the
 // customer's tasks. Opened from the Customers page (with the home page, so a
@@ -180,11 +181,11 @@ Dialog {
         objectName: "customerTabs"
         font.pixelSize: 16
         Keys.onEscapePressed: root.requestClose()
-        TabButton {
+        PageTab {
             text: root.title
             Accessible.name: text
         }
-        TabButton {
+        PageTab {
             text: qsTr("Tasks")
             enabled: !!root.id
             Accessible.name: text
@@ -194,7 +195,8 @@ Dialog {
     // The content area; its size decides the dialog's.
     Item {
         implicitWidth: 700
-        implicitHeight: 500
+        // Never taller than the window leaves room for; the form scrolls instead.
+        implicitHeight: Math.min(500, Math.max(200, (Overlay.overlay ? Overlay.overlay.height : 600) - 100))
         // Keys the focused control leaves alone come here; an open list takes its own.
         Keys.onEscapePressed: root.requestClose()
 
@@ -202,144 +204,158 @@ Dialog {
             anchors.fill: parent
             currentIndex: tabBar.currentIndex
 
-            ColumnLayout {
-                spacing: 10
+            // The form scrolls in a small window, keeping Save, Close and Delete in reach.
+            ScrollView {
+                id: formScroll
+                objectName: "customerFormScroll"
+                contentWidth: availableWidth
+                clip: true
 
-                TextField {
-                    id: nameField
-                    objectName: "customerNameField"
-                    Layout.fillWidth: true
-                    placeholderText: qsTr("Name")
-                    Accessible.name: placeholderText
-                }
+                ColumnLayout {
+                    width: formScroll.availableWidth
+                    height: Math.max(implicitHeight, formScroll.availableHeight)
+                    spacing: 10
 
-                ScrollView {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 150
-                    clip: true
-                    TextArea {
-                        id: notesArea
-                        objectName: "customerNotesArea"
-                        placeholderText: qsTr("Add some notes here...")
-                        Accessible.name: placeholderText
-                        wrapMode: TextEdit.Wrap
-                        selectByMouse: true
-                    }
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    Label {
-                        text: qsTr("Contacts")
-                        font.bold: true
+                    TextField {
+                        id: nameField
+                        objectName: "customerNameField"
                         Layout.fillWidth: true
+                        placeholderText: qsTr("Name")
+                        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
+                        Accessible.name: placeholderText
                     }
-                    Button {
-                        objectName: "addContactButton"
-                        text: qsTr("Add")
-                        Accessible.name: text
-                        onClicked: contactList.append({
-                                "type": "phone",
-                                "value": "",
-                                "label": ""
-                            })
+
+                    ScrollView {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 150
+                        clip: true
+                        TextArea {
+                            id: notesArea
+                            objectName: "customerNotesArea"
+                            placeholderText: qsTr("Add some notes here...")
+                            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
+                            Accessible.name: placeholderText
+                            wrapMode: TextEdit.Wrap
+                            selectByMouse: true
+                        }
                     }
-                }
 
-                ScrollView {
-                    id: contactScroll
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    contentWidth: availableWidth
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            text: qsTr("Contacts")
+                            font.bold: true
+                            Layout.fillWidth: true
+                        }
+                        Button {
+                            objectName: "addContactButton"
+                            text: qsTr("Add")
+                            Accessible.name: text
+                            onClicked: contactList.append({
+                                    "type": "phone",
+                                    "value": "",
+                                    "label": ""
+                                })
+                        }
+                    }
 
-                    Column {
-                        width: contactScroll.availableWidth
-                        spacing: 5
+                    ScrollView {
+                        id: contactScroll
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        contentWidth: availableWidth
 
-                        Repeater {
-                            id: contactRows
-                            model: contactList
+                        Column {
+                            width: contactScroll.availableWidth
+                            spacing: 5
 
-                            delegate: RowLayout {
-                                id: contactRow
-                                required property int index
-                                required property string type
-                                required property string value
-                                required property string label
-                                width: parent ? parent.width : 0
-                                spacing: 5
+                            Repeater {
+                                id: contactRows
+                                model: contactList
 
-                                ComboBox {
-                                    objectName: "contactType"
-                                    model: root.contactTypeNames
-                                    // A stored type outside the list shows the first entry but
-                                    // is kept until the user picks one.
-                                    currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
-                                    Accessible.name: qsTr("Type")
-                                    onActivated: function (i) {
-                                        contactList.setProperty(contactRow.index, "type", root.contactTypes[i]);
+                                delegate: RowLayout {
+                                    id: contactRow
+                                    required property int index
+                                    required property string type
+                                    required property string value
+                                    required property string label
+                                    width: parent ? parent.width : 0
+                                    spacing: 5
+
+                                    ComboBox {
+                                        objectName: "contactType"
+                                        model: root.contactTypeNames
+                                        // A stored type outside the list shows the first entry but
+                                        // is kept until the user picks one.
+                                        currentIndex: Math.max(0, root.contactTypes.indexOf(contactRow.type))
+                                        Accessible.name: qsTr("Type")
+                                        onActivated: function (i) {
+                                            contactList.setProperty(contactRow.index, "type", root.contactTypes[i]);
+                                        }
                                     }
-                                }
-                                TextField {
-                                    objectName: "contactValue"
-                                    Layout.fillWidth: true
-                                    placeholderText: qsTr("Value")
-                                    Accessible.name: placeholderText
-                                    text: contactRow.value
-                                    onTextEdited: contactList.setProperty(contactRow.index, "value", text)
-                                }
-                                TextField {
-                                    objectName: "contactLabel"
-                                    Layout.preferredWidth: 180
-                                    placeholderText: qsTr("Label")
-                                    Accessible.name: placeholderText
-                                    text: contactRow.label
-                                    onTextEdited: contactList.setProperty(contactRow.index, "label", text)
-                                }
-                                Button {
-                                    objectName: "contactRemove"
-                                    text: qsTr("Remove")
-                                    Accessible.name: text
-                                    onClicked: contactList.remove(contactRow.index)
+                                    TextField {
+                                        objectName: "contactValue"
+                                        Layout.fillWidth: true
+                                        placeholderText: qsTr("Value")
+                                        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
+                                        Accessible.name: placeholderText
+                                        text: contactRow.value
+                                        onTextEdited: contactList.setProperty(contactRow.index, "value", text)
+                                    }
+                                    TextField {
+                                        objectName: "contactLabel"
+                                        Layout.preferredWidth: 180
+                                        placeholderText: qsTr("Label")
+                                        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
+                                        Accessible.name: placeholderText
+                                        text: contactRow.label
+                                        onTextEdited: contactList.setProperty(contactRow.index, "label", text)
+                                    }
+                                    Button {
+                                        objectName: "contactRemove"
+                                        text: qsTr("Remove")
+                                        Accessible.name: text
+                                        onClicked: contactList.remove(contactRow.index)
+                                    }
                                 }
                             }
                         }
                     }
-                }
 
-                Label {
-                    id: errorLabel
-                    objectName: "errorLabel"
-                    color: "tomato"
-                    text: ""
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                }
+                    Label {
+                        id: errorLabel
+                        objectName: "errorLabel"
+                        color: "tomato"
+                        text: ""
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                    }
 
-                // A positioner: it follows the Delete button showing and hiding while the
-                // dialog is closed, where a layout kept a stale place for it.
-                Row {
-                    spacing: 6
-                    Button {
-                        objectName: "customerSaveButton"
-                        text: qsTr("Save")
-                        Accessible.name: text
-                        enabled: !database.readOnly
-                        onClicked: root.submit()
-                    }
-                    Button {
-                        text: qsTr("Close")
-                        Accessible.name: text
-                        onClicked: root.close()
-                    }
-                    Button {
-                        objectName: "customerDeleteButton"
-                        text: qsTr("Delete")
-                        Accessible.name: text
-                        visible: !!root.id
-                        enabled: !database.readOnly
-                        onClicked: root.deleteCustomer()
+                    // A positioner: it follows the Delete button showing and hiding while the
+                    // dialog is closed, where a layout kept a stale place for it.
+                    Row {
+                        spacing: 6
+                        Button {
+                            objectName: "customerSaveButton"
+                            text: qsTr("Save")
+                            Accessible.name: text
+                            enabled: !database.readOnly
+                            onClicked: root.submit()
+                        }
+                        Button {
+                            text: qsTr("Close")
+                            Accessible.name: text
+                            onClicked: root.close()
+                        }
+                        Button {
+                            objectName: "customerDeleteButton"
+                            text: qsTr("Delete")
+                            Accessible.name: text
+                            visible: !!root.id
+                            enabled: !database.readOnly
+                            onClicked: root.deleteCustomer()
+                        }
                     }
                 }
             }
@@ -357,9 +373,9 @@ Dialog {
                     required property var modelData
                     width: taskList.width
                     height: 36
-                    color: "#5f5f5f"
+                    color: Theme.chip
                     border.width: 1
-                    border.color: taskEntry.modelData.active ? "#721675" : "#424242"
+                    border.color: taskEntry.modelData.active ? Theme.chipDoneBorder : Theme.chipPendingBorder
 
                     RowLayout {
                         anchors.fill: parent
@@ -378,6 +394,7 @@ Dialog {
                         Label {
                             objectName: "taskNameLabel"
                             Layout.fillWidth: true
+                            horizontalAlignment: TextUtil.startAlignment()
                             elide: Text.ElideRight
                             color: "white"
                             textFormat: Text.PlainText

@@ -52,6 +52,7 @@ Dialog {
             objectName: "customerSearchField"
             Layout.fillWidth: true
             placeholderText: qsTr("Search by name min 3 chars...")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             focus: true
             onTextChanged: pickerDialog.applySearch(text)

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "TextUtil.js" as TextUtil
 
 // One page of the signed-in user's customers; every list change goes to the service,
 // which reloads the rows into the model.
@@ -97,6 +98,7 @@ Page {
                     objectName: "searchName"
                     Layout.preferredWidth: 400
                     placeholderText: qsTr("Search by id/name/Contact...")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                     text: customerService.filterName
                     onTextChanged: customerService.filterName = text
@@ -174,7 +176,7 @@ Page {
                         readonly property bool sorted: column === headerView.sortColumn
                         objectName: "header" + column
                         implicitHeight: 40
-                        color: sorted ? "#666" : "#444"
+                        color: sorted ? Theme.headerCellSorted : Theme.headerCell
                         Accessible.role: Accessible.ColumnHeader
                         Accessible.name: headerText.text
 
@@ -222,18 +224,22 @@ Page {
                     ScrollBar.horizontal: ScrollBar {
                     }
 
+                    // Name takes the room up to a wide window; past that, Phone, Email and
+                    // Created share it, so an international number or address fits beside a
+                    // long name instead of 120 px beside 2000.
                     columnWidthProvider: function (column) {
+                        const shared = Math.max(0, table.width - 1400);
                         switch (column) {
                         case 0:
                             return 70;
                         case 2:
-                            return 120;
+                            return 120 + Math.round(shared * 0.2);
                         case 3:
-                            return 220;
+                            return 220 + Math.round(shared * 0.3);
                         case 4:
-                            return 120;
+                            return 120 + Math.round(shared * 0.1);
                         default:
-                            return Math.max(250, table.width - 540);
+                            return Math.max(250, Math.min(table.width, 1400) - 540 + Math.round(shared * 0.4));
                         }
                     }
                     rowHeightProvider: function (row) {
@@ -247,17 +253,21 @@ Page {
                         required property var model
                         implicitHeight: 36
                         border.width: 1
-                        border.color: "#2a2a2a"
-                        color: row === customersPage.selectedRow ? "#721675" : (row % 2 === 0 ? "#1b1b1b" : "#161616")
+                        border.color: Theme.cellBorder
+                        color: row === customersPage.selectedRow ? Theme.rowSelected : (row % 2 === 0 ? Theme.rowEven : Theme.rowOdd)
                         Accessible.role: Accessible.Cell
                         Accessible.name: cellText.text
 
                         Text {
                             id: cellText
+                            objectName: "cellText"
                             anchors.fill: parent
                             anchors.margins: 10
+                            horizontalAlignment: TextUtil.startAlignment()
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
+                            // Names and contacts as typed, never as markup.
+                            textFormat: Text.PlainText
                             color: "white"
                             text: cell.model.display === undefined ? "" : cell.model.display
                         }

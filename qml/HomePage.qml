@@ -78,7 +78,7 @@ Page {
     }
 
     background: Rectangle {
-        color: "#1e1e1e"
+        color: Theme.page
     }
 
     Component.onCompleted: topTabs.currentIndex = root.initialTabIndex
@@ -152,11 +152,11 @@ Page {
             gradient: Gradient {
                 GradientStop {
                     position: 0
-                    color: '#b266ff'
+                    color: Theme.headerTop
                 }
                 GradientStop {
                     position: 1
-                    color: "#1f1f1f"
+                    color: Theme.headerBottom
                 }
             }
 
@@ -188,19 +188,19 @@ Page {
                     background: Item {
                     }
 
-                    TabButton {
+                    PageTab {
                         text: qsTr("Tasks")
                         width: implicitContentWidth + leftPadding + rightPadding
                     }
-                    TabButton {
+                    PageTab {
                         text: qsTr("Calendar")
                         width: implicitContentWidth + leftPadding + rightPadding
                     }
-                    TabButton {
+                    PageTab {
                         text: qsTr("Customers")
                         width: implicitContentWidth + leftPadding + rightPadding
                     }
-                    TabButton {
+                    PageTab {
                         text: qsTr("Task chart")
                         width: implicitContentWidth + leftPadding + rightPadding
                     }

@@ -58,6 +58,7 @@ Page {
             objectName: "userField"
             Layout.fillWidth: true
             placeholderText: qsTr("Username")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             focus: true
             // A changed name is a new attempt: the old verdict goes.
@@ -69,6 +70,7 @@ Page {
             objectName: "passField"
             Layout.fillWidth: true
             placeholderText: qsTr("Password")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             onTextEdited: err.text = ""
@@ -129,7 +131,7 @@ Page {
                 id: link
                 font.pixelSize: 14
                 textFormat: Text.RichText
-                color: linkArea.containsMouse ? '#c1c3d3' : "#3c49bd"
+                color: linkArea.containsMouse ? Theme.linkHover : Theme.link
                 linkColor: color
                 text: "<a href=\"" + page.makerUrl + "\">" + page.linkText + "</a>"
                 onLinkActivated: url => Qt.openUrlExternally(url)

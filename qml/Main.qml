@@ -7,6 +7,9 @@ ApplicationWindow {
     id: win
     width: 1300
     height: 700
+    // Below this the Tasks toolbar, the pager and the forms no longer fit.
+    minimumWidth: 960
+    minimumHeight: 600
     visible: true
     title: qsTr("Dayledger")
 
@@ -51,6 +54,9 @@ ApplicationWindow {
         Component.onCompleted: push(Qt.resolvedUrl("LoginPage.qml"), {
                 "stackView": stack
             }, StackView.Immediate)
+    }
+
+    FocusRing {
     }
 
     // Above the page stack and above dialogs, and across page changes.

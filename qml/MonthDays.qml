@@ -35,8 +35,7 @@ MonthGrid {
         Label {
             anchors.centerIn: parent
             text: cell.day
-            color: "white"
-            opacity: cell.month === grid.month ? 1.0 : 0.35
+            color: cell.month === grid.month ? Theme.text : Theme.otherMonthText
         }
         TapHandler {
             onTapped: grid.dayTapped(cell.cellDate)

@@ -89,6 +89,7 @@ Page {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Full name")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             onTextChanged: page.recheck()
             onAccepted: page.doRegister()
@@ -98,6 +99,7 @@ Page {
             objectName: "userField"
             Layout.fillWidth: true
             placeholderText: qsTr("Username")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             onTextChanged: page.recheck()
             onAccepted: page.doRegister()
@@ -107,6 +109,7 @@ Page {
             objectName: "passField"
             Layout.fillWidth: true
             placeholderText: qsTr("Password (min 8 chars)")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             onTextChanged: page.recheck()
@@ -117,6 +120,7 @@ Page {
             objectName: "pass2Field"
             Layout.fillWidth: true
             placeholderText: qsTr("Confirm password")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             echoMode: TextInput.Password
             onTextChanged: page.recheck()

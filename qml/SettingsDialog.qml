@@ -250,6 +250,7 @@ Dialog {
                 selectByMouse: true
                 text: settings.dbPath
                 placeholderText: defaultDbPath
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
             }
             RowLayout {

@@ -25,6 +25,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: syncService.serverUrl
         placeholderText: qsTr("Server address, e.g. https://dav.example.org/")
+        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
         Accessible.name: qsTr("Sync server address")
     }
     TextField {
@@ -33,6 +34,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: syncService.username
         placeholderText: qsTr("User name on the server")
+        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
         Accessible.name: qsTr("Sync user name")
     }
     TextField {
@@ -41,6 +43,7 @@ ColumnLayout {
         Layout.fillWidth: true
         echoMode: TextInput.Password
         placeholderText: syncService.hasPassword ? qsTr("Password (known)") : qsTr("Password")
+        placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
         Accessible.name: qsTr("Sync password")
     }
     RowLayout {

@@ -209,6 +209,7 @@ Dialog {
                 Layout.fillWidth: true
                 readOnly: true
                 placeholderText: qsTr("Select customer...")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 TapHandler {
                     onTapped: customerSelectionDialog.open()
@@ -248,6 +249,7 @@ Dialog {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: qsTr("Task name")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
         }
 
@@ -257,6 +259,7 @@ Dialog {
             Layout.fillWidth: true
             readOnly: true
             placeholderText: qsTr("Expire at (pick date & time)")
+            placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
             Accessible.name: placeholderText
             TapHandler {
                 onTapped: root.openExpirePicker()
@@ -270,6 +273,7 @@ Dialog {
                 objectName: "txtAddMinutes"
                 Layout.preferredWidth: 120
                 placeholderText: qsTr("Add minutes")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 validator: IntValidator {
                     bottom: 0
@@ -306,6 +310,7 @@ Dialog {
                 id: notesArea
                 objectName: "notesArea"
                 placeholderText: qsTr("Add some notes here...")
+                placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true

@@ -80,19 +80,20 @@ Dialog {
                     width: entryList.width
                     height: entryText.implicitHeight + 18
                     radius: 6
-                    color: "#2d3138"
+                    color: Theme.chip
                     border.width: 1
-                    border.color: entry.overdue ? "#ffab91" : (entry.done ? "#721675" : "#424242")
+                    border.color: entry.overdue ? Theme.chipOverdueBorder : (entry.done ? Theme.chipDoneBorder : Theme.chipPendingBorder)
 
                     Text {
                         id: entryText
                         objectName: "entryText"
                         anchors.fill: parent
                         anchors.margins: 9
-                        color: TextUtil.taskTextColor(entry.done, entry.overdue)
+                        horizontalAlignment: TextUtil.startAlignment()
+                        color: Theme.taskTextColor(entry.done, entry.overdue)
                         wrapMode: Text.Wrap
                         textFormat: Text.RichText
-                        text: TextUtil.taskLabelHtml(taskService.levelBand(entry.modelData.level), entry.modelData.label, entry.done)
+                        text: TextUtil.taskLabelHtml(Theme.levelColor(taskService.levelBand(entry.modelData.level)), entry.modelData.label, entry.done)
                     }
 
                     MouseArea {

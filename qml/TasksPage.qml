@@ -182,19 +182,29 @@ Page {
             anchors.fill: parent
             spacing: 10
 
-            // Toolbar
-            RowLayout {
+            // Toolbar: its last buttons wrap onto a second line in a narrow window rather
+            // than leave it.
+            Flow {
+                id: toolbar
+                objectName: "toolbar"
                 Layout.fillWidth: true
+                spacing: 6
 
                 TextField {
                     id: searchName
                     objectName: "searchName"
                     // Gives way first when the toolbar is short of room.
-                    Layout.preferredWidth: 400
-                    Layout.minimumWidth: 160
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 400
+                    width: {
+                        let others = 0;
+                        for (let i = 0; i < toolbar.children.length; ++i) {
+                            const item = toolbar.children[i];
+                            if (item !== searchName && item.visible)
+                                others += item.width + toolbar.spacing;
+                        }
+                        return Math.max(160, Math.min(400, toolbar.width - others));
+                    }
                     placeholderText: qsTr("Search by task id/name or customer name...")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                     text: taskService.filterName
                     onTextChanged: taskService.filterName = text
@@ -215,9 +225,10 @@ Page {
                 TextField {
                     id: expireFieldFrom
                     objectName: "expireFieldFrom"
-                    Layout.preferredWidth: 140
+                    width: 140
                     readOnly: true
                     placeholderText: qsTr("Expire from")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                     text: taskService.filterExpireFrom
                     onTextChanged: taskService.filterExpireFrom = text
@@ -229,9 +240,10 @@ Page {
                 TextField {
                     id: expireFieldTo
                     objectName: "expireFieldTo"
-                    Layout.preferredWidth: 140
+                    width: 140
                     readOnly: true
                     placeholderText: qsTr("Expire to")
+                    placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                     Accessible.name: placeholderText
                     text: taskService.filterExpireTo
                     onTextChanged: taskService.filterExpireTo = text
@@ -294,10 +306,6 @@ Page {
                     id: exchange
                     dialogParent: tasksPage
                 }
-
-                Item {
-                    Layout.fillWidth: true
-                }
             }
 
             MessageLine {
@@ -328,7 +336,7 @@ Page {
                         readonly property bool sortedHere: column === taskService.sortColumn
                         implicitHeight: 40
                         implicitWidth: 50
-                        color: sortedHere ? "#666" : "#444"
+                        color: sortedHere ? Theme.headerCellSorted : Theme.headerCell
                         Accessible.role: Accessible.ColumnHeader
                         Accessible.name: headerText.text
 
@@ -398,11 +406,11 @@ Page {
                         required property int levelBand
                         required property bool done
                         required property bool overdue
-                        readonly property color textColor: TextUtil.taskTextColor(done, overdue)
-                        readonly property color baseColor: row % 2 === 0 ? "#1b1b1b" : "#161616"
+                        readonly property color textColor: Theme.taskTextColor(done, overdue)
+                        readonly property color baseColor: row % 2 === 0 ? Theme.rowEven : Theme.rowOdd
                         implicitHeight: 36
-                        color: row === tasksPage.selectedRow ? "#721675" : baseColor
-                        border.color: "#2a2a2a"
+                        color: row === tasksPage.selectedRow ? Theme.rowSelected : baseColor
+                        border.color: Theme.cellBorder
                         Accessible.role: Accessible.Cell
                         Accessible.name: display !== undefined ? String(display) : ""
                         Accessible.description: column === 1 ? TextUtil.taskStateText(done, overdue) : ""
@@ -413,6 +421,7 @@ Page {
                             anchors.fill: parent
                             anchors.leftMargin: 10
                             anchors.rightMargin: 10
+                            horizontalAlignment: TextUtil.startAlignment()
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
                             // Names are user text: never read as markup.
@@ -432,7 +441,7 @@ Page {
                                 width: 10
                                 height: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                color: TextUtil.levelColor(cell.levelBand)
+                                color: Theme.levelColor(cell.levelBand)
                             }
                             Text {
                                 color: cell.textColor
@@ -447,8 +456,8 @@ Page {
                             width: 16
                             height: 16
                             radius: 8
-                            color: cell.column === 3 && cell.done ? "#8bc34a" : cell.color
-                            border.color: "#bbbbbb"
+                            color: cell.column === 3 && cell.done ? Theme.doneMark : cell.color
+                            border.color: Theme.doneMarkBorder
                             border.width: 1
                         }
 
@@ -498,42 +507,41 @@ Page {
                     onClicked: taskService.loadPage(taskService.currentPage + 1)
                 }
 
-                RowLayout {
+                // The counters wrap in a narrow window, keeping the page size box in view.
+                Flow {
+                    objectName: "counters"
+                    Layout.fillWidth: true
                     spacing: 12
                     Label {
                         font.pixelSize: 14
-                        color: TextUtil.levelColor(0)
+                        color: Theme.levelColor(0)
                         text: qsTr("Low: ") + taskService.lowLevelCount
                     }
                     Label {
                         font.pixelSize: 14
-                        color: TextUtil.levelColor(1)
+                        color: Theme.levelColor(1)
                         text: qsTr("Medium: ") + taskService.midLevelCount
                     }
                     Label {
                         font.pixelSize: 14
-                        color: TextUtil.levelColor(2)
+                        color: Theme.levelColor(2)
                         text: qsTr("High: ") + taskService.highLevelCount
                     }
                     Label {
                         font.pixelSize: 14
-                        color: "#8bc34a"
+                        color: Theme.doneMark
                         text: qsTr("Done: ") + taskService.activeCount
                     }
                     Label {
                         font.pixelSize: 14
-                        color: "#f44336"
+                        color: Theme.pendingCount
                         text: qsTr("Pending: ") + taskService.inactiveCount
                     }
                     Label {
                         font.pixelSize: 14
-                        color: "#bbbbbb"
+                        color: Theme.totalCount
                         text: qsTr("Total: ") + taskService.totalCount
                     }
-                }
-
-                Item {
-                    Layout.fillWidth: true
                 }
 
                 NumberComboBox {

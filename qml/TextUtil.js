@@ -9,24 +9,6 @@ function escapeHtml(text) {
         .replace(/"/g, "&quot;")
 }
 
-// Colour of a level mark by its band (taskService.levelBand: 0 low, 1 medium, 2 high).
-function levelColor(band) {
-    switch (band) {
-    case 0: return "#ffffff"
-    case 1: return "#4da6ff"
-    default: return "#b266ff"
-    }
-}
-
-// Text colour of a task by its state: a done one grey, a pending one past its due time in
-// a warm colour of its own (grey would read as done), others white. Each reads at 4.5:1 or
-// more on every background of the tables, chips and lists, the selected row's included.
-function taskTextColor(done, overdue) {
-    if (done)
-        return "#b0b0b0"
-    return overdue ? "#ffab91" : "#ffffff"
-}
-
 // What a screen reader says after a task's name about its state.
 function taskStateText(done, overdue) {
     if (done)
@@ -34,11 +16,17 @@ function taskStateText(done, overdue) {
     return overdue ? qsTr("overdue") : ""
 }
 
-// Rich text of a day-list entry or calendar chip: the level square, then the
-// entry's label, which carries task and customer names and is escaped here; a done
-// task is ticked and struck through.
-function taskLabelHtml(band, label, done) {
+// Rich text of a day-list entry or calendar chip: the level square in the level's colour,
+// then the entry's label, which carries task and customer names and is escaped here; a
+// done task is ticked and struck through.
+function taskLabelHtml(levelColor, label, done) {
     const text = escapeHtml(label)
-    return "<font color='" + levelColor(band) + "'>&#9632;</font> "
+    return "<font color='" + levelColor + "'>&#9632;</font> "
         + (done ? "&#10003; <s>" + text + "</s>" : text)
+}
+
+// Where a line of user text starts: at the layout's start edge, whatever the script of its
+// first word, so an Arabic name lines up with the Latin ones around it.
+function startAlignment() {
+    return Qt.application.layoutDirection === Qt.RightToLeft ? Qt.AlignRight : Qt.AlignLeft
 }

@@ -40,7 +40,7 @@ Popup {
     background: Rectangle {
         radius: 1
         color: "#202020"
-        border.color: "#721675"
+        border.color: Theme.toastBorder
     }
 
     contentItem: ColumnLayout {

@@ -1,5 +1,6 @@
 #include "CalendarDayCache.h"
 
+#include "BidiText.h"
 #include "DbManager.h"
 #include "LocalDay.h"
 #include "StatementCache.h"
@@ -44,10 +45,10 @@ QString chipLabel(const QString &time, const QString &customerName, const QStrin
     label += QLatin1String(" - ");
     if (!customerName.isEmpty()) {
         label += QLatin1Char('[');
-        label += customerName;
+        label += BidiText::isolate(customerName);
         label += QLatin1String("] ");
     }
-    label += title;
+    label += BidiText::isolate(title);
     return label;
 }
 

@@ -605,7 +605,8 @@ private Q_SLOTS:
         service.sort(0, 0);
         const int alpha = model.rowForId(1);
         QCOMPARE(model.customerNameAt(alpha), QStringLiteral("Acme"));
-        QCOMPARE(model.data(model.index(alpha, 1)).toString(), QStringLiteral("[Acme] - alpha"));
+        QCOMPARE(model.data(model.index(alpha, 1)).toString(),
+                 QStringLiteral(u"[\u2068Acme\u2069] - \u2068alpha\u2069"));
         const int zeta = model.rowForId(7);
         QCOMPARE(model.customerIdAt(zeta), m_bolt);
         QCOMPARE(model.customerNameAt(zeta), QString());

@@ -635,13 +635,13 @@ private Q_SLOTS:
         const QVariantMap first = day.at(0).toMap();
         QCOMPARE(first.value(QStringLiteral("id")).toInt(), crossed);
         QCOMPARE(first.value(QStringLiteral("label")).toString(),
-                 QStringLiteral("07:45 - Crossed"));
+                 QStringLiteral(u"07:45 - \u2068Crossed\u2069"));
         QCOMPARE(first.value(QStringLiteral("customerName")).toString(), QString());
         // same due time: by id
         const QVariantMap second = day.at(1).toMap();
         QCOMPARE(second.value(QStringLiteral("id")).toInt(), later);
         QCOMPARE(second.value(QStringLiteral("label")).toString(),
-                 QStringLiteral("09:05 - Review"));
+                 QStringLiteral(u"09:05 - \u2068Review\u2069"));
         QCOMPARE(second.value(QStringLiteral("active")), QVariant(1));
         QCOMPARE(second.value(QStringLiteral("level")), QVariant(60));
         const QVariantMap third = day.at(2).toMap();
@@ -649,7 +649,7 @@ private Q_SLOTS:
         QCOMPARE(third,
                  (QVariantMap{ { u"title"_s, u"Call"_s },
                                { u"time"_s, u"09:05"_s },
-                               { u"label"_s, u"09:05 - [Acme] Call"_s },
+                               { u"label"_s, u"09:05 - [\u2068Acme\u2069] \u2068Call\u2069"_s },
                                { u"dueDate"_s, u"2026-03-05"_s },
                                { u"id"_s, call },
                                { u"active"_s, 0 },
@@ -677,8 +677,9 @@ private Q_SLOTS:
             return utcTime(2026, 3, 5, h, m).toLocalTime().toString(QStringLiteral("HH:mm"));
         };
         QCOMPARE(labels,
-                 (QStringList{ local(21, 0) + u" - no suffix"_s, local(21, 30) + u" - offset"_s,
-                               local(22, 0) + u" - no seconds"_s }));
+                 (QStringList{ local(21, 0) + u" - \u2068no suffix\u2069"_s,
+                               local(21, 30) + u" - \u2068offset\u2069"_s,
+                               local(22, 0) + u" - \u2068no seconds\u2069"_s }));
     }
 
     // The calendar's last month: the day after its last day has no stored form.

@@ -142,7 +142,7 @@ private Q_SLOTS:
             return model.data(model.index(r, c), role);
         };
         QCOMPARE(cell(0, 0), QVariant(3));
-        QCOMPARE(cell(0, 1), QVariant(QStringLiteral("[Acme] - Call")));
+        QCOMPARE(cell(0, 1), QVariant(QStringLiteral(u"[\u2068Acme\u2069] - \u2068Call\u2069")));
         QCOMPARE(cell(1, 1), QVariant(QStringLiteral("Mail")));
         QCOMPARE(cell(0, 2), QVariant(30));
         QCOMPARE(cell(0, 3), QVariant(false));

@@ -182,7 +182,7 @@ Item {
                 compare(Qt.colorEqual(number.color, inMonth ? "white" : "#8c8c8c"), true);
                 const shown = chips(c);
                 compare(shown.length, 1);
-                verify(shown[0].modelData.label.endsWith(edge.name));
+                verify(shown[0].modelData.label.endsWith(Bidi.isolate(edge.name)));
             }
         }
 
@@ -387,7 +387,7 @@ Item {
             const shown = chips(c);
             compare(shown.length, Math.min(c.chipSlots, data.count));
             // March 2026 lies in the past: a pending task there is overdue.
-            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? "#721675" : "#ffab91"), true);
+            compare(Qt.colorEqual(shown[0].border.color, data.done[0] ? Theme.chipDoneBorder : Theme.chipOverdueBorder), true);
         }
 
         // A new task on a day is proposed at 09:00, today at the next full hour.

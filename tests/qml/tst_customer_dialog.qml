@@ -451,8 +451,8 @@ Item {
             const first = list.itemAtIndex(0);
             verifyLiteral(TestUtil.findByName(first, "taskNameLabel"), "<i>sooner</i> & co");
             verify(TestUtil.findByText(first, "2026-04-01 10:00"));
-            compare(first.border.color, Qt.color("#721675"));
-            compare(list.itemAtIndex(1).border.color, Qt.color("#424242"));
+            compare(first.border.color, Theme.chipDoneBorder);
+            compare(list.itemAtIndex(1).border.color, Theme.chipPendingBorder);
 
             // A task added while the dialog is open is listed at once.
             verify(taskService.createTask("latest", "2026-06-01T10:00:00.000Z", false, 1, id, ""));

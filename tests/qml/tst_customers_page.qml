@@ -14,6 +14,12 @@ Item {
     }
 
     Component {
+        id: plainTextComponent
+        Text {
+            textFormat: Text.PlainText
+        }
+    }
+    Component {
         id: pageComponent
         CustomersPage {
             anchors.fill: parent
@@ -70,6 +76,26 @@ Item {
         function cell(page, row, column) {
             const table = find(page, "table");
             return table.itemAtCell(Qt.point(column, row));
+        }
+
+        // Markup typed into a name or a contact shows as typed: as wide as the text laid out plain.
+        function test_cells_show_markup_as_typed() {
+            signInFresh("markup");
+            verify(customerService.createCustomer("Norway & <b>Fish</b>", "", [{
+                            "type": "email",
+                            "value": "<i>x</i>@example.org",
+                            "label": ""
+                        }]));
+            const page = openPage();
+            for (const column of [1, 3]) {
+                const text = find(cell(page, 0, column), "cellText");
+                const plain = createTemporaryObject(plainTextComponent, testCase, {
+                        "text": text.text,
+                        "font": text.font
+                    });
+                verify(text.text.indexOf("<") >= 0, text.text);
+                compare(text.implicitWidth, plain.implicitWidth);
+            }
         }
 
         function test_empty_list() {

@@ -770,14 +770,14 @@ Item {
             const shown = createTemporaryObject(richTextComponent, top, {
                     "text": entryText.text
                 });
-            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            compare(shown.getText(0, shown.length), "\u25a0 09:05 - [\u2068A&B <i>Co</i>\u2069] \u2068<b>Call</b> & co\u2069");
             const spy = createTemporaryObject(spyComponent, testCase, {
                     "target": list,
                     "signalName": "taskActionsRequested"
                 });
             mouseClick(entryText, 5, 5, Qt.RightButton);
             compare(spy.count, 1);
-            compare(spy.signalArguments[0][0].label, "09:05 - [A&B <i>Co</i>] <b>Call</b> & co");
+            compare(spy.signalArguments[0][0].label, "09:05 - [\u2068A&B <i>Co</i>\u2069] \u2068<b>Call</b> & co\u2069");
             list.dialogTasks = [];
             compare(TestUtil.findByName(list, "countLabel").text, "No tasks for this date");
         }

@@ -82,6 +82,21 @@ Item {
             return item;
         }
 
+        // A name in a right-to-left script starts at the column's start edge like the
+        // others; it is the layout's direction that aligns it, not the name's.
+        function test_names_start_at_the_start_edge() {
+            seed([{
+                        "name": "Send invoice"
+                    }, {
+                        "name": "\u0623\u062d\u0645\u062f \u0627\u0644\u0641\u0627\u0631\u0633\u064a"
+                    }]);
+            openPage();
+            for (const row of [0, 1]) {
+                const text = TestUtil.findByName(cell(1, row), "cellText");
+                compare(text.effectiveHorizontalAlignment, Text.AlignLeft, text.text);
+            }
+        }
+
         function pick(combo, text) {
             mouseClick(combo);
             tryCompare(combo.popup, "opened", true);
