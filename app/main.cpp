@@ -4,6 +4,7 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseLock.h"
+#include "DatabasePreparation.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DeleteUndo.h"
@@ -38,6 +39,29 @@
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
 namespace {
+
+// A file that needs an upgrade or an index build gets a window that says so while a worker
+// prepares it; closing that window gives up (false) and ends the application.
+bool prepareDatabase(QApplication &app, DbManager &db)
+{
+    std::unique_ptr<QQmlApplicationEngine> window;
+    const bool quitOnClose = app.quitOnLastWindowClosed();
+    app.setQuitOnLastWindowClosed(false);
+    const DatabasePreparation::Outcome outcome = DatabasePreparation::run(
+        db,
+        [&window](DatabaseWorker &worker) {
+            window = std::make_unique<QQmlApplicationEngine>();
+            window->rootContext()->setContextProperty(QStringLiteral("preparation"), &worker);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+            window->loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("PreparingWindow"));
+#else
+            window->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvaneQml/PreparingWindow.qml")));
+#endif
+        },
+        [&window] { window.reset(); });
+    app.setQuitOnLastWindowClosed(quitOnClose);
+    return outcome != DatabasePreparation::Outcome::Cancelled;
+}
 
 // The whole application; `restart` tells whether it asked to be started again.
 int run(QApplication &app, const QString &appId, bool &restart)
@@ -78,7 +102,8 @@ int run(QApplication &app, const QString &appId, bool &restart)
     DbManager dbManager;
     if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    dbManager.createSchema();
+    if (!prepareDatabase(app, dbManager))
+        return 0;
 
     TaskTableModel taskModel;
     CustomerTableModel customerModel;
@@ -90,8 +115,9 @@ int run(QApplication &app, const QString &appId, bool &restart)
     DeleteUndo deleteUndo(&auth);
     taskService.setDeleteUndo(&deleteUndo);
     customerService.setDeleteUndo(&deleteUndo);
-    // Long jobs (imports, exports, backups) on a thread and connection of their own.
+    // Long jobs (Delete Done, imports, exports, backups) on a thread and connection of their own.
     DatabaseWorker worker(dbPath);
+    taskService.setWorker(&worker);
     TaskExchange taskExchange(&worker, &auth, &taskService);
     // CalDAV sync on a thread, connection and network access of its own.
     SyncWorker syncWorker(dbPath);

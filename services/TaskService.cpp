@@ -2,6 +2,7 @@
 
 #include "AuthService.h"
 #include "BusyTimeout.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DeleteUndo.h"
 #include "InputText.h"
@@ -512,30 +513,92 @@ bool TaskService::deleteTask(int id)
 
 bool TaskService::deleteAllInactive()
 {
-    if (!ready())
+    if (!ready() || working())
         return false;
+    if (m_worker)
+        return deleteDoneOnWorker();
     TaskDeletion::Result result =
         TaskDeletion::remove(*m_db, kDeleteDoneCondition,
                              { { QStringLiteral(":uid"), m_auth->userId() } }, m_undo != nullptr);
-    if (!result.ok)
-        return fail(tr("Could not delete the done tasks"), result.error);
-    setLastError(QString());
-    if (result.kept)
-        offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted));
-    reloadShown();
+    const bool ok = result.ok;
+    deletedDone(std::move(result), nullptr);
+    return ok;
+}
+
+// The same transaction as on the service's connection, on the worker's: hundreds of thousands
+// of rows take seconds, and the window goes on meanwhile.
+bool TaskService::deleteDoneOnWorker()
+{
+    const int userId = m_auth->userId();
+    const bool keep = m_undo != nullptr;
+    // The done tasks as the page counts them, in the user's way of writing numbers.
+    const QString label = tr("Deleting %Ln done task(s)…", nullptr, m_activeCount);
+    auto outcome = std::make_shared<TaskDeletion::Result>();
+    QPointer<TaskService> self(this);
+    DatabaseWorker *worker = m_worker;
+    const bool started = m_worker->start(
+        label, false,
+        [outcome, userId, keep](DbManager &db, JobControl &) {
+            *outcome = TaskDeletion::remove(db, kDeleteDoneCondition,
+                                            { { QStringLiteral(":uid"), userId } }, keep);
+            return QVariant();
+        },
+        [self, outcome, userId, worker](const QVariant &) {
+            if (self && self->m_auth->userId() == userId) {
+                self->deletedDone(std::move(*outcome), worker);
+                return;
+            }
+            // Signed out meanwhile: nothing to offer to whoever comes next.
+            if (self)
+                self->setWorkLabel(QString());
+            worker->dispose(std::move(outcome->kept));
+        });
+    if (!started) { // an import, an export or a backup is under way there
+        setLastError(
+            StorageFault::message(tr("Could not delete the done tasks"), StorageFault::Busy));
+        return false;
+    }
+    setWorkLabel(label);
     return true;
 }
 
-void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message)
+void TaskService::deletedDone(TaskDeletion::Result result, DatabaseWorker *home)
+{
+    setWorkLabel(QString());
+    if (!result.ok) {
+        fail(tr("Could not delete the done tasks"), result.error);
+        if (home)
+            home->dispose(std::move(result.kept));
+        return;
+    }
+    setLastError(QString());
+    if (result.kept)
+        offerUndo(std::move(result.kept), DeleteUndo::deletedDone(result.deleted), home);
+    reloadShown();
+}
+
+void TaskService::setWorkLabel(const QString &label)
+{
+    if (label == m_workLabel)
+        return;
+    m_workLabel = label;
+    Q_EMIT workingChanged();
+}
+
+void TaskService::offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message,
+                            DatabaseWorker *home)
 {
     // Every view shows the tasks that came back, as after any other write.
     QPointer<TaskService> self(this);
-    m_undo->offer(std::move(rows), message, [self] {
-        if (!self)
-            return;
-        self->reloadShown();
-        Q_EMIT self->tasksChanged();
-    });
+    m_undo->offer(
+        std::move(rows), message,
+        [self] {
+            if (!self)
+                return;
+            self->reloadShown();
+            Q_EMIT self->tasksChanged();
+        },
+        home);
 }
 
 // --- single reads ---
