@@ -4,6 +4,7 @@
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
 #include "DatabaseLock.h"
+#include "DatabasePreparation.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DeleteUndo.h"
@@ -39,25 +40,164 @@ Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
 namespace {
 
+// A file that needs an upgrade or an index build gets a window that says so while a worker
+// prepares it; closing that window gives up (false) and ends the application.
+bool prepareDatabase(QApplication &app, DbManager &db)
+{
+    std::unique_ptr<QQmlApplicationEngine> window;
+    const bool quitOnClose = app.quitOnLastWindowClosed();
+    app.setQuitOnLastWindowClosed(false);
+    const DatabasePreparation::Outcome outcome = DatabasePreparation::run(
+        db,
+        [&window](DatabaseWorker &worker) {
+            window = std::make_unique<QQmlApplicationEngine>();
+            window->rootContext()->setContextProperty(QStringLiteral("preparation"), &worker);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+            window->loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("PreparingWindow"));
+#else
+            window->load(QUrl(QStringLiteral("qrc:/qt/qml/OrvaneQml/PreparingWindow.qml")));
+#endif
+        },
+        [&window] { window.reset(); });
+    app.setQuitOnLastWindowClosed(quitOnClose);
+    return outcome != DatabasePreparation::Outcome::Cancelled;
+}
+
+// The services, the window and what joins them, made and released in this order: the
+// engine goes after the objects made after it, which its documents no longer reach then.
+struct Session
+{
+    Session(QApplication &app, DbManager &db, SettingsService &settings, const QString &dbPath,
+            const QDBusConnection &bus, const QString &appId)
+        : auth(&db)
+        , taskService(&db, &auth, &taskModel)
+        , customerService(&db, &auth, &customerModel)
+        , deleteUndo(&auth)
+        , worker(dbPath)
+        , taskExchange(&worker, &auth, &taskService)
+        , syncWorker(dbPath)
+        , syncService(&db, &auth, &syncWorker, &syncPasswords)
+        , backups(dbPath, &worker)
+        , notifier(&taskService, &settings)
+        , desktopNotifications(bus, QStringLiteral("Dayledger"), appId)
+        , reminderBubble(&desktopNotifications, &notifier, &taskService, &auth)
+        , background(&settings, &auth)
+    {
+        taskService.setDeleteUndo(&deleteUndo);
+        customerService.setDeleteUndo(&deleteUndo);
+        taskService.setWorker(&worker);
+        connectChanges();
+        connectBackups(app);
+        QObject::connect(&auth, &AuthService::loggedOut, &notifier,
+                         &NotificationService::clearNotified);
+    }
+
+    void connectChanges()
+    {
+        QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
+                         &TaskService::onTasksChanged);
+        QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
+                         &SyncService::noteLocalChange);
+        QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
+                         &SyncService::noteLocalChange);
+        QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
+                         &SyncService::noteLocalChange);
+        QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                         &TaskService::onTasksChanged);
+        QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
+                         &TaskService::tasksChanged);
+    }
+
+    void connectBackups(QApplication &app)
+    {
+        QObject::connect(&auth, &AuthService::loggedInChanged, &backups, [this] {
+            if (auth.loggedIn())
+                backups.backUpIfDue();
+        });
+        // A restored file is read afresh by a new process; this one only ends.
+        QObject::connect(&backups, &BackupService::restored, &app, [this] {
+            restart = true;
+            QCoreApplication::quit();
+        });
+    }
+
+    void expose(QQmlContext *context, DbManager &db, SettingsService &settings,
+                const QString &dbPath, const QString &defaultDbPath)
+    {
+        const std::pair<const char *, QObject *> objects[] = {
+            { "auth", &auth },
+            { "taskModel", &taskModel },
+            { "taskService", &taskService },
+            { "customerModel", &customerModel },
+            { "customerService", &customerService },
+            { "taskExchange", &taskExchange },
+            { "syncService", &syncService },
+            { "deleteUndo", &deleteUndo },
+            { "database", &db },
+            { "backups", &backups },
+            { "settings", &settings },
+            { "notifier", &notifier },
+            { "reminderBubble", &reminderBubble },
+            { "backgroundMode", &background },
+        };
+        for (const auto &[name, object] : objects)
+            context->setContextProperty(QString::fromLatin1(name), object);
+        context->setContextProperty(QStringLiteral("dbPath"), dbPath);
+        context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
+    }
+
+    TaskTableModel taskModel;
+    CustomerTableModel customerModel;
+    AuthService auth;
+    TaskService taskService;
+    CustomerService customerService;
+    DeleteUndo deleteUndo;
+    // Long jobs (Delete Done, imports, exports, backups) on a thread and connection of their own.
+    DatabaseWorker worker;
+    TaskExchange taskExchange;
+    // CalDAV sync on a thread, connection and network access of its own.
+    SyncWorker syncWorker;
+    SyncPasswordStore syncPasswords;
+    SyncService syncService;
+    QQmlApplicationEngine engine;
+    BackupService backups;
+    NotificationService notifier;
+    DesktopNotifications desktopNotifications;
+    ReminderBubble reminderBubble;
+    BackgroundMode background;
+    bool restart = false;
+};
+
+// False, with the exit status, when another Dayledger of this session takes over.
+bool claimInstance(InstanceGuard &instance, int *status)
+{
+    switch (instance.claim()) {
+    case InstanceGuard::Claim::First: return true;
+    case InstanceGuard::Claim::HandedOver:
+        QTextStream(stdout) << QCoreApplication::translate(
+            "main", "Dayledger is already running: its window was brought forward.")
+                            << '\n';
+        *status = 0;
+        return false;
+    case InstanceGuard::Claim::NoAnswer:
+        QTextStream(stderr) << QCoreApplication::translate(
+            "main", "Dayledger is already running but does not answer.")
+                            << '\n';
+        *status = 1;
+        return false;
+    }
+    return true;
+}
+
 // The whole application; `restart` tells whether it asked to be started again.
 int run(QApplication &app, const QString &appId, bool &restart)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     InstanceGuard instance(appId, bus,
                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    switch (instance.claim()) {
-    case InstanceGuard::Claim::First: break;
-    case InstanceGuard::Claim::HandedOver:
-        QTextStream(stdout) << QCoreApplication::translate(
-            "main", "Dayledger is already running: its window was brought forward.")
-                            << '\n';
-        return 0;
-    case InstanceGuard::Claim::NoAnswer:
-        QTextStream(stderr) << QCoreApplication::translate(
-            "main", "Dayledger is already running but does not answer.")
-                            << '\n';
-        return 1;
-    }
+    int status = 0;
+    if (!claimInstance(instance, &status))
+        return status;
 
     SettingsService settings;
     const QString defaultDbPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -78,86 +218,26 @@ int run(QApplication &app, const QString &appId, bool &restart)
     DbManager dbManager;
     if (!dbManager.open(dbPath))
         qFatal("Cannot open SQLite database");
-    dbManager.createSchema();
+    if (!prepareDatabase(app, dbManager))
+        return 0;
 
-    TaskTableModel taskModel;
-    CustomerTableModel customerModel;
-    AuthService auth(&dbManager);
-    TaskService taskService(&dbManager, &auth, &taskModel);
-    CustomerService customerService(&dbManager, &auth, &customerModel);
-    QObject::connect(&customerService, &CustomerService::tasksChanged, &taskService,
-                     &TaskService::onTasksChanged);
-    DeleteUndo deleteUndo(&auth);
-    taskService.setDeleteUndo(&deleteUndo);
-    customerService.setDeleteUndo(&deleteUndo);
-    // Long jobs (imports, exports, backups) on a thread and connection of their own.
-    DatabaseWorker worker(dbPath);
-    TaskExchange taskExchange(&worker, &auth, &taskService);
-    // CalDAV sync on a thread, connection and network access of its own.
-    SyncWorker syncWorker(dbPath);
-    SyncPasswordStore syncPasswords;
-    SyncService syncService(&dbManager, &auth, &syncWorker, &syncPasswords);
-    QObject::connect(&taskService, &TaskService::tasksChanged, &syncService,
-                     &SyncService::noteLocalChange);
-    QObject::connect(&taskService, &TaskService::countsChanged, &syncService,
-                     &SyncService::noteLocalChange);
-    QObject::connect(&customerService, &CustomerService::tasksChanged, &syncService,
-                     &SyncService::noteLocalChange);
-    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
-                     &TaskService::onTasksChanged);
-    QObject::connect(&syncService, &SyncService::tasksChanged, &taskService,
-                     &TaskService::tasksChanged);
-
-    QQmlApplicationEngine engine;
-    QQmlContext *context = engine.rootContext();
-    context->setContextProperty(QStringLiteral("auth"), &auth);
-    context->setContextProperty(QStringLiteral("taskModel"), &taskModel);
-    context->setContextProperty(QStringLiteral("taskService"), &taskService);
-    context->setContextProperty(QStringLiteral("customerModel"), &customerModel);
-    context->setContextProperty(QStringLiteral("customerService"), &customerService);
-    context->setContextProperty(QStringLiteral("taskExchange"), &taskExchange);
-    context->setContextProperty(QStringLiteral("syncService"), &syncService);
-    context->setContextProperty(QStringLiteral("deleteUndo"), &deleteUndo);
-    context->setContextProperty(QStringLiteral("dbPath"), dbPath);
-    context->setContextProperty(QStringLiteral("defaultDbPath"), defaultDbPath);
-    context->setContextProperty(QStringLiteral("database"), &dbManager);
-
-    BackupService backups(dbPath, &worker);
-    context->setContextProperty(QStringLiteral("backups"), &backups);
-    backups.backUpIfDue();
-    QObject::connect(&auth, &AuthService::loggedInChanged, &backups, [&auth, &backups] {
-        if (auth.loggedIn())
-            backups.backUpIfDue();
-    });
-    // A restored file is read afresh by a new process; this one only ends.
-    QObject::connect(&backups, &BackupService::restored, &app, [&restart] {
-        restart = true;
-        QCoreApplication::quit();
-    });
-
-    NotificationService notifier(&taskService, &settings);
-    context->setContextProperty(QStringLiteral("settings"), &settings);
-    context->setContextProperty(QStringLiteral("notifier"), &notifier);
-    notifier.start();
-    QObject::connect(&auth, &AuthService::loggedOut, &notifier,
-                     &NotificationService::clearNotified);
-
-    DesktopNotifications desktopNotifications(bus, QStringLiteral("Dayledger"), appId);
-    ReminderBubble reminderBubble(&desktopNotifications, &notifier, &taskService, &auth);
-    BackgroundMode background(&settings, &auth);
-    QObject::connect(&instance, &InstanceGuard::activateRequested, &background,
+    Session session(app, dbManager, settings, dbPath, bus, appId);
+    session.expose(session.engine.rootContext(), dbManager, settings, dbPath, defaultDbPath);
+    session.backups.backUpIfDue();
+    session.notifier.start();
+    QObject::connect(&instance, &InstanceGuard::activateRequested, &session.background,
                      &BackgroundMode::showWindow);
-    context->setContextProperty(QStringLiteral("reminderBubble"), &reminderBubble);
-    context->setContextProperty(QStringLiteral("backgroundMode"), &background);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));
+    session.engine.loadFromModule(QStringLiteral("OrvaneQml"), QStringLiteral("Main"));
 #else
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/OrvaneQml/Main.qml")));
+    session.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/OrvaneQml/Main.qml")));
 #endif
-    if (engine.rootObjects().isEmpty())
+    if (session.engine.rootObjects().isEmpty())
         return -1;
-    return app.exec();
+    status = app.exec();
+    restart = session.restart;
+    return status;
 }
 
 } // namespace

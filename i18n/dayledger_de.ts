@@ -531,6 +531,13 @@
     </message>
 </context>
 <context>
+    <name>DatabasePreparation</name>
+    <message>
+        <source>Preparing the database…</source>
+        <translation>Die Datenbank wird vorbereitet…</translation>
+    </message>
+</context>
+<context>
     <name>DateTimePopup</name>
     <message>
         <source>Time:</source>
@@ -1570,6 +1577,13 @@
     <message>
         <source>Could not read the task</source>
         <translation>Die Aufgabe konnte nicht gelesen werden</translation>
+    </message>
+    <message numerus="yes">
+        <source>Deleting %Ln done task(s)…</source>
+        <translation>
+            <numerusform>%Ln erledigte Aufgabe wird gelöscht…</numerusform>
+            <numerusform>%Ln erledigte Aufgaben werden gelöscht…</numerusform>
+        </translation>
     </message>
 </context>
 <context>

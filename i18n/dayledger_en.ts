@@ -70,6 +70,16 @@
     </message>
 </context>
 <context>
+    <name>TaskService</name>
+    <message numerus="yes">
+        <source>Deleting %Ln done task(s)…</source>
+        <translation>
+            <numerusform>Deleting %Ln done task…</numerusform>
+            <numerusform>Deleting %Ln done tasks…</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TasksDialog</name>
     <message numerus="yes">
         <source>%n task(s)</source>

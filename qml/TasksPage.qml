@@ -309,7 +309,19 @@ Page {
                     objectName: "deleteDoneButton"
                     text: qsTr("Delete done")
                     Accessible.name: text
+                    enabled: !taskService.working
                     onClicked: confirmDeleteInactive.open()
+                }
+                ProgressBar {
+                    objectName: "workProgress"
+                    visible: taskService.working
+                    indeterminate: true
+                    Accessible.name: taskService.workLabel
+                }
+                Label {
+                    objectName: "workLabel"
+                    visible: taskService.working
+                    text: taskService.workLabel
                 }
 
                 TaskExchangeControls {

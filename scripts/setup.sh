@@ -16,6 +16,8 @@ packages=(
   qt6-multimedia-dev qt6-charts-dev libqt6sql6-sqlite libgl-dev
   # the collator behind the stored sort keys of names
   libicu-dev
+  # the PBKDF2 of account passwords (libcrypto)
+  libssl-dev
   # the SVG icon engine, for the window and tray icon
   libqt6svg6
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls

@@ -1,9 +1,25 @@
 #include "DeleteUndo.h"
 
 #include "AuthService.h"
+#include "DatabaseWorker.h"
 #include "DeletedRows.h"
 #include "Logging.h"
 #include "WriteTransaction.h"
+
+namespace {
+
+// Puts every kept row back in one transaction; the reason when that failed.
+QString restoreAll(DeletedRows &rows)
+{
+    WriteTransaction transaction(rows.database());
+    if (transaction.isOpen() && rows.restore() && transaction.commit())
+        return {};
+    const QString error = rows.lastError().isValid() ? rows.lastError().text()
+                                                     : transaction.error().text();
+    return error.isEmpty() ? QStringLiteral("unknown error") : error;
+}
+
+} // namespace
 
 DeleteUndo::DeleteUndo(AuthService *auth, QObject *parent)
     : QObject(parent)
@@ -16,7 +32,10 @@ DeleteUndo::DeleteUndo(AuthService *auth, QObject *parent)
         connect(auth, &AuthService::loggedOut, this, &DeleteUndo::dismiss);
 }
 
-DeleteUndo::~DeleteUndo() = default;
+DeleteUndo::~DeleteUndo()
+{
+    dropRows();
+}
 
 void DeleteUndo::setLifetime(int msecs)
 {
@@ -44,9 +63,13 @@ void DeleteUndo::restartClock()
         m_timer.stop();
 }
 
-void DeleteUndo::offer(std::unique_ptr<DeletedRows> rows, const QString &message, Restored restored)
+void DeleteUndo::offer(std::unique_ptr<DeletedRows> rows, const QString &message, Restored restored,
+                       DatabaseWorker *home)
 {
+    dropRows();
     m_rows = std::move(rows);
+    m_home = home;
+    ++m_offer;
     m_restored = std::move(restored);
     m_message = message;
     restartClock();
@@ -57,25 +80,60 @@ bool DeleteUndo::undo()
 {
     if (!m_rows)
         return false;
-    bool restored = false;
-    {
-        WriteTransaction transaction(m_rows->database());
-        restored = transaction.isOpen() && m_rows->restore() && transaction.commit();
+    if (m_home) {
+        undoOnWorker();
+        return true;
     }
+    const QString error = restoreAll(*m_rows);
+    m_rows.reset();
+    const Restored after = std::move(m_restored);
+    m_restored = {};
+    finishUndo(m_offer, error.isEmpty(), error, after);
+    return error.isEmpty();
+}
+
+void DeleteUndo::undoOnWorker()
+{
+    auto rows = std::make_shared<std::unique_ptr<DeletedRows>>(std::move(m_rows));
+    const Restored after = std::move(m_restored);
+    m_restored = {};
+    const quint64 offer = m_offer;
+    ++m_restoring;
+    Q_EMIT changed(); // no longer offered while it is under way
+    Q_EMIT restoringChanged();
+    QPointer<DeleteUndo> self(this);
+    m_home->post(
+        [rows](DbManager &) {
+            const QString error = restoreAll(**rows);
+            rows->reset(); // the copies are dropped on the connection that made them
+            return QVariant(error);
+        },
+        [self, offer, after](const QVariant &result) {
+            if (!self)
+                return;
+            --self->m_restoring;
+            self->finishUndo(offer, result.toString().isEmpty(), result.toString(), after);
+            Q_EMIT self->restoringChanged();
+        });
+}
+
+void DeleteUndo::finishUndo(quint64 offer, bool restored, const QString &error,
+                            const Restored &after)
+{
     if (!restored) {
-        qCWarning(lcStorage) << "Cannot undo the delete:" << m_rows->lastError();
-        m_rows.reset();
+        qCWarning(lcStorage) << "Cannot undo the delete:" << error;
+        if (offer != m_offer)
+            return;
         m_restored = {};
         m_message = tr("The delete could not be undone.");
         restartClock();
         Q_EMIT changed();
-        return false;
+        return;
     }
-    const Restored after = std::move(m_restored);
-    forget();
+    if (offer == m_offer)
+        forget();
     if (after)
         after();
-    return true;
 }
 
 void DeleteUndo::dismiss()
@@ -84,9 +142,16 @@ void DeleteUndo::dismiss()
         forget();
 }
 
+void DeleteUndo::dropRows()
+{
+    if (m_rows && m_home)
+        m_home->dispose(std::move(m_rows));
+    m_rows.reset();
+}
+
 void DeleteUndo::forget()
 {
-    m_rows.reset();
+    dropRows();
     m_restored = {};
     m_message.clear();
     m_timer.stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 class AuthService;
+class DatabaseWorker;
 class DeletedRows;
 
 // The last delete, while it can still be taken back (QML's `deleteUndo`): what it removed,
@@ -24,6 +26,8 @@ class DeleteUndo : public QObject
     Q_PROPERTY(int lifetime READ lifetime WRITE setLifetime NOTIFY lifetimeChanged)
     // While held (the pointer or the keyboard on the bar) the time does not run.
     Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
+    // An undo is being put back on a worker's connection.
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
 public:
     using Restored = std::function<void()>;
 
@@ -37,11 +41,15 @@ public:
     void setLifetime(int msecs);
     bool held() const { return m_held; }
     void setHeld(bool held);
+    bool restoring() const { return m_restoring > 0; }
 
     // Offers to put `rows` back; `restored` runs after they are, for the owner's reloads.
-    void offer(std::unique_ptr<DeletedRows> rows, const QString &message, Restored restored);
+    // Rows kept on a worker's connection (`home`) are put back and dropped there.
+    void offer(std::unique_ptr<DeletedRows> rows, const QString &message, Restored restored,
+               DatabaseWorker *home = nullptr);
 
     // Puts the rows back in one transaction; false (and the bar says so) when that failed.
+    // On a worker it only starts: true, and `restoring` until the bar has the outcome.
     Q_INVOKABLE bool undo();
     Q_INVOKABLE void dismiss();
 
@@ -54,12 +62,19 @@ Q_SIGNALS:
     void changed();
     void lifetimeChanged();
     void heldChanged();
+    void restoringChanged();
 
 private:
     void forget();
     void restartClock();
+    void dropRows();
+    void undoOnWorker();
+    void finishUndo(quint64 offer, bool restored, const QString &error, const Restored &after);
 
     std::unique_ptr<DeletedRows> m_rows;
+    QPointer<DatabaseWorker> m_home;
+    quint64 m_offer = 0; // which offer the bar shows, so a late outcome leaves a newer one
+    int m_restoring = 0;
     Restored m_restored;
     QString m_message;
     QTimer m_timer;

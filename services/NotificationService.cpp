@@ -32,17 +32,30 @@ NotificationService::NotificationService(TaskService *tasks, SettingsService *se
     , m_tasks(tasks)
     , m_settings(settings)
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
-    , m_audioOutput(new QAudioOutput(this))
-    , m_player(new QMediaPlayer(this))
 {
-    m_player->setAudioOutput(m_audioOutput);
-    m_audioOutput->setVolume(0.8f);
-
     connect(&m_timer, &QTimer::timeout, this, &NotificationService::checkDue);
     m_timer.setInterval(60000);
     // A snooze ends on its minute, not at the next tick of the minute timer.
     m_snoozeTimer.setSingleShot(true);
     connect(&m_snoozeTimer, &QTimer::timeout, this, &NotificationService::checkDue);
+}
+
+QMediaPlayer *NotificationService::player() const
+{
+    if (!m_player) {
+        auto *self = const_cast<NotificationService *>(this);
+        m_audioOutput = new QAudioOutput(self);
+        m_audioOutput->setVolume(0.8f);
+        m_player = new QMediaPlayer(self);
+        m_player->setAudioOutput(m_audioOutput);
+    }
+    return m_player;
+}
+
+QAudioOutput *NotificationService::audioOutput() const
+{
+    player();
+    return m_audioOutput;
 }
 
 void NotificationService::start()
@@ -94,7 +107,7 @@ void NotificationService::announce(int id, const QString &name, qint64 dueEpoch)
     const QString sound = m_settings->soundFile();
     if (SoundFile::isPlayable(sound)) {
         // A regular file that holds no sound only makes the player report an error: silence.
-        m_player->stop();
+        player()->stop();
         m_player->setSource(QUrl::fromLocalFile(sound));
         m_player->play();
     }
@@ -139,10 +152,11 @@ void NotificationService::clearNotified()
 {
     m_memory.clear();
     m_snoozeTimer.stop();
-    m_player->stop();
+    stopSound();
 }
 
 void NotificationService::stopSound()
 {
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
 }

@@ -42,8 +42,9 @@ public:
     bool playsSound() const;
 
     const QTimer &timer() const { return m_timer; }
-    QMediaPlayer *player() const { return m_player; }
-    QAudioOutput *audioOutput() const { return m_audioOutput; }
+    // Made at the first use: the media backend costs start-up time most sessions never need.
+    QMediaPlayer *player() const;
+    QAudioOutput *audioOutput() const;
 
 Q_SIGNALS:
     void taskDueSoon(int taskId, const QString &name, const QString &expireAtText);
@@ -65,6 +66,6 @@ private:
     QTimer m_timer;
     QTimer m_snoozeTimer;
     std::function<qint64()> m_clock;
-    QAudioOutput *m_audioOutput;
-    QMediaPlayer *m_player;
+    mutable QAudioOutput *m_audioOutput = nullptr;
+    mutable QMediaPlayer *m_player = nullptr;
 };

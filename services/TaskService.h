@@ -3,6 +3,7 @@
 #include "CalendarDayCache.h"
 #include "DailyStatistics.h"
 #include "PagedListState.h"
+#include "TaskDeletion.h"
 #include "TaskListQuery.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <functional>
 
 class AuthService;
+class DatabaseWorker;
 class DbManager;
 class DeleteUndo;
 class DeletedRows;
@@ -54,6 +56,10 @@ class TaskService : public QObject
     // Whether the list is on screen (the Tasks page binds it): hidden, a change marks it stale
     // and it reads its page once shown again. Shown unless a page says otherwise.
     Q_PROPERTY(bool listShown READ listShown WRITE setListShown NOTIFY listShownChanged)
+    // A long write of the list (Delete Done) runs on the worker, and what the window says of it
+    // ("Deleting 300,000 done tasks…").
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    Q_PROPERTY(QString workLabel READ workLabel NOTIFY workingChanged)
 public:
     TaskService(DbManager *db, AuthService *auth, TaskTableModel *model, QObject *parent = nullptr);
 
@@ -83,6 +89,10 @@ public:
     const TaskFilter &filter() const { return m_filter; }
     // Where deletes are offered for taking back; without one they are final.
     void setDeleteUndo(DeleteUndo *undo) { m_undo = undo; }
+    // Where the long writes run; without one they run on the service's own connection.
+    void setWorker(DatabaseWorker *worker) { m_worker = worker; }
+    bool working() const { return !m_workLabel.isEmpty(); }
+    QString workLabel() const { return m_workLabel; }
 
     void setPageSize(int size);
     void setFilterName(const QString &text);
@@ -125,6 +135,7 @@ public:
     // day whether or not the calendar has it loaded.
     Q_INVOKABLE QVariantList tasksOnDay(const QString &date) const;
     Q_INVOKABLE void sort(int column, int order = 0);
+    // With a worker it only starts the delete (true once under way); `working` until it ends.
     Q_INVOKABLE bool deleteAllInactive();
 
 Q_SIGNALS:
@@ -145,6 +156,7 @@ Q_SIGNALS:
     void rangeLoaded();
     void lastErrorChanged();
     void listShownChanged();
+    void workingChanged();
 
 public Q_SLOTS:
     // The tasks changed elsewhere: the list reads its page again, now or once shown.
@@ -161,7 +173,11 @@ private:
     void setLastError(const QString &text);
     // Records why `couldNot` happened; false, for the caller to return.
     bool fail(const QString &couldNot, const QSqlError &error);
-    void offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message);
+    void offerUndo(std::unique_ptr<DeletedRows> rows, const QString &message,
+                   DatabaseWorker *home = nullptr);
+    bool deleteDoneOnWorker();
+    void deletedDone(TaskDeletion::Result result, DatabaseWorker *home);
+    void setWorkLabel(const QString &label);
 
     DbManager *m_db;
     AuthService *m_auth;
@@ -172,6 +188,8 @@ private:
     CalendarDayCache m_calendar;
     DailyStatistics m_statistics;
     DeleteUndo *m_undo = nullptr;
+    DatabaseWorker *m_worker = nullptr;
+    QString m_workLabel;
     int m_totalCount = 0;
     int m_activeCount = 0;
     int m_inactiveCount = 0;

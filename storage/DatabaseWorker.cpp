@@ -142,6 +142,27 @@ bool DatabaseWorker::start(const QString &label, bool cancellable, Job job, Done
     return true;
 }
 
+void DatabaseWorker::post(std::function<QVariant(DbManager &db)> task, Done done)
+{
+    QPointer<DatabaseWorker> self(this);
+    Runner *runner = m_runner;
+    QMetaObject::invokeMethod(
+        m_runner,
+        [self, runner, task = std::move(task), done = std::move(done)]() mutable {
+            const QVariant result = task(*runner->database());
+            if (!done)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, result, done = std::move(done)] {
+                    if (self)
+                        done(result);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void DatabaseWorker::cancel()
 {
     if (m_cancel && m_cancellable)

@@ -48,6 +48,21 @@ public:
     // with the job's result, after busy has turned false again.
     bool start(const QString &label, bool cancellable, Job job, Done done = {});
     Q_INVOKABLE void cancel();
+    // Runs `task` on the worker's connection after what is already queued there, without
+    // turning busy and never refused: work that must happen on that connection, such as taking
+    // back a job's delete from its temporary tables. `done` runs on this object's thread.
+    void post(std::function<QVariant(DbManager &db)> task, Done done = {});
+    // Destroys `object` on the worker's thread, after what is queued: for what belongs to its
+    // connection (the temporary tables of a job's delete).
+    template<typename T>
+    void dispose(std::unique_ptr<T> object)
+    {
+        auto holder = std::make_shared<std::unique_ptr<T>>(std::move(object));
+        post([holder](DbManager &) {
+            holder->reset();
+            return QVariant();
+        });
+    }
     // For shutdown and tests: true once no job is under way.
     bool waitForIdle(int msecs);
 

@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "SchemaUpgrade.h"
 #include "SearchKeyFill.h"
+#include "SortKey.h"
 #include "SqliteHandle.h"
 #include "StatementCache.h"
 #include "StorageFault.h"
@@ -189,7 +190,7 @@ void DbManager::useWriteAheadLog()
     query.finish();
 }
 
-void DbManager::createSchema()
+bool DbManager::createSchema(UpgradeProgress *progress)
 {
     BusyTimeout::Writing writing(m_db);
     QSqlQuery query(m_db);
@@ -200,10 +201,21 @@ void DbManager::createSchema()
     };
     for (const QString &statement : kSchema)
         run(statement);
-    SchemaUpgrade::application().apply(m_db);
+    const bool upgraded = SchemaUpgrade::application().apply(m_db, progress);
+    if (progress && progress->cancelled())
+        return false;
     // Names sort in the user's locale, which may have changed since the keys were made.
-    SearchKeyFill::ensureCollation(m_db);
+    const bool sorted = SearchKeyFill::ensureCollation(m_db, progress);
+    if (progress && progress->cancelled())
+        return false;
     SearchKeyFill::heal(*this);
+    return upgraded && sorted;
+}
+
+bool DbManager::schemaWorkNeeded()
+{
+    return upgradeNeeded() || SearchKeyFill::storedCollation(m_db) != SortKey::collation()
+        || SearchKeyFill::keysMissing(*this);
 }
 
 QString DbManager::readOnlyMessage() const

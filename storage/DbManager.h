@@ -8,6 +8,7 @@
 #include <memory>
 
 class StatementCache;
+class UpgradeProgress;
 
 // Owns one SQLite connection, by default the application's (Qt's default connection).
 class DbManager : public QObject
@@ -40,11 +41,16 @@ public:
     void setBusyTimeouts(int readMsecs, int writeMsecs);
     bool isReadOnly() const { return m_readOnly; }
     QString readOnlyMessage() const;
-    // The four tables, then the additive upgrade steps of later versions (see SchemaUpgrade).
-    void createSchema();
+    // The four tables, then the additive upgrade steps of later versions (see SchemaUpgrade),
+    // then the search and sort keys the rows lack. False when the upgrade failed or `progress`
+    // said cancelled (the upgrade then rolled back whole).
+    bool createSchema(UpgradeProgress *progress = nullptr);
     // Whether createSchema would still have upgrade work to do on this file: a caller can run
     // it elsewhere first (it can take long on a big file).
     bool upgradeNeeded() const;
+    // Whether createSchema has any work beyond its cheap checks: an upgrade, sort keys of
+    // another collation, or rows without keys.
+    bool schemaWorkNeeded();
     QSqlDatabase database() const;
     bool isOpen() const;
     // The prepared statements of the connection, shared by every service on it.

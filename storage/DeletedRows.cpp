@@ -32,12 +32,15 @@ QString quoted(const QString &name)
 } // namespace
 
 DeletedRows::DeletedRows(QSqlDatabase db)
-    : m_db(std::move(db))
+    : m_connection(db.connectionName())
 {
 }
 
 DeletedRows::~DeletedRows()
 {
+    // A closed connection took its temporary schema with it.
+    if (!QSqlDatabase::contains(m_connection) || !database().isOpen())
+        return;
     for (const Copy &copy : std::as_const(m_copies)) {
         if (!run(kDropSql.arg(copy.name)))
             qCWarning(lcStorage) << "Cannot drop the copy of deleted rows" << copy.name << m_error;
@@ -46,7 +49,7 @@ DeletedRows::~DeletedRows()
 
 bool DeletedRows::run(const QString &sql, const QVariantMap &binds, qint64 *changed)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(database());
     if (!query.prepare(sql)) {
         m_error = query.lastError();
         return false;
@@ -78,7 +81,7 @@ bool DeletedRows::keep(const QString &table, const QString &condition, const QVa
 
 QString DeletedRows::columnsOf(const QString &copy) const
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(database());
     QStringList names;
     if (query.exec(kColumnsSql.arg(copy))) {
         while (query.next())
@@ -131,7 +134,7 @@ QVariant DeletedRows::first(const QString &table, const QString &column) const
     const Copy *copy = copyOf(table);
     if (!copy)
         return {};
-    QSqlQuery query(m_db);
+    QSqlQuery query(database());
     if (!query.exec(kFirstSql.arg(quoted(column), copy->name)) || !query.next())
         return {};
     return query.value(0);

@@ -31,7 +31,7 @@ public:
     qint64 count(const QString &table) const;
     // A column of the first row kept of `table`; invalid when none was.
     QVariant first(const QString &table, const QString &column) const;
-    QSqlDatabase database() const { return m_db; }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connection, false); }
     QSqlError lastError() const { return m_error; }
 
 private:
@@ -47,7 +47,8 @@ private:
     QString columnsOf(const QString &copy) const;
     const Copy *copyOf(const QString &table) const;
 
-    QSqlDatabase m_db;
+    // By name rather than a handle, so that the connection can close while an offer stands.
+    QString m_connection;
     QList<Copy> m_copies;
     QSqlError m_error;
 };

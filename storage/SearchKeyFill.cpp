@@ -193,12 +193,11 @@ bool SearchKeyFill::remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress)
     return recordCollation(db);
 }
 
-bool SearchKeyFill::heal(DbManager &db, QSqlError *error)
+bool SearchKeyFill::keysMissing(DbManager &db, QSqlError *error)
 {
-    bool missing = false;
     for (const KeyedText &keyed : kKeyed) {
         const std::shared_ptr<QSqlQuery> probe = db.statements().prepared(keyed.missingSql);
-        missing = probe->exec() && probe->next();
+        const bool missing = probe->exec() && probe->next();
         const QSqlError failed = probe->lastError();
         probe->finish();
         if (failed.isValid()) {
@@ -207,7 +206,19 @@ bool SearchKeyFill::heal(DbManager &db, QSqlError *error)
             return false;
         }
         if (missing)
-            break;
+            return true;
+    }
+    return false;
+}
+
+bool SearchKeyFill::heal(DbManager &db, QSqlError *error)
+{
+    QSqlError failed;
+    const bool missing = keysMissing(db, &failed);
+    if (failed.isValid()) {
+        if (error)
+            *error = failed;
+        return false;
     }
     if (!missing)
         return true;

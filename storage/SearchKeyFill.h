@@ -23,6 +23,9 @@ public:
     // probes could not be read (the file is busy or damaged); a fill that cannot be written
     // is left for the next call.
     static bool heal(DbManager &db, QSqlError *error = nullptr);
+    // Whether some row lacks a key (a few index probes); false with `error` set when the
+    // probes could not be read.
+    static bool keysMissing(DbManager &db, QSqlError *error = nullptr);
     // At start: when the stored sort keys were made for another collation (the user's locale
     // or the collator changed since), makes them again in a transaction of its own.
     static bool ensureCollation(QSqlDatabase db, UpgradeProgress *progress = nullptr);

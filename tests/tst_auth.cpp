@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -133,6 +134,59 @@ private Q_SLOTS:
         QVERIFY(salt1 != salt2);
         QVERIFY(hash1 != hash2);
         QCOMPARE(hash1, AuthService::deriveKey(QStringLiteral("same pass"), salt1));
+    }
+
+    // Salts and keys made by the earlier derivation (Qt's QPasswordDigestor, PBKDF2-HMAC-SHA256,
+    // 100,000 rounds): accounts stored by it must still sign in. The long password is hashed
+    // down to the digest's size first, a branch of its own in HMAC.
+    void accountsStoredEarlierStillSignIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<QByteArray>("hash");
+        QTest::newRow("ascii") << u"correct horse battery staple"_s
+                               << QByteArray::fromHex("00112233445566778899aabbccddeeff"
+                                                      "00112233445566778899aabbccddeeff")
+                               << QByteArray::fromHex("a84a436d2f7a1ff7592ae836476ca884"
+                                                      "fd063e70dd075e6487faf03be074b1ce");
+        QTest::newRow("empty") << QString()
+                               << QByteArray::fromHex("ffeeddccbbaa99887766554433221100"
+                                                      "ffeeddccbbaa99887766554433221100")
+                               << QByteArray::fromHex("22a6280f19c457e0d2a5009f5c556254"
+                                                      "b83297109cdc767d91771c89eaff88b0");
+        QTest::newRow("non-ascii") << QString::fromUtf8("Grüße, 東京 🔑")
+                                   << QByteArray::fromHex("00000000000000000000000000000000"
+                                                          "00000000000000000000000000000001")
+                                   << QByteArray::fromHex("5d215ef2847c85fd8c79ea379afdc647"
+                                                          "64512dafa9c84bd3f9a9f9cc251a1319");
+        QTest::newRow("text salt")
+            << u"p"_s << QByteArrayLiteral("dayledger: no such account here!")
+            << QByteArray::fromHex("f5f73f0ccc0b7208741fea027824240"
+                                   "275db58bf04b0c2136262e04d45e2db17");
+        QTest::newRow("longer than a block")
+            << QString(200, u'x')
+            << QByteArray::fromHex(
+                   "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a")
+            << QByteArray::fromHex(
+                   "bf38e4b868f04f3b7390efaf05c189b0e939ceee9d947f0ca07d44ee59db0f09");
+    }
+
+    void accountsStoredEarlierStillSignIn()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(QByteArray, hash);
+        QCOMPARE(AuthService::deriveKey(password, salt).toHex(), hash.toHex());
+
+        QSqlQuery insert(m_db->database());
+        QVERIFY(insert.prepare(u"INSERT INTO users (username, password_hash, salt, name, role, "
+                               u"active) VALUES ('old', :ph, :s, 'Old', 'user', 1)"_s));
+        insert.bindValue(u":ph"_s, hash);
+        insert.bindValue(u":s"_s, salt);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        AuthService auth(m_db.get());
+        QVERIFY(!auth.login(u"old"_s, password + u'!'));
+        QVERIFY(auth.login(u"old"_s, password));
     }
 
     void inactiveAccountCannotSignIn()

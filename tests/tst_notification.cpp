@@ -436,6 +436,28 @@ private Q_SLOTS:
         m_auth->logout();
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
     }
+
+    // The media backend is costly to bring up, so a session that plays nothing never does.
+    void mediaBackendWaitsForTheFirstSound()
+    {
+        const auto made = [this] {
+            return m_notifier->findChild<QMediaPlayer *>() != nullptr
+                || m_notifier->findChild<QAudioOutput *>() != nullptr;
+        };
+        QVERIFY(!made());
+        addTask(QStringLiteral("task"), 5);
+        m_notifier->checkDue(); // no sound chosen
+        m_notifier->stopSound();
+        m_notifier->clearNotified();
+        QVERIFY(!made());
+
+        const QString path = writeFile(QStringLiteral("first.wav"), squareWav(200));
+        m_settings->setSoundFile(path);
+        m_notifier->checkDue();
+        QVERIFY(made());
+        QCOMPARE(m_notifier->player()->source(), QUrl::fromLocalFile(path));
+        QCOMPARE(m_notifier->audioOutput()->volume(), 0.8f);
+    }
 };
 
 DAYLEDGER_TEST_MAIN(TestNotification)

@@ -93,6 +93,38 @@ void prepareSession(const QString &dbFile, const QString &confDir, Stage stage)
     conf.write("[General]\nsoundFile=" + QByteArray(DAYLEDGER_CHIME) + "\n");
 }
 
+// The indexes of the file's own (not SQLite's): how many, and with `drop` they go, as in a file
+// of a version from before them. Some thousands of tasks give them something to build.
+qint64 dropIndexes(const QString &dbFile, bool drop = true)
+{
+    qint64 count = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("indexes"));
+        db.setDatabaseName(dbFile);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (drop)
+                q.exec(QStringLiteral(R"(WITH RECURSIVE n(i) AS (
+                    SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+                    INSERT INTO tasks (user_id, name, notes, level, active)
+                    SELECT 1, 'task ' || i, '', i % 10, i % 2 FROM n)"));
+            QStringList names;
+            q.exec(QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+            while (q.next())
+                names << q.value(0).toString();
+            count = names.size();
+            for (const QString &name : std::as_const(names)) {
+                if (drop)
+                    q.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("indexes"));
+    return count;
+}
+
 bool sameColour(const QColor &seen, const char *expected)
 {
     return seen.isValid() && seen == QColor(QLatin1String(expected));
@@ -232,8 +264,18 @@ private Q_SLOTS:
         }
     }
 
+    // A file of an earlier version (here: without its indexes) is prepared before the main
+    // window, which then comes as for any file.
+    void showsItsWindow_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("an older file") << true;
+    }
+
     void showsItsWindow()
     {
+        QFETCH(bool, older);
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xdotool.isEmpty())
             QFAIL("xdotool is missing (scripts/setup.sh installs it)");
@@ -243,6 +285,15 @@ private Q_SLOTS:
             QFAIL(qPrintable(error));
 
         AppHome home;
+        qint64 indexes = 0;
+        if (older) {
+            prepareSession(home.defaultDb(), home.path(QStringLiteral("config/Brisvale")),
+                           Stage::LoginPage);
+            if (QTest::currentTestFailed())
+                return;
+            indexes = dropIndexes(home.defaultDb());
+            QVERIFY(indexes > 0);
+        }
         QProcessEnvironment env = home.environment();
         env.insert(QStringLiteral("DISPLAY"), server.name());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -270,6 +321,8 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(windowShown(), qPrintable(QString::fromLocal8Bit(app.readAll())),
                                   20000);
         QCOMPARE(AppHome::tablesOf(home.defaultDb()), kTables);
+        if (older)
+            QCOMPARE(dropIndexes(home.defaultDb(), false), indexes);
         app.terminate();
         QVERIFY(app.waitForFinished(5000));
     }

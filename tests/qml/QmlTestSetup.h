@@ -66,6 +66,7 @@ public:
         m_taskService->setDeleteUndo(m_deleteUndo.get());
         m_customerService->setDeleteUndo(m_deleteUndo.get());
         m_worker = std::make_unique<DatabaseWorker>(m_dbPath);
+        m_taskService->setWorker(m_worker.get());
         m_taskExchange = std::make_unique<TaskExchange>(m_worker.get(), m_auth.get(),
                                                         m_taskService.get());
         m_syncWorker = std::make_unique<SyncWorker>(m_dbPath);

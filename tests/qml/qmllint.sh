@@ -9,7 +9,7 @@ shift 2
 
 context_properties=(auth taskModel taskService customerModel customerService taskExchange syncService settings notifier
                     reminderBubble backgroundMode deleteUndo
-                    dbPath defaultDbPath database backups)
+                    dbPath defaultDbPath database backups preparation)
 
 imports=() module_dir=
 for dir in "$@"; do

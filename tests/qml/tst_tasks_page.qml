@@ -843,6 +843,7 @@ Item {
             verify(TestUtil.findByText(confirm, "Delete all 2 done tasks?\nUndo brings them back for 10 seconds."));
             mouseClick(TestUtil.findByText(confirm.footer, data.answer));
             tryCompare(confirm, "visible", false);
+            tryCompare(taskService, "working", false);
             const names = [];
             for (let r = 0; r < taskModel.rowCountQml(); ++r)
                 names.push(taskModel.nameAt(r));

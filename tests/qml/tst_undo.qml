@@ -199,6 +199,7 @@ Item {
                     settled(confirm);
                     mouseClick(TestUtil.findByText(confirm.footer, "Yes"));
                     tryCompare(confirm, "visible", false);
+                    tryCompare(taskService, "working", false);
                     break;
                 }
                 compare(page.selectedRow, -1);
