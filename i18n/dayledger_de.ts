@@ -235,6 +235,13 @@
         <source>Year</source>
         <translation>Jahr</translation>
     </message>
+    <message numerus="yes">
+        <source>%1, %n task(s)</source>
+        <translation>
+            <numerusform>%1, %n Aufgabe</numerusform>
+            <numerusform>%1, %n Aufgaben</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ChartPage</name>
@@ -457,6 +464,10 @@
         <source>Rows per page</source>
         <translation>Zeilen pro Seite</translation>
     </message>
+    <message>
+        <source>Customers</source>
+        <translation>Kunden</translation>
+    </message>
 </context>
 <context>
     <name>DailyChart</name>
@@ -475,6 +486,14 @@
     <message>
         <source>No tasks in this range</source>
         <translation>Keine Aufgaben in diesem Zeitraum</translation>
+    </message>
+    <message>
+        <source>Tasks per day</source>
+        <translation>Aufgaben pro Tag</translation>
+    </message>
+    <message>
+        <source>Left and Right choose a day, Return lists its tasks</source>
+        <translation>Links und Rechts wählen einen Tag, die Eingabetaste listet seine Aufgaben</translation>
     </message>
 </context>
 <context>
@@ -804,6 +823,14 @@
         <source>Next month</source>
         <translation>Nächster Monat</translation>
     </message>
+    <message>
+        <source>Arrow keys change the day</source>
+        <translation>Die Pfeiltasten ändern den Tag</translation>
+    </message>
+    <message>
+        <source>Days of the week</source>
+        <translation>Wochentage</translation>
+    </message>
 </context>
 <context>
     <name>NotificationService</name>
@@ -1079,6 +1106,17 @@
     <message>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>SortHeader</name>
+    <message>
+        <source>sorted descending</source>
+        <translation>absteigend sortiert</translation>
+    </message>
+    <message>
+        <source>sorted ascending</source>
+        <translation>aufsteigend sortiert</translation>
     </message>
 </context>
 <context>
@@ -1757,6 +1795,18 @@
             <numerusform>Mit „Rückgängig“ lassen sie sich %n Sekunden lang zurückholen.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Tasks</source>
+        <translation>Aufgaben</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
 </context>
 <context>
     <name>TextUtil</name>
@@ -1767,6 +1817,10 @@
     <message>
         <source>overdue</source>
         <translation>überfällig</translation>
+    </message>
+    <message>
+        <source>%1 %2, row %3 of %4</source>
+        <translation>%1 %2, Zeile %3 von %4</translation>
     </message>
 </context>
 <context>

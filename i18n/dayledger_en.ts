@@ -17,6 +17,13 @@
             <numerusform>Show all %n tasks</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1, %n task(s)</source>
+        <translation>
+            <numerusform>%1, %n task</numerusform>
+            <numerusform>%1, %n tasks</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DeleteUndo</name>

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
+import "KeyChord.js" as KeyChord
 
 // One month of tasks on a Monday-first grid. Counts and entries come from the task
 // service's day cache, which one range load per grid fills.
@@ -161,9 +162,9 @@ Page {
         tasksDialog.showDay(formatDateKey(d));
     }
 
-    function openTaskActionDialog(task) {
+    function openTaskActionDialog(task, at) {
         selectedCalendarTask = task;
-        taskActionDialog.openFor(task.id, !!task.active);
+        taskActionDialog.openFor(task.id, !!task.active, at);
     }
 
     function openMonthDialog() {
@@ -265,14 +266,24 @@ Page {
                 text: calendarPage.monthNames[calendarPage.month] + " " + calendarPage.year
                 // A label always reports itself as text; the button below speaks for it.
                 Accessible.ignored: true
+                font.underline: titleArea.activeFocus
                 MouseArea {
+                    id: titleArea
+                    objectName: "monthTitleButton"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    activeFocusOnTab: true
                     Accessible.role: Accessible.Button
                     Accessible.name: monthTitle.text
                     Accessible.description: qsTr("Choose month")
                     Accessible.onPressAction: calendarPage.openMonthDialog()
                     onClicked: calendarPage.openMonthDialog()
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            calendarPage.openMonthDialog();
+                            event.accepted = true;
+                        }
+                    }
                 }
             }
             ToolButton {
@@ -284,8 +295,8 @@ Page {
                 objectName: "todayButton"
                 text: qsTr("Today")
                 Accessible.name: text
-                // The grid keeps the keyboard for its arrows.
-                focusPolicy: Qt.NoFocus
+                // Tab reaches it, a click leaves the keyboard with the grid for its arrows.
+                focusPolicy: Qt.TabFocus
                 onClicked: calendarPage.goToday()
             }
         }
@@ -319,6 +330,16 @@ Page {
             objectName: "calendarGrid"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The grid is one stop of Tab; the page's arrows, Return and Ctrl+N act on its
+            // selected day, which is what it tells a screen reader.
+            focus: true
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Grouping
+            Accessible.name: {
+                calendarPage.reloadToken;
+                const key = calendarPage.formatDateKey(calendarPage.selectedDate);
+                return qsTr("%1, %n task(s)", "", calendarPage.taskCount(calendarPage.selectedDate)).arg(key);
+            }
 
             readonly property int rows: calendarPage.rowsCount()
             readonly property real spacing: 4
@@ -365,6 +386,10 @@ Page {
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("New task on %1").arg(dateKey)
                     Accessible.description: qsTr("%n task(s)", "", count)
+                    Accessible.onPressAction: {
+                        calendarPage.selectDate(cell.cellDay);
+                        calendarPage.openNewTaskOn(cell.cellDay);
+                    }
 
                     MouseArea {
                         objectName: "cellArea"
@@ -445,6 +470,7 @@ Page {
                                     Accessible.role: Accessible.Button
                                     Accessible.name: chip.modelData.label
                                     Accessible.description: TextUtil.taskStateText(chip.done, chip.overdue)
+                                    Accessible.onPressAction: forceOpenTask(chip.modelData.id)
                                     Text {
                                         objectName: "chipText"
                                         anchors.fill: parent
@@ -483,7 +509,12 @@ Page {
         id: tasksDialog
         objectName: "tasksDialog"
         onTaskOpenRequested: task => forceOpenTask(task.id)
-        onTaskActionsRequested: task => calendarPage.openTaskActionDialog(task)
+        onTaskActionsRequested: (task, at) => calendarPage.openTaskActionDialog(task, at)
+        // Back to the grid, where Return opened the list.
+        onClosed: {
+            if (calendarPage.visible)
+                calendarPage.forceActiveFocus();
+        }
     }
 
     Dialog {
@@ -494,6 +525,8 @@ Page {
         title: ""
         width: Math.min(calendarPage.width - 24, 360)
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(monthDialog)
         onAccepted: calendarPage.applyMonthDialog()
         onRejected: calendarPage.forceActiveFocus()
 

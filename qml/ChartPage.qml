@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Due and completed tasks per day over a chosen range; a bar opens that day's list.
 Item {
@@ -52,9 +53,9 @@ Item {
         tasksDialog.showDay(key);
     }
 
-    function openTaskActionDialog(task) {
+    function openTaskActionDialog(task, at) {
         selectedChartTask = task;
-        taskActionDialog.openFor(task.id, !!task.active);
+        taskActionDialog.openFor(task.id, !!task.active, at);
     }
 
     function openExpirePicker(openerField, mode) {
@@ -116,6 +117,12 @@ Item {
                 placeholderText: qsTr("Expire from")
                 placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
+                Keys.onPressed: event => {
+                    if (KeyChord.opensPicker(event)) {
+                        chartPage.openExpirePicker(expireFieldFrom, "from");
+                        event.accepted = true;
+                    }
+                }
                 TapHandler {
                     onTapped: chartPage.openExpirePicker(expireFieldFrom, "from")
                 }
@@ -129,6 +136,12 @@ Item {
                 placeholderText: qsTr("Expire to")
                 placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
+                Keys.onPressed: event => {
+                    if (KeyChord.opensPicker(event)) {
+                        chartPage.openExpirePicker(expireFieldTo, "to");
+                        event.accepted = true;
+                    }
+                }
                 TapHandler {
                     onTapped: chartPage.openExpirePicker(expireFieldTo, "to")
                 }
@@ -171,7 +184,7 @@ Item {
         id: tasksDialog
         objectName: "tasksDialog"
         onTaskOpenRequested: task => forceOpenTask(task.id)
-        onTaskActionsRequested: task => chartPage.openTaskActionDialog(task)
+        onTaskActionsRequested: (task, at) => chartPage.openTaskActionDialog(task, at)
     }
 
     TaskActionMenu {

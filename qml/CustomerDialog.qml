@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 import "TextUtil.js" as TextUtil
 
 // Creates, edits or deletes one customer with its contacts and lists the
@@ -131,6 +132,8 @@ Dialog {
     // Escape goes through requestClose(); a press beside the form closes only an untouched one.
     closePolicy: dirty ? Popup.NoAutoClose : Popup.CloseOnPressOutside
 
+    // Tab goes from the tab bar through the content.
+    Component.onCompleted: KeyChord.readingOrder(root)
     onAboutToShow: {
         tabBar.currentIndex = 0;
         reloadCustomerTasks();
@@ -155,7 +158,8 @@ Dialog {
 
     Shortcut {
         sequence: "Return"
-        enabled: root.visible
+        // On the Tasks tab Return opens the linked task that has the keyboard.
+        enabled: root.visible && tabBar.currentIndex === 0
         onActivated: root.submit()
     }
 
@@ -229,14 +233,12 @@ Dialog {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 150
                         clip: true
-                        TextArea {
+                        NotesArea {
                             id: notesArea
                             objectName: "customerNotesArea"
                             placeholderText: qsTr("Add some notes here...")
                             placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                             Accessible.name: placeholderText
-                            wrapMode: TextEdit.Wrap
-                            selectByMouse: true
                         }
                     }
 
@@ -370,12 +372,27 @@ Dialog {
 
                 delegate: Rectangle {
                     id: taskEntry
+                    required property int index
                     required property var modelData
                     width: taskList.width
                     height: 36
+                    objectName: "customerTaskEntry"
                     color: Theme.chip
                     border.width: 1
                     border.color: taskEntry.modelData.active ? Theme.chipDoneBorder : Theme.chipPendingBorder
+                    // Tab reaches each linked task, Return opens it.
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: taskEntry.modelData.name || ""
+                    Accessible.onPressAction: root.openTaskDialog(taskEntry.modelData.taskId)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            root.openTaskDialog(taskEntry.modelData.taskId);
+                            event.accepted = true;
+                        } else {
+                            event.accepted = KeyChord.stepThroughList(event, taskList, taskEntry.index);
+                        }
+                    }
 
                     RowLayout {
                         anchors.fill: parent
@@ -404,8 +421,6 @@ Dialog {
 
                     MouseArea {
                         anchors.fill: parent
-                        Accessible.role: Accessible.Button
-                        Accessible.name: taskEntry.modelData.name || ""
                         onClicked: root.openTaskDialog(taskEntry.modelData.taskId)
                     }
                 }

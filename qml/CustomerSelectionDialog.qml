@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Customer picker of the task dialog. It shares the one customer service with
 // the Customers page, so it clears the filter when it opens and when it closes.
@@ -25,6 +26,8 @@ Dialog {
     }
 
     function choose(row) {
+        if (row < 0)
+            return;
         customerSelected(customerModel.customerIdAt(row), customerModel.nameAt(row));
         accept();
     }
@@ -34,6 +37,8 @@ Dialog {
     height: 500
     anchors.centerIn: parent
     title: qsTr("Select customer")
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(pickerDialog)
     standardButtons: Dialog.Cancel
 
     onAboutToShow: {
@@ -56,6 +61,13 @@ Dialog {
             Accessible.name: placeholderText
             focus: true
             onTextChanged: pickerDialog.applySearch(text)
+            // Down goes into the results, the first one current.
+            Keys.onDownPressed: {
+                if (resultList.count === 0)
+                    return;
+                resultList.currentIndex = 0;
+                resultList.forceActiveFocus(Qt.TabFocusReason);
+            }
         }
 
         ListView {
@@ -65,7 +77,18 @@ Dialog {
             Layout.fillHeight: true
             clip: true
             model: pickerDialog.searching ? customerModel : null
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
             ScrollIndicator.vertical: ScrollIndicator {
+            }
+            Keys.onReturnPressed: pickerDialog.choose(currentIndex)
+            Keys.onEnterPressed: pickerDialog.choose(currentIndex)
+            // Up from the first result goes back to the search.
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0)
+                    searchField.forceActiveFocus(Qt.BacktabFocusReason);
+                else
+                    decrementCurrentIndex();
             }
 
             delegate: ItemDelegate {
@@ -73,6 +96,9 @@ Dialog {
                 required property int index
                 width: resultList.width
                 text: customerModel.nameAt(index)
+                highlighted: ListView.isCurrentItem
+                // The list is the stop of Tab, its arrows move among the results.
+                focusPolicy: Qt.ClickFocus
                 Accessible.name: text
                 // A plain label: the name is shown as typed, "&" and "<" included.
                 contentItem: Label {

@@ -8,6 +8,8 @@ import "TextUtil.js" as TextUtil
 // which reloads the rows into the model.
 Page {
     id: customersPage
+    // What a screen reader names the page by.
+    title: qsTr("Customers")
 
     required property StackView stackView
     // The selection is a customer, not a row number: paging, sorting, searching and reloads
@@ -76,6 +78,7 @@ Page {
     }
 
     GlobalShortcut {
+        id: globalShortcut
         condition: true
         tService: customerService
         tModel: customerModel
@@ -180,43 +183,21 @@ Page {
                     property int sortColumn: customerService.sortColumn
                     property bool ascending: customerService.sortOrder !== Qt.DescendingOrder
 
-                    delegate: Rectangle {
+                    delegate: SortHeader {
                         id: headerCell
-                        required property int column
                         required property var model
-                        readonly property bool sorted: column === headerView.sortColumn
                         objectName: "header" + column
-                        implicitHeight: 40
-                        color: sorted ? Theme.headerCellSorted : Theme.headerCell
-                        Accessible.role: Accessible.ColumnHeader
-                        Accessible.name: headerText.text
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Text {
-                                id: headerText
-                                text: headerCell.model.display
-                                color: "white"
+                        text: model.display !== undefined ? model.display : ""
+                        sorted: column === headerView.sortColumn
+                        descending: !headerView.ascending
+                        onSortRequested: {
+                            if (headerCell.sorted) {
+                                headerView.ascending = !headerView.ascending;
+                            } else {
+                                headerView.sortColumn = headerCell.column;
+                                headerView.ascending = true;
                             }
-                            Text {
-                                objectName: "sortArrow"
-                                visible: headerCell.sorted
-                                text: headerView.ascending ? "▲" : "▼"
-                                color: "white"
-                            }
-                        }
-
-                        TapHandler {
-                            onTapped: {
-                                if (headerCell.sorted) {
-                                    headerView.ascending = !headerView.ascending;
-                                } else {
-                                    headerView.sortColumn = headerCell.column;
-                                    headerView.ascending = true;
-                                }
-                                customerService.sort(headerCell.column, headerView.ascending ? Qt.AscendingOrder : Qt.DescendingOrder);
-                            }
+                            customerService.sort(headerCell.column, headerView.ascending ? Qt.AscendingOrder : Qt.DescendingOrder);
                         }
                     }
                 }
@@ -261,13 +242,38 @@ Page {
                     delegate: Rectangle {
                         id: cell
                         required property int row
+                        required property int column
                         required property var model
+                        readonly property bool selected: row === customersPage.selectedRow
+                        // The table's one stop of Tab: the selected row's name, else the first.
+                        readonly property bool tabStop: column === 1 && row === Math.max(0, customersPage.selectedRow)
                         implicitHeight: 36
                         border.width: 1
                         border.color: Theme.cellBorder
-                        color: row === customersPage.selectedRow ? Theme.rowSelected : (row % 2 === 0 ? Theme.rowEven : Theme.rowOdd)
+                        color: selected ? Theme.rowSelected : (row % 2 === 0 ? Theme.rowEven : Theme.rowOdd)
+                        // Until the keyboard has gone on to the newly selected row.
+                        activeFocusOnTab: tabStop || activeFocus
                         Accessible.role: Accessible.Cell
-                        Accessible.name: cellText.text
+                        Accessible.name: {
+                            void customersPage.modelRevision;
+                            return TextUtil.cellAccessibleName(customerModel.headerData(column, Qt.Horizontal), cellText.text, row, customerModel.rowCountQml());
+                        }
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        // The keyboard follows the selection while it is in the table, so that
+                        // the newly selected row is what a screen reader announces.
+                        onTabStopChanged: {
+                            if (tabStop && globalShortcut.tableFocused)
+                                forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onReturnPressed: {
+                            customersPage.selectRow(cell.row);
+                            customersPage.editSelectedTask();
+                        }
+                        Keys.onEnterPressed: {
+                            customersPage.selectRow(cell.row);
+                            customersPage.editSelectedTask();
+                        }
 
                         Text {
                             id: cellText
@@ -285,7 +291,10 @@ Page {
 
                         TapHandler {
                             enabled: !customerDialog.visible
-                            onTapped: customersPage.selectRow(cell.row)
+                            onTapped: {
+                                customersPage.selectRow(cell.row);
+                                cell.forceActiveFocus(Qt.MouseFocusReason);
+                            }
                         }
                     }
                 }

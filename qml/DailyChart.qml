@@ -17,6 +17,8 @@ ChartView {
     property bool barHovered: false
     // The day under the pointer, -1 for none.
     property int hoveredIndex: -1
+    // The day the keyboard is on (Left/Right, Home/End), which Return opens; -1 for none.
+    property int keyIndex: -1
     // Every n-th day carries its label: as many as fit side by side, never cut short.
     readonly property int labelStep: {
         const count = labels ? labels.length : 0;
@@ -48,6 +50,44 @@ ChartView {
         const total = totals && index < totals.length ? totals[index] : 0;
         const done = completed && index < completed.length ? completed[index] : 0;
         return qsTr("Total: %1, Done: %2").arg(total).arg(done);
+    }
+
+    function moveKey(target) {
+        const count = labels ? labels.length : 0;
+        if (count > 0)
+            keyIndex = Math.max(0, Math.min(count - 1, target));
+    }
+
+    activeFocusOnTab: true
+    onLabelsChanged: keyIndex = -1
+    Accessible.role: Accessible.Chart
+    Accessible.name: keyIndex >= 0 && labels && keyIndex < labels.length ? longDay(labels[keyIndex]) + ", " + barsText(keyIndex) : qsTr("Tasks per day")
+    Accessible.description: qsTr("Left and Right choose a day, Return lists its tasks")
+
+    Keys.onPressed: event => {
+        switch (event.key) {
+        case Qt.Key_Left:
+            moveKey(keyIndex < 0 ? 0 : keyIndex - 1);
+            break;
+        case Qt.Key_Right:
+            moveKey(keyIndex + 1);
+            break;
+        case Qt.Key_Home:
+            moveKey(0);
+            break;
+        case Qt.Key_End:
+            moveKey(labels ? labels.length - 1 : 0);
+            break;
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+        case Qt.Key_Space:
+            if (keyIndex >= 0)
+                barClicked(keyIndex);
+            break;
+        default:
+            return;
+        }
+        event.accepted = true;
     }
 
     theme: ChartView.ChartThemeDark
@@ -152,10 +192,12 @@ ChartView {
     ToolTip {
         id: barTip
         objectName: "barTip"
-        visible: chart.hoveredIndex >= 0 && chart.hoveredIndex < (chart.labels ? chart.labels.length : 0)
-        text: visible ? chart.longDay(chart.labels[chart.hoveredIndex]) + "\n" + chart.barsText(chart.hoveredIndex) : ""
-        x: pointer.point.position.x + 12
-        y: pointer.point.position.y - height - 8
+        // The day under the pointer, else the keyboard's while the chart has it.
+        readonly property int day: chart.hoveredIndex >= 0 ? chart.hoveredIndex : (chart.activeFocus ? chart.keyIndex : -1)
+        visible: day >= 0 && day < (chart.labels ? chart.labels.length : 0)
+        text: visible ? chart.longDay(chart.labels[day]) + "\n" + chart.barsText(day) : ""
+        x: chart.hoveredIndex >= 0 ? pointer.point.position.x + 12 : chart.plotArea.x + (day + 0.5) * chart.plotArea.width / Math.max(1, chart.labels.length)
+        y: chart.hoveredIndex >= 0 ? pointer.point.position.y - height - 8 : chart.plotArea.y
     }
 
     HoverHandler {

@@ -4,6 +4,7 @@ import QtQuick.Controls
 
 // Keyboard commands of a list page: Up/Down row, Left/Right page, Home/End
 // first/last page, Ctrl+F search, Ctrl+N new, Ctrl+E edit, Delete delete.
+// In the search field Up does nothing and Down moves the keyboard into the table.
 // Everything is off while `condition` is false or the page holding it is not on
 // show, so that the pages of one stacked layout do not fight over the keys.
 // Ctrl+N, Ctrl+E and Delete call the host's openNewTask(), editSelectedTask()
@@ -22,6 +23,14 @@ Item {
     property TextField searchField: null
     property int currentRow: -1
     property Item host: null
+    // The cell of a row that takes the keyboard for it.
+    property int focusColumn: 1
+    // Whether the keyboard is on a cell of the table, where the selected row takes it along.
+    readonly property bool tableFocused: {
+        const item = Window.activeFocusItem;
+        return tableView !== null && item !== null && item.parent === tableView.contentItem;
+    }
+    readonly property bool searching: searchField !== null && searchField.activeFocus
     readonly property bool parentVisible: !parent || parent.visible
     readonly property bool active: condition && parentVisible
 
@@ -40,6 +49,24 @@ Item {
             return;
         selectedRowRequested(target);
         scrollToRow(target);
+    }
+
+    // The keyboard goes to the selected row, selecting the first when none is.
+    function focusTable() {
+        const total = tModel ? tModel.rowCountQml() : 0;
+        if (total <= 0 || !tableView)
+            return;
+        const row = currentRow >= 0 ? currentRow : 0;
+        if (currentRow < 0)
+            selectedRowRequested(row);
+        scrollToRow(row);
+        const view = tableView;
+        const column = focusColumn;
+        Qt.callLater(() => {
+                const item = view.itemAtCell(Qt.point(column, row));
+                if (item)
+                    item.forceActiveFocus(Qt.TabFocusReason);
+            });
     }
 
     function scrollToRow(row) {
@@ -67,12 +94,15 @@ Item {
     Shortcut {
         sequence: "Down"
         enabled: shortcuts.active
-        onActivated: shortcuts.moveSelection(1)
+        onActivated: shortcuts.searching ? shortcuts.focusTable() : shortcuts.moveSelection(1)
     }
     Shortcut {
         sequence: "Up"
         enabled: shortcuts.active
-        onActivated: shortcuts.moveSelection(-1)
+        onActivated: {
+            if (!shortcuts.searching)
+                shortcuts.moveSelection(-1);
+        }
     }
     Shortcut {
         sequence: "Ctrl+F"

@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: root
     objectName: "homePage"
+    // What a screen reader names the page by.
+    title: qsTr("Dayledger")
 
     required property StackView stackView
     property int initialTabIndex: 0

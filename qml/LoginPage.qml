@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: page
     objectName: "loginPage"
+    // What a screen reader names the page by.
+    title: qsTr("Login")
 
     required property StackView stackView
 
@@ -123,9 +125,17 @@ Page {
             implicitHeight: link.implicitHeight
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
+            activeFocusOnTab: true
             Accessible.role: Accessible.Link
             Accessible.name: page.linkText
+            Accessible.onPressAction: Qt.openUrlExternally(page.makerUrl)
             onClicked: Qt.openUrlExternally(page.makerUrl)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    Qt.openUrlExternally(page.makerUrl);
+                    event.accepted = true;
+                }
+            }
 
             Label {
                 id: link
@@ -133,6 +143,9 @@ Page {
                 textFormat: Text.RichText
                 color: linkArea.containsMouse ? Theme.linkHover : Theme.link
                 linkColor: color
+                font.underline: linkArea.activeFocus
+                // The area around it is the link for a screen reader, not this markup.
+                Accessible.ignored: true
                 text: "<a href=\"" + page.makerUrl + "\">" + page.linkText + "</a>"
                 onLinkActivated: url => Qt.openUrlExternally(url)
             }

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import "KeyChord.js" as KeyChord
 
 ApplicationWindow {
     id: win
@@ -89,6 +90,8 @@ ApplicationWindow {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(readOnlyNotice)
         title: qsTr("Read-only database")
         standardButtons: Dialog.Ok
         Label {

@@ -7,6 +7,8 @@ import QtQuick.Controls
 MonthGrid {
     id: grid
     objectName: "monthGrid"
+    // Qt gives the grid no role of its own; its days stand in the picker instead.
+    Accessible.ignored: true
 
     // Local midnight of the marked day.
     property date selectedDate: new Date()
@@ -24,6 +26,10 @@ MonthGrid {
         readonly property bool selected: grid.selectedDate.getFullYear() === year && grid.selectedDate.getMonth() === month && grid.selectedDate.getDate() === day
         implicitWidth: 40
         implicitHeight: 34
+        Accessible.role: Accessible.Button
+        Accessible.name: DateText.formatDay(cellDate)
+        Accessible.selected: selected
+        Accessible.onPressAction: grid.dayTapped(cell.cellDate)
 
         Rectangle {
             anchors.fill: parent

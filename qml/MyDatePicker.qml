@@ -10,7 +10,12 @@ ColumnLayout {
     id: datePicker
     objectName: "datePicker"
     focus: true
+    // The arrows act on the picker as a whole: Tab comes back to it from its buttons and fields.
+    activeFocusOnTab: true
     spacing: 6
+    Accessible.role: Accessible.Grouping
+    Accessible.name: DateText.formatDay(selectedDate)
+    Accessible.description: qsTr("Arrow keys change the day")
 
     property alias month: grid.month
     property alias year: grid.year
@@ -88,7 +93,8 @@ ColumnLayout {
         ToolButton {
             objectName: "prevMonthButton"
             text: "◀"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, a click leaves the keyboard on the days.
+            focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Previous month")
             onClicked: datePicker.prevMonth()
         }
@@ -103,7 +109,8 @@ ColumnLayout {
         ToolButton {
             objectName: "nextMonthButton"
             text: "▶"
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it, a click leaves the keyboard on the days.
+            focusPolicy: Qt.TabFocus
             Accessible.name: qsTr("Next month")
             onClicked: datePicker.nextMonth()
         }
@@ -113,6 +120,8 @@ ColumnLayout {
         id: dayRow
         objectName: "dayOfWeekRow"
         Layout.fillWidth: true
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Days of the week")
         delegate: Label {
             required property int day
             required property string shortName

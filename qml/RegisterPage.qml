@@ -6,6 +6,8 @@ import QtQuick.Layouts
 Page {
     id: page
     objectName: "registerPage"
+    // What a screen reader names the page by.
+    title: qsTr("Create account")
 
     required property StackView stackView
     // What the message on show is about ("name", "user", "password", "match", "taken"), so

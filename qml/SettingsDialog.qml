@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // Every change is stored as it is made; Ok and Cancel only close the dialog.
 Dialog {
@@ -10,17 +11,42 @@ Dialog {
 
     modal: true
     title: qsTr("Settings")
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(root)
     standardButtons: Dialog.Ok | Dialog.Cancel
     anchors.centerIn: parent
     // In a window lower than the dialog the content scrolls, so the database buttons
     // at the bottom stay within reach.
     height: parent ? Math.min(implicitHeight, parent.height - 24) : implicitHeight
 
+    readonly property Item focusedItem: contentItem ? contentItem.Window.activeFocusItem : null
+
+    // Tab may land below or above the part on show: the content scrolls to keep it in view.
+    function scrollToFocused() {
+        const flick = scroller.contentItem as Flickable;
+        if (!visible || !focusedItem || !flick || !flick.contentItem)
+            return;
+        let inside = focusedItem;
+        while (inside && inside !== flick.contentItem)
+            inside = inside.parent;
+        if (!inside)
+            return;
+        const top = focusedItem.mapToItem(flick.contentItem, 0, 0).y;
+        const bottom = top + focusedItem.height;
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top);
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.max(0, Math.min(bottom, flick.contentHeight) - flick.height);
+    }
+
+    onFocusedItemChanged: scrollToFocused()
+
     // Made at once on purpose (its fields carry ids): with a title, Qt 6.4 reports a
     // binding loop on the dialog's implicit width when this content item is deferred.
     // qmllint disable deferred-property-id
     contentItem: ScrollView {
         // qmllint enable deferred-property-id
+        id: scroller
         objectName: "settingsScroller"
         contentWidth: 360
         rightPadding: 14
@@ -290,6 +316,8 @@ Dialog {
         anchors.centerIn: parent
         title: qsTr("Restore a backup")
         standardButtons: Dialog.Cancel
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(restoreDialog)
         onAboutToShow: backupChoice.currentIndex = 0
 
         ColumnLayout {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TypedInput.js" as TypedInput
+import "KeyChord.js" as KeyChord
 
 // Creates or edits one task. The Tasks page holds the only instance; other
 // pages reach it through the home page's forceOpenTask.
@@ -211,6 +212,12 @@ Dialog {
                 placeholderText: qsTr("Select customer...")
                 placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
+                Keys.onPressed: event => {
+                    if (KeyChord.opensPicker(event)) {
+                        customerSelectionDialog.open();
+                        event.accepted = true;
+                    }
+                }
                 TapHandler {
                     onTapped: customerSelectionDialog.open()
                 }
@@ -306,14 +313,12 @@ Dialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 150
             clip: true
-            TextArea {
+            NotesArea {
                 id: notesArea
                 objectName: "notesArea"
                 placeholderText: qsTr("Add some notes here...")
                 placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
                 Accessible.name: placeholderText
-                wrapMode: TextEdit.Wrap
-                selectByMouse: true
             }
         }
 
@@ -401,7 +406,8 @@ Dialog {
 
     Shortcut {
         sequence: "Return"
-        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible
+        // On the customer field Return opens the picker instead.
+        enabled: root.visible && !root.subDialogOpen && !expirePicker.visible && !customerField.activeFocus
         onActivated: root.submit()
     }
     Shortcut {

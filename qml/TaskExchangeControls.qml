@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import "KeyChord.js" as KeyChord
 
 // "Export…" and "Import…" of the Tasks page: the file dialogs, the choice between all tasks
 // and the list's current search and filters, the progress with Cancel, and the report.
@@ -63,6 +64,8 @@ RowLayout {
         parent: controls.dialogParent
         anchors.centerIn: parent
         modal: true
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(scopeDialog)
         title: qsTr("Export tasks")
         standardButtons: Dialog.Ok | Dialog.Cancel
         onAccepted: {

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
+import "KeyChord.js" as KeyChord
 
 // The tasks due on one day, read afresh for that day whatever range the calendar holds. The
 // hosting page refreshes the list after a change.
@@ -13,7 +14,8 @@ Dialog {
     property var dialogTasks: []
 
     signal taskOpenRequested(var task)
-    signal taskActionsRequested(var task)
+    // `at` is the entry, for a menu opened by the keyboard.
+    signal taskActionsRequested(var task, Item at)
 
     readonly property list<string> weekdayNames: [qsTr("Sunday"), qsTr("Monday"), qsTr("Tuesday"), qsTr("Wednesday"), qsTr("Thursday"), qsTr("Friday"), qsTr("Saturday")]
 
@@ -21,6 +23,13 @@ Dialog {
         dialogDateKey = key;
         dialogTasks = taskService.tasksOnDay(key);
         open();
+    }
+
+    // The keyboard starts on the first entry, as the list was asked for by it.
+    onOpened: {
+        const first = entryList.itemAtIndex(0);
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason);
     }
 
     function refresh() {
@@ -36,6 +45,8 @@ Dialog {
     modal: true
     width: 420
     anchors.centerIn: Overlay.overlay
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(tasksDialog)
     standardButtons: Dialog.Close
     title: weekdayOf(dialogDateKey) + " " + dialogDateKey
 
@@ -74,15 +85,44 @@ Dialog {
 
                 delegate: Rectangle {
                     id: entry
+                    required property int index
                     required property var modelData
                     readonly property bool done: !!modelData.active
                     readonly property bool overdue: !done && !!modelData.overdue
+                    objectName: "dayEntry"
                     width: entryList.width
                     height: entryText.implicitHeight + 18
                     radius: 6
                     color: Theme.chip
                     border.width: 1
                     border.color: entry.overdue ? Theme.chipOverdueBorder : (entry.done ? Theme.chipDoneBorder : Theme.chipPendingBorder)
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: entry.modelData.label || ""
+                    Accessible.description: TextUtil.taskStateText(entry.done, entry.overdue)
+                    Accessible.onPressAction: tasksDialog.taskOpenRequested(entry.modelData)
+
+                    function focusNeighbour(step) {
+                        const next = entryList.itemAtIndex(index + step);
+                        if (next) {
+                            entryList.positionViewAtIndex(index + step, ListView.Contain);
+                            next.forceActiveFocus(Qt.TabFocusReason);
+                        }
+                    }
+
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                            tasksDialog.taskOpenRequested(entry.modelData);
+                        else if (KeyChord.opensMenu(event))
+                            tasksDialog.taskActionsRequested(entry.modelData, entry);
+                        else if (event.key === Qt.Key_Down)
+                            entry.focusNeighbour(1);
+                        else if (event.key === Qt.Key_Up)
+                            entry.focusNeighbour(-1);
+                        else if (!KeyChord.stepThroughList(event, entryList, entry.index))
+                            return;
+                        event.accepted = true;
+                    }
 
                     Text {
                         id: entryText
@@ -100,12 +140,9 @@ Dialog {
                         anchors.fill: parent
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         cursorShape: Qt.PointingHandCursor
-                        Accessible.role: Accessible.Button
-                        Accessible.name: entry.modelData.label || ""
-                        Accessible.description: TextUtil.taskStateText(entry.done, entry.overdue)
                         onClicked: function (mouse) {
                             if (mouse.button === Qt.RightButton)
-                                tasksDialog.taskActionsRequested(entry.modelData);
+                                tasksDialog.taskActionsRequested(entry.modelData, null);
                             else
                                 tasksDialog.taskOpenRequested(entry.modelData);
                         }

@@ -3,11 +3,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "TextUtil.js" as TextUtil
+import "KeyChord.js" as KeyChord
 
 // One page of the user's tasks with search, filters, sorting and paging; hosts
 // the application's one task dialog. All data lives in taskService/taskModel.
 Page {
     id: tasksPage
+    // What a screen reader names the page by.
+    title: qsTr("Tasks")
 
     required property StackView stackView
     // The selection is a task, not a row number: paging, sorting, searching and reloads keep it
@@ -68,9 +71,14 @@ Page {
         selectedTaskId = row >= 0 ? taskModel.taskIdAt(row) : -1;
     }
 
-    function openTaskActionMenu() {
+    function openTaskActionMenu(at) {
         if (selectedRow >= 0)
-            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive);
+            taskActionDialog.openFor(taskModel.taskIdAt(selectedRow), selectedTaskActive, at);
+    }
+
+    function toggleSelectedDone() {
+        if (selectedRow >= 0)
+            taskService.toggleDone(taskModel.taskIdAt(selectedRow));
     }
 
     function filterIndex() {
@@ -234,6 +242,12 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireFrom
                     onTextChanged: taskService.filterExpireFrom = text
+                    Keys.onPressed: event => {
+                        if (KeyChord.opensPicker(event)) {
+                            tasksPage.openExpirePicker(expireFieldFrom);
+                            event.accepted = true;
+                        }
+                    }
                     TapHandler {
                         onTapped: tasksPage.openExpirePicker(expireFieldFrom)
                     }
@@ -249,6 +263,12 @@ Page {
                     Accessible.name: placeholderText
                     text: taskService.filterExpireTo
                     onTextChanged: taskService.filterExpireTo = text
+                    Keys.onPressed: event => {
+                        if (KeyChord.opensPicker(event)) {
+                            tasksPage.openExpirePicker(expireFieldTo);
+                            event.accepted = true;
+                        }
+                    }
                     TapHandler {
                         onTapped: tasksPage.openExpirePicker(expireFieldTo)
                     }
@@ -331,36 +351,14 @@ Page {
                     model: taskModel
                     clip: true
 
-                    delegate: Rectangle {
+                    delegate: SortHeader {
                         id: headerCell
-                        required property int column
                         required property var model
-                        readonly property bool sortedHere: column === taskService.sortColumn
-                        implicitHeight: 40
-                        implicitWidth: 50
-                        color: sortedHere ? Theme.headerCellSorted : Theme.headerCell
-                        Accessible.role: Accessible.ColumnHeader
-                        Accessible.name: headerText.text
-
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Text {
-                                id: headerText
-                                color: "white"
-                                textFormat: Text.PlainText
-                                text: headerCell.model.display !== undefined ? headerCell.model.display : ""
-                            }
-                            Text {
-                                color: "white"
-                                visible: headerCell.sortedHere
-                                text: taskService.sortOrder === Qt.DescendingOrder ? "▼" : "▲"
-                            }
-                        }
-
-                        TapHandler {
-                            onTapped: tasksPage.headerClicked(headerCell.column)
-                        }
+                        objectName: "header" + column
+                        text: model.display !== undefined ? model.display : ""
+                        sorted: column === taskService.sortColumn
+                        descending: taskService.sortOrder === Qt.DescendingOrder
+                        onSortRequested: tasksPage.headerClicked(headerCell.column)
                     }
                 }
 
@@ -410,12 +408,41 @@ Page {
                         required property bool overdue
                         readonly property color textColor: Theme.taskTextColor(done, overdue)
                         readonly property color baseColor: row % 2 === 0 ? Theme.rowEven : Theme.rowOdd
+                        readonly property bool selected: row === tasksPage.selectedRow
+                        // The table's one stop of Tab: the selected row's name, else the first.
+                        readonly property bool tabStop: column === 1 && row === Math.max(0, tasksPage.selectedRow)
                         implicitHeight: 36
-                        color: row === tasksPage.selectedRow ? Theme.rowSelected : baseColor
+                        color: selected ? Theme.rowSelected : baseColor
                         border.color: Theme.cellBorder
+                        // Until the keyboard has gone on to the newly selected row.
+                        activeFocusOnTab: tabStop || activeFocus
                         Accessible.role: Accessible.Cell
-                        Accessible.name: display !== undefined ? String(display) : ""
+                        Accessible.name: {
+                            void tasksPage.modelRevision;
+                            const value = column === 3 ? (done ? qsTr("yes") : qsTr("no")) : display;
+                            return TextUtil.cellAccessibleName(taskModel.headerData(column, Qt.Horizontal), value, row, taskModel.rowCountQml());
+                        }
                         Accessible.description: column === 1 ? TextUtil.taskStateText(done, overdue) : ""
+                        Accessible.selectable: true
+                        Accessible.selected: selected
+                        // The keyboard follows the selection while it is in the table, so that
+                        // the newly selected row is what a screen reader announces.
+                        onTabStopChanged: {
+                            if (tabStop && globalShortcut.tableFocused)
+                                forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                                tasksPage.selectTaskRow(cell.row);
+                                tasksPage.editSelectedTask();
+                            } else if (KeyChord.opensMenu(event)) {
+                                tasksPage.selectTaskRow(cell.row);
+                                tasksPage.openTaskActionMenu(cell);
+                            } else {
+                                return;
+                            }
+                            event.accepted = true;
+                        }
 
                         Text {
                             objectName: "cellText"
@@ -470,6 +497,7 @@ Page {
                                 if (tasksPage.overlayOpen)
                                     return;
                                 tasksPage.selectTaskRow(cell.row);
+                                cell.forceActiveFocus(Qt.MouseFocusReason);
                                 if (mouse.button === Qt.RightButton)
                                     tasksPage.openTaskActionMenu();
                             }
@@ -575,6 +603,8 @@ Page {
         anchors.centerIn: parent
         title: qsTr("Confirm deletion")
         standardButtons: Dialog.Yes | Dialog.No
+        // Tab goes from the title bar through the content to the buttons.
+        Component.onCompleted: KeyChord.readingOrder(confirmDeleteInactive)
         onAccepted: taskService.deleteAllInactive()
 
         Label {
@@ -586,7 +616,6 @@ Page {
 
     TaskActionMenu {
         id: taskActionDialog
-        anchors.centerIn: parent
         onOpenRequested: taskId => tasksPage.openTask(taskId)
         onDeleted: tasksPage.selectTaskRow(-1)
     }
@@ -618,6 +647,13 @@ Page {
         onSelectedRowRequested: function (row) {
             tasksPage.selectTaskRow(row);
         }
+    }
+
+    // As in the task form, on the selected row.
+    Shortcut {
+        sequence: "Ctrl+D"
+        enabled: globalShortcut.active && tasksPage.selectedRow >= 0
+        onActivated: tasksPage.toggleSelectedDone()
     }
 
     Shortcut {

@@ -16,6 +16,13 @@ function taskStateText(done, overdue) {
     return overdue ? qsTr("overdue") : ""
 }
 
+// What a screen reader says for a table cell read on its own: the column and the row
+// come with the value ("Level 60, row 2 of 25").
+function cellAccessibleName(header, value, row, rowCount) {
+    const shown = value === undefined || value === null ? "" : String(value)
+    return qsTr("%1 %2, row %3 of %4").arg(header).arg(shown).arg(row + 1).arg(rowCount)
+}
+
 // Rich text of a day-list entry or calendar chip: the level square in the level's colour,
 // then the entry's label, which carries task and customer names and is escaped here; a
 // done task is ticked and struck through.

@@ -45,6 +45,9 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 6
+        // Announced by screen readers when it appears, like a notification.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: toast.subMessage !== "" ? toast.message + " " + toast.subMessage : toast.message
 
         Label {
             objectName: "toastMessage"

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import "KeyChord.js" as KeyChord
 
 // Asks before typed input in a form is lost: save it, discard it, or keep editing. Escape
 // keeps editing, and the keyboard goes back where it was.
@@ -23,6 +24,8 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     width: Math.min(parent ? parent.width - 24 : 440, 440)
+    // Tab goes from the title bar through the content to the buttons.
+    Component.onCompleted: KeyChord.readingOrder(prompt)
     closePolicy: Popup.CloseOnEscape
 
     onRejected: {

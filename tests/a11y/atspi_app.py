@@ -13,6 +13,7 @@ Every wait polls with a deadline; none sleeps a fixed time for the app to get so
 
 import os
 import subprocess
+import sys
 import time
 
 import gi
@@ -177,3 +178,25 @@ class DayledgerApp:
     def type_text(self, text):
         self.focus_window()
         subprocess.run(["xdotool", "type", "--delay", "20", "--", text], check=True)
+
+
+def run_checks(setup, checks, after_failure=None):
+    """Runs setup(), which returns the app, then each check(app) in turn, printing each
+    verdict; a failing check does not keep the next from running (after_failure(app) may
+    tidy up after it). Returns the process status: 0 when everything passed."""
+    try:
+        app = setup()
+    except CheckFailed as failure:
+        print(f"a11y: FAILED before the checks: {failure}", file=sys.stderr)
+        return 1
+    failed = 0
+    for check in checks:
+        try:
+            check(app)
+            print(f"a11y: {check.__name__} passed")
+        except CheckFailed as failure:
+            print(f"a11y: FAILED {check.__name__}: {failure}", file=sys.stderr)
+            failed += 1
+            if after_failure:
+                after_failure(app)
+    return 1 if failed else 0

@@ -8,7 +8,7 @@ import sys
 
 import pyatspi
 
-from atspi_app import CheckFailed, DayledgerApp, poll
+from atspi_app import CheckFailed, DayledgerApp, poll, run_checks
 
 USER = "ada"
 PASSWORD = "correct horse battery"
@@ -55,8 +55,10 @@ def check_customers_table(app):
     app.keys("Return")
     app.wait_for_gone("the customer form closing", role=pyatspi.ROLE_TEXT, name="Name")
 
-    app.wait_for_node(f"a table cell named {CUSTOMER!r} on the Customers page", start=page,
-                      role=pyatspi.ROLE_TABLE_CELL, name=CUSTOMER)
+    # A cell read on its own names its column and row too.
+    cell = f"Name {CUSTOMER}, row 1 of 1"
+    app.wait_for_node(f"a table cell named {cell!r} on the Customers page", start=page,
+                      role=pyatspi.ROLE_TABLE_CELL, name=cell)
     for header in ("ID", "Name", "Created at"):
         app.wait_for_node(f"the column header {header!r} on the Customers page", start=page,
                           role=pyatspi.ROLE_TABLE_COLUMN_HEADER, name=header)
@@ -87,24 +89,16 @@ def check_calendar_title(app):
                       name="Year")
 
 
+def signed_in():
+    app = DayledgerApp.attach()
+    sign_up_and_in(app)
+    return app
+
+
 def main():
-    try:
-        app = DayledgerApp.attach()
-        sign_up_and_in(app)
-    except CheckFailed as failure:
-        print(f"a11y: FAILED before the checks: {failure}", file=sys.stderr)
-        return 1
-    failed = 0
     # Each check leaves the app on a page of its own choosing, so one failing does not
     # keep the next from running.
-    for check in (check_customers_table, check_calendar_title):
-        try:
-            check(app)
-            print(f"a11y: {check.__name__} passed")
-        except CheckFailed as failure:
-            print(f"a11y: FAILED {check.__name__}: {failure}", file=sys.stderr)
-            failed += 1
-    return 1 if failed else 0
+    return run_checks(signed_in, (check_customers_table, check_calendar_title))
 
 
 if __name__ == "__main__":

@@ -99,10 +99,10 @@ step="mark the task done from the table"
 keys Down                         # select the first row
 wait_for "a selected row" 5 row_selected
 y=$(selected_row_y)
-click 300 "$y" 3                  # right click: the row's action menu
+click 300 "$y" 3                  # right click: the row's menu, at the pointer, on "Open"
 settle
 shot "row-menu"
-click 650 370                     # "Set done"
+keys Down Return                  # "Set done"
 wait_for "the task marked done" 10 sql_is "SELECT active FROM tasks;" 1
 settle
 shot "task-done"

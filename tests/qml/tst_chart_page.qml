@@ -433,7 +433,7 @@ Item {
             const list = TestUtil.findByName(page, "tasksDialog");
             tryCompare(list, "opened", true);
             const entry = list.dialogTasks[0];
-            list.taskActionsRequested(entry);
+            list.taskActionsRequested(entry, null);
             const menu = TestUtil.findByName(page, "taskActionDialog");
             tryCompare(menu, "opened", true);
             compare(TestUtil.findByName(menu, "actionToggle").text, "Set done");

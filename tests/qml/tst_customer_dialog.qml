@@ -462,6 +462,15 @@ Item {
             compare(home.calls.length, 1);
             compare(home.calls[0][0], dialog.customerTasks[0].taskId);
             compare(home.calls[0][2], false);
+            // By the keyboard too, in the list's order though the newest entry came last:
+            // Tab from the first entry reaches the second, Return opens it.
+            list.itemAtIndex(0).forceActiveFocus(Qt.TabFocusReason);
+            keyClick(Qt.Key_Tab);
+            verify(list.itemAtIndex(1).activeFocus);
+            compare(list.itemAtIndex(1).Accessible.role, Accessible.Button);
+            keyClick(Qt.Key_Return);
+            compare(home.calls.length, 2);
+            compare(home.calls[1][0], dialog.customerTasks[1].taskId);
 
             // Every opening starts on the first tab.
             dialog.close();

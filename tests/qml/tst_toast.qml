@@ -102,6 +102,9 @@ Item {
             verifyLiteral(line("toastSubMessage"), data.sub);
             compare(line("toastSubMessage").visible, data.sub !== "");
             compare(toast.x, win.width - toast.width - 20);
+            // A screen reader reads it out as it comes, both lines, as typed.
+            compare(toast.contentItem.Accessible.role, Accessible.AlertMessage);
+            compare(toast.contentItem.Accessible.name, data.sub !== "" ? data.message + " " + data.sub : data.message);
         }
 
         // A reminder is its user's: it closes with his sign-out, and its Show leads nobody else,
