@@ -41,6 +41,16 @@ Page {
         userField.text = userName;
         notice.text = qsTr("Account created. You can login now.");
         passField.forceActiveFocus();
+        focusPassword = true;
+    }
+
+    // The stack gives the focus back to what had it before the registration (its button) once
+    // the page is shown again; the password is what the user types next.
+    property bool focusPassword: false
+    StackView.onActivated: {
+        if (focusPassword)
+            passField.forceActiveFocus();
+        focusPassword = false;
     }
 
     Component.onCompleted: userField.forceActiveFocus()
@@ -140,7 +150,8 @@ Page {
             Label {
                 id: link
                 font.pixelSize: 14
-                textFormat: Text.RichText
+                // Styled text, as rich text draws its links in the palette's blue, not linkColor.
+                textFormat: Text.StyledText
                 color: linkArea.containsMouse ? Theme.linkHover : Theme.link
                 linkColor: color
                 font.underline: linkArea.activeFocus

@@ -113,13 +113,10 @@ keys Tab
 type_text "$demo_pass"
 shot register
 
-# Registration page: ... "Confirm password", "Back", "Register"; back to the login page.
-keys Tab Tab space
+# Registration page: Return registers; back on the login page the new name is filled in and
+# the password field has the focus.
+keys Return
 pause 2
-# "Create account" still holds the focus; Tab wraps round to the user name.
-keys Tab
-type_text "$demo_user"
-keys Tab
 type_text "$demo_pass"
 keys Return
 pause 2
