@@ -128,6 +128,7 @@ KnownCustomers::KnownCustomers(const QStringList &customers)
             continue;
         byFirstWord[nameWords.constFirst()].append(int(names.size()));
         names.append(name);
+        joined.append(nameWords.join(QLatin1Char(' ')));
         words.append(nameWords);
     }
 }
@@ -224,9 +225,9 @@ std::optional<Match> matchCustomer(const Context &context, int i)
     m.known = best >= 0;
     m.value = m.known ? known.names.at(best)
                       : scan.text().mid(c.coreStart + 1, c.coreEnd - c.coreStart - 1);
-    const QString typed = m.known ? known.words.at(best).join(QLatin1Char(' ')) : first;
+    const QString &typed = m.known ? known.joined.at(best) : first;
     for (int k = 0; k < known.names.size(); ++k) {
-        if (known.words.at(k).join(QLatin1Char(' ')).startsWith(typed))
+        if (known.joined.at(k).startsWith(typed))
             m.completions.append(known.names.at(k));
     }
     return m;

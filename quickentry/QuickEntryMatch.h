@@ -41,6 +41,7 @@ struct KnownCustomers
 {
     QStringList names;
     QList<QStringList> words; // as Scan compares them
+    QStringList joined;       // those words with single spaces, for completion
     QHash<QString, QList<int>> byFirstWord;
 
     explicit KnownCustomers(const QStringList &customers);

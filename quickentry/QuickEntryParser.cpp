@@ -237,14 +237,14 @@ QuickEntryResult QuickEntryParser::read(const QString &text, const QDateTime &no
     const QDateTime local = toTheMinute(now, m_zone);
     Context context{ scan, m_options, *m_customers, local, local.date(), m_dayFirst };
     const QList<Match> matches = findMatches(context);
-    QList<QuickEntryRange> ranges;
+    QList<Cut> cuts;
     for (const Match &m : matches) {
         result.parts.append(partOf(m, scan));
-        ranges.append(result.parts.constLast().range);
+        cuts.append({ result.parts.constLast().range, m.first, m.last });
     }
     setDue(result, matches, context, m_zone);
     setValues(result);
-    result.name = scan.nameWithout(ranges, droppedQuotes(scan, now));
+    result.name = scan.nameWithout(cuts, droppedQuotes(scan, now));
     return result;
 }
 

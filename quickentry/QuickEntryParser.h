@@ -14,8 +14,10 @@ struct KnownCustomers;
 
 // Reads one typed line into a task: the name and the parts it recognises (due day and time,
 // level, customer, tags, repeat), each with its stretch of the line. English and German are
-// always both understood; the locale decides only how a numeric date like 3/4 reads. Days and
-// times are those of the given zone, whatever the process's own zone is.
+// always both understood; the locale decides only how a numeric date like 5/6 reads. Days and
+// times are those of the given zone, whatever the process's own zone is. Text in quotes is
+// never read: its quote characters leave the name where they kept a phrase from being read
+// ("Meet "next Friday" team"), and stay around a plain title ("Read "Dune"").
 class QuickEntryParser
 {
 public:

@@ -146,18 +146,11 @@ int Scan::phrase(int i, Word word, int *value) const
 
 // Brackets around a part go with it, and the punctuation right after it: "(tomorrow)" and
 // "tomorrow," leave nothing. A closing bracket whose opening one is in the name stays.
-void Scan::removeResidue(const QuickEntryRange &part, QList<bool> &removed) const
+void Scan::removeResidue(const Cut &cut, QList<bool> &removed) const
 {
-    const Chunk *first = nullptr;
-    const Chunk *last = nullptr;
-    for (const Chunk &c : m_chunks) {
-        if (c.start <= part.start && part.start < c.end)
-            first = &c;
-        if (c.start < part.end() && part.end() <= c.end)
-            last = &c;
-    }
-    if (!first || !last)
-        return;
+    const QuickEntryRange &part = cut.range;
+    const Chunk *first = &m_chunks.at(cut.first);
+    const Chunk *last = &m_chunks.at(cut.last);
     const int trail = part.end();
     if (first->start < part.start) {
         const QChar closer = closerOf(m_text.at(part.start - 1));
@@ -174,13 +167,12 @@ void Scan::removeResidue(const QuickEntryRange &part, QList<bool> &removed) cons
         removed[k] = true;
 }
 
-QString Scan::nameWithout(const QList<QuickEntryRange> &parts,
-                          const QList<int> &droppedQuotes) const
+QString Scan::nameWithout(const QList<Cut> &parts, const QList<int> &droppedQuotes) const
 {
     const int n = int(m_text.size());
     QList<bool> removed(n, false);
-    for (const QuickEntryRange &part : parts) {
-        for (int k = part.start; k < part.end(); ++k)
+    for (const Cut &part : parts) {
+        for (int k = part.range.start; k < part.range.end(); ++k)
             removed[k] = true;
         removeResidue(part, removed);
     }

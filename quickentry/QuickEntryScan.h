@@ -31,6 +31,14 @@ struct Quote
     int close = -1;
 };
 
+// A recognised part: its stretch of the line and the chunks it spans.
+struct Cut
+{
+    QuickEntryRange range;
+    int first = 0;
+    int last = 0;
+};
+
 class Scan
 {
 public:
@@ -46,14 +54,14 @@ public:
     int phrase(int i, Word word, int *value = nullptr) const;
     const QList<Quote> &quotes() const { return m_quotes; }
 
-    // The line without the recognised stretches, the punctuation they leave behind and the
-    // given quote characters; whitespace evened out.
-    QString nameWithout(const QList<QuickEntryRange> &parts, const QList<int> &droppedQuotes) const;
+    // The line without the recognised parts, the punctuation they leave behind and the given
+    // quote characters; whitespace evened out.
+    QString nameWithout(const QList<Cut> &parts, const QList<int> &droppedQuotes) const;
 
 private:
     void findQuotes();
     void cutChunks(const QList<QuickEntryRange> &kept);
-    void removeResidue(const QuickEntryRange &part, QList<bool> &removed) const;
+    void removeResidue(const Cut &part, QList<bool> &removed) const;
 
     QString m_text;
     QList<Chunk> m_chunks;

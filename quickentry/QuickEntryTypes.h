@@ -48,7 +48,7 @@ struct QuickEntryPart
     // Due: a day, a time of day, or both ("tomorrow", "15:00", "tonight", "in 2 hours").
     QDate date;
     QTime time;
-    // Due: a numeric date that reads two ways ("3/4"); `date` is the reading of the locale,
+    // Due: a numeric date that reads two ways ("5/6"); `date` is the reading of the locale,
     // `otherDate` the other one.
     bool ambiguous = false;
     QDate otherDate;

@@ -6,8 +6,9 @@
 // The words the parser reads, one table per language, all in use at once: a user writes
 // "morgen 15:00" in an English app, and a German one "Call Anna tomorrow". They are tables in
 // the code, not translated texts: tr() gives one language at a time, and each meaning has
-// several spellings here. Another language is a further table of the same form, added to
-// kTables; words are lower case, a phrase's words are separated by one space.
+// several spellings here. A translator extends a language by rows in its table, and adds one
+// as a further table of the same form listed in kTables: words in lower case, a phrase's words
+// separated by one space, its phrases then tested in tests/data/quickentry like these.
 namespace QuickEntry {
 namespace {
 
