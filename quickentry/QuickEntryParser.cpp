@@ -83,8 +83,15 @@ QList<Match> findMatches(Context &context)
             continue;
         for (const Matcher matcher : kMatchers) {
             std::optional<Match> m = matcher(context, i);
-            if (!m || (!m->keep && !taken.take(*m, found)))
+            if (!m)
                 continue;
+            // A second repeat stays in the name whole, as one that is off does; its weekday
+            // must not become the due day.
+            if (!m->keep && !taken.take(*m, found)) {
+                if (m->kind != QuickEntryPart::Repeat)
+                    continue;
+                m->keep = true;
+            }
             if (!m->keep) {
                 if (m->kind == QuickEntryPart::Due && m->date.isValid())
                     context.dayEndsAt = m->last;
