@@ -57,13 +57,14 @@ struct Device
         QVERIFY(store.saveAccount(&account));
         QVERIFY(store.setCollection(account.id, list, QStringLiteral("Dayledger")));
         syncUser = user;
+        syncServer = server;
     }
 
     SyncOutcome sync(const QString &password = kPassword)
     {
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(syncUser, password);
+        client.setCredentials(QUrl(syncServer), syncUser, password);
         client.setTimeout(10000);
         SyncOutcome outcome = SyncEngine(db, client).run(auth.userId());
         requests += client.requestCount();
@@ -115,6 +116,7 @@ struct Device
     TaskService tasks;
     CustomerService customers;
     QString syncUser;
+    QString syncServer;
     qint64 requests = 0;
 };
 
@@ -172,7 +174,7 @@ private:
         QVERIFY(m_server.addUser(m_user, kPassword));
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(m_user, kPassword);
+        client.setCredentials(QUrl(m_server.url()), m_user, kPassword);
         CalDavDiscovery discovery(client);
         const CalDavDiscovery::Found found = discovery.find(QUrl(m_server.url()));
         QVERIFY2(found.outcome.ok(), qPrintable(found.outcome.message));
@@ -456,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(device.sync().ok());
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(m_user, kPassword);
+        client.setCredentials(QUrl(m_server.url()), m_user, kPassword);
         QVERIFY(SyncEngine(device.db, client).run(ben.userId()).ok());
         QCOMPARE(m_server.storedTasks(annUser), 1);
         QCOMPARE(m_server.storedTasks(m_user), 1);
@@ -487,7 +489,7 @@ private Q_SLOTS:
             // Pretend the listing saw nothing: the etag we hold is the old one, and the token is fresh.
             QNetworkAccessManager network;
             CalDavClient client(network);
-            client.setCredentials(m_user, kPassword);
+            client.setCredentials(QUrl(m_server.url()), m_user, kPassword);
             const CalDavClient::Reply token = client.propfind(QUrl(m_list), 0,
                                                               CalDavXml::syncTokenQuery());
             const QString fresh = CalDavXml::parse(token.body).items.value(0).syncToken;
@@ -559,8 +561,10 @@ static int syncChild(const QStringList &args)
         return 2;
     QNetworkAccessManager network;
     CalDavClient client(network);
-    client.setCredentials(args.at(4), qEnvironmentVariable("DAYLEDGER_SYNC_PASSWORD"));
-    return SyncEngine(db, client).run(args.at(3).toInt()).ok() ? 0 : 1;
+    const int userId = args.at(3).toInt();
+    client.setCredentials(QUrl(SyncStore(db).account(userId).serverUrl), args.at(4),
+                          qEnvironmentVariable("DAYLEDGER_SYNC_PASSWORD"));
+    return SyncEngine(db, client).run(userId).ok() ? 0 : 1;
 }
 
 int main(int argc, char *argv[])
