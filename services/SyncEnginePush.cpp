@@ -29,8 +29,8 @@ bool SyncEngine::pushDeletes()
         if (!tombstone.etag.isEmpty())
             headers.append(
                 { QByteArrayLiteral("If-Match"), CalDavXml::quotedEtag(tombstone.etag) });
-        const CalDavClient::Reply reply = m_client.send("DELETE", m_hrefs.urlOf(tombstone.href),
-                                                        {}, headers);
+        const CalDavClient::Reply reply = m_client.send("DELETE", m_hrefs.urlOf(tombstone.href), {},
+                                                        headers);
         // 412: changed there since; the change wins and comes back with the next sync.
         const bool settled = reply.succeeded()
             || (reply.failure == CalDavClient::Failure::None
