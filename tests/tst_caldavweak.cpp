@@ -217,8 +217,7 @@ private Q_SLOTS:
         for (int round = 0; round < 2; ++round) {
             const SyncOutcome again = a.sync();
             QVERIFY2(again.ok(), qPrintable(again.message));
-            QCOMPARE(again.downloaded + again.uploaded + again.deletedHere + again.deletedThere,
-                     0);
+            QCOMPARE(again.downloaded + again.uploaded + again.deletedHere + again.deletedThere, 0);
             QCOMPARE(a.rows(), rows);
         }
         QCOMPARE(m_server.storedTasks(m_user), 2);
@@ -300,7 +299,8 @@ private Q_SLOTS:
         for (const QString &row : a.rows())
             names << row.section(QLatin1Char('|'), 1, 1);
         names.sort();
-        QCOMPARE(names, QStringList({ QStringLiteral("Inside"), QStringLiteral("Stored elsewhere") }));
+        QCOMPARE(names,
+                 QStringList({ QStringLiteral("Inside"), QStringLiteral("Stored elsewhere") }));
         QCOMPARE(m_server.storedTasks(m_user), 2);
         QCOMPARE(a.pending(), 0);
         const QString inside = QUrl(m_list).path();

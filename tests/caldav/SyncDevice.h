@@ -5,9 +5,9 @@
 #include "AuthService.h"
 #include "CalDavClient.h"
 #include "CalDavDiscovery.h"
-#include "RadicaleServer.h"
 #include "CustomerService.h"
 #include "DbManager.h"
+#include "RadicaleServer.h"
 #include "SyncEngine.h"
 #include "SyncStore.h"
 #include "TaskExchangeStore.h"
@@ -132,7 +132,8 @@ struct Device
 };
 
 // The other CalDAV client, in the system Python.
-inline QList<QJsonObject> otherDevice(const QString &list, const QString &user, const QStringList &command)
+inline QList<QJsonObject> otherDevice(const QString &list, const QString &user,
+                                      const QStringList &command)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -186,4 +187,3 @@ inline QDateTime due(int day)
 } // namespace SyncTest
 
 using namespace SyncTest;
-
