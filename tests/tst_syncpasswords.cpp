@@ -104,7 +104,8 @@ private Q_SLOTS:
             SyncPasswordStore passwords;
             auto alice = signIn(QStringLiteral("alice"), passwords);
             QVERIFY(alice);
-            QVERIFY(alice->saveAccount(kServer, QStringLiteral("smith"), QStringLiteral("pw-a"), 0));
+            QVERIFY(
+                alice->saveAccount(kServer, QStringLiteral("smith"), QStringLiteral("pw-a"), 0));
             QTRY_VERIFY_WITH_TIMEOUT(keyringSaid(QStringLiteral("stored ")), 10000);
             QVERIFY(!passwords.memoryOnly());
             m_auth->logout();
