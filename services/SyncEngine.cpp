@@ -132,7 +132,6 @@ SyncOutcome SyncEngine::run(int userId)
         if (!pull() || !pushDeletes() || !pushChanges())
             return m_outcome;
     }
-    m_outcome.unsent = int(m_store.pending(m_account.id).size());
     m_outcome.duplicates.removeDuplicates();
     m_store.setLastSynced(m_account.id, QDateTime::currentDateTimeUtc());
     return m_outcome;

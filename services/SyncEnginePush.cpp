@@ -47,14 +47,23 @@ bool SyncEngine::pushDeletes()
 
 bool SyncEngine::pushChanges()
 {
+    m_outcome.unsent = 0;
+    QHash<int, qint64> lastPass; // task id -> its count of writes when last offered
     for (int pass = 0; pass < kPushPasses; ++pass) {
         const QList<SyncStore::Item> pending = m_store.pending(m_account.id);
         if (pending.isEmpty())
             return true;
+        lastPass.clear();
         for (const SyncStore::Item &item : pending) {
+            lastPass.insert(item.taskId, item.rev);
             if (!push(item))
                 return false;
         }
+    }
+    // Still waiting as offered, not for a write made meanwhile: the server did not take it.
+    for (const SyncStore::Item &item : m_store.pending(m_account.id)) {
+        if (lastPass.value(item.taskId, -1) == item.rev)
+            ++m_outcome.unsent;
     }
     return true;
 }

@@ -508,7 +508,7 @@ QString SyncService::status() const
     if (m_pending > 0 && m_hasOutcome && m_outcome.unsent > 0)
         text += QStringLiteral(" – ")
             + tr("%n change(s) not taken by the server, sent again in a minute", nullptr,
-                 m_pending);
+                 m_outcome.unsent);
     else if (m_pending > 0)
         text += QStringLiteral(" – ") + waiting;
     return text;
