@@ -176,6 +176,26 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_sync->busy(), 20000);
         QCOMPARE(m_sync->pendingChanges(), 0);
     }
+
+    // An older version stored user info typed into the address: it goes at the next sign-in.
+    void storedAddressWithPassword()
+    {
+        QSqlQuery query(m_db->database());
+        QVERIFY(query.exec(QStringLiteral(
+            "UPDATE sync_accounts SET server_url = replace(server_url, 'http://', "
+            "'http://ben:secret-1@'), collection_url = replace(collection_url, 'http://', "
+            "'http://ben:secret-1@')")));
+        Q_EMIT m_auth->loggedInChanged();
+        QCOMPARE(m_sync->serverUrl(), m_server.url());
+        QCOMPARE(m_sync->listName(), QStringLiteral("Ben's"));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT count(*) FROM sync_accounts WHERE server_url || collection_url LIKE '%secret%'")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1); // Ann's, who has not signed in since
+        QVERIFY(m_sync->syncNow());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sync->busy(), 20000);
+        QVERIFY2(m_sync->lastOutcome().ok(), qPrintable(m_sync->lastOutcome().message));
+    }
 };
 
 DAYLEDGER_TEST_MAIN(TestSyncService)
