@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     {
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(QStringLiteral("bench"), kPassword);
+        client.setCredentials(QUrl(server.url()), QStringLiteral("bench"), kPassword);
         CalDavDiscovery discovery(client);
         CalDavDiscovery::List list;
         if (!discovery

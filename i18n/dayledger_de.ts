@@ -1224,6 +1224,14 @@
         <source>reading a task changed meanwhile</source>
         <translation>das Lesen einer inzwischen geänderten Aufgabe</translation>
     </message>
+    <message>
+        <source>The server&apos;s answer was too large</source>
+        <translation>Die Antwort des Servers war zu groß</translation>
+    </message>
+    <message>
+        <source>The server sent the sync on to another host, %1: the password goes only to the server address in Settings.</source>
+        <translation>Der Server hat die Synchronisierung an einen anderen Host weitergeleitet, %1: Das Passwort geht nur an die Serveradresse in den Einstellungen.</translation>
+    </message>
 </context>
 <context>
     <name>SyncService</name>
@@ -1271,6 +1279,17 @@
         <translation>
             <numerusform>%n Konfliktkopie angelegt</numerusform>
             <numerusform>%n Konfliktkopien angelegt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the same task is also in %1 on the server: that copy is left alone</source>
+        <translation>dieselbe Aufgabe liegt auf dem Server auch in %1: diese Kopie bleibt unberührt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) not taken by the server, sent again in a minute</source>
+        <translation>
+            <numerusform>%n Änderung vom Server nicht angenommen, in einer Minute erneut gesendet</numerusform>
+            <numerusform>%n Änderungen vom Server nicht angenommen, in einer Minute erneut gesendet</numerusform>
         </translation>
     </message>
 </context>

@@ -58,6 +58,13 @@
             <numerusform>%n conflict copies made</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n change(s) not taken by the server, sent again in a minute</source>
+        <translation>
+            <numerusform>%n change not taken by the server, sent again in a minute</numerusform>
+            <numerusform>%n changes not taken by the server, sent again in a minute</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TaskExchange</name>

@@ -179,7 +179,10 @@ Page {
                     text: syncService.status
                     color: "#dddddd"
                     elide: Text.ElideRight
-                    Accessible.name: qsTr("Sync status")
+                    // The state itself is what a screen reader reads.
+                    Accessible.name: text
+                    Accessible.description: qsTr("Sync status")
+                    Accessible.ignored: text.length === 0
                 }
                 TabBar {
                     id: topTabs

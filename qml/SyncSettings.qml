@@ -28,6 +28,11 @@ ColumnLayout {
         placeholderTextColor: activeFocus ? Theme.focusedPlaceholder : Theme.placeholder
         Accessible.name: qsTr("Sync server address")
     }
+    MessageLine {
+        objectName: "syncAddressMessage"
+        Layout.fillWidth: true
+        text: syncService.accountMessage
+    }
     TextField {
         id: userField
         objectName: "syncUserField"
@@ -69,6 +74,9 @@ ColumnLayout {
         Accessible.name: text
         onClicked: {
             if (syncService.saveAccount(serverField.text, userField.text, passwordField.text, intervalBox.value)) {
+                // As stored: without a user name or password written into the address.
+                serverField.text = syncService.serverUrl;
+                userField.text = syncService.username;
                 passwordField.text = "";
                 syncService.findLists();
             }

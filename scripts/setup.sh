@@ -29,6 +29,8 @@ packages=(
   libical-dev
   # CalDAV sync: passwords in the Secret Service; a local server and a second client for the tests
   qtkeychain-qt6-dev radicale python3-caldav
+  # a keyring stand-in on the tests' own session bus
+  python3-dbus python3-gi
   # Qt Multimedia's GStreamer back end: without plugins-base constructing a player crashes;
   # plugins-good brings WAV parsing, MP3 decoding (mpg123) and the PulseAudio sink
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa

@@ -1,5 +1,7 @@
 #include "CalDavClient.h"
 
+#include "SecretMemory.h"
+
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -32,6 +34,23 @@ QByteArray sha256Of(const QSslCertificate &certificate)
     return certificate.digest(QCryptographicHash::Sha256).toHex();
 }
 
+// The network layer reads ahead this much at most while the body is collected.
+constexpr qint64 kReadAhead = 1024 * 1024;
+
+qint64 capOf(const QByteArray &verb)
+{
+    return verb == "PROPFIND" || verb == "REPORT" ? CalDavClient::kListingCap
+                                                  : CalDavClient::kItemCap;
+}
+
+// Failures of the connection itself, as against an HTTP status: an answer cut by one is
+// not whole, whatever its status line said.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolFailure;
+}
+
 } // namespace
 
 CalDavClient::CalDavClient(QNetworkAccessManager &network)
@@ -39,9 +58,31 @@ CalDavClient::CalDavClient(QNetworkAccessManager &network)
 {
 }
 
-void CalDavClient::setCredentials(const QString &user, const QString &password)
+CalDavClient::~CalDavClient()
 {
-    m_authorization = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    SecretMemory::wipe(m_authorization);
+}
+
+void CalDavClient::setCredentials(const QUrl &origin, const QString &user, const QString &password)
+{
+    m_origin = origin;
+    QByteArray pair = (user + QLatin1Char(':') + password).toUtf8();
+    SecretMemory::wipe(m_authorization);
+    m_authorization = "Basic " + pair.toBase64();
+    SecretMemory::wipe(pair);
+}
+
+bool CalDavClient::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int port = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().toLower() == b.host().toLower()
+        && a.port(port) == b.port(port);
+}
+
+QString CalDavClient::hostText(const QUrl &url)
+{
+    return url.port() == -1 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
 }
 
 bool CalDavClient::isAllowed(const QUrl &url, QString *why)
@@ -93,6 +134,11 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
         result.detail = refusal;
         return result;
     }
+    if (!m_authorization.isEmpty() && !sameOrigin(url, m_origin)) {
+        result.failure = Failure::OtherHost;
+        result.detail = hostText(url);
+        return result;
+    }
     if (cancelled()) {
         result.failure = Failure::Cancelled;
         return result;
@@ -100,10 +146,46 @@ CalDavClient::Reply CalDavClient::send(const QByteArray &verb, const QUrl &url,
     ++m_requests;
     QNetworkReply *reply = m_network.sendCustomRequest(request(url, body, headers), verb, body);
     watchCertificate(reply, &result);
+    bool tooLarge = false;
+    const qint64 cap = capOf(verb);
+    capBody(reply, cap, &result.body, &tooLarge);
     const bool timedOut = !waitFor(reply);
+    if (!tooLarge && reply->bytesAvailable() > 0) {
+        if (result.body.size() + reply->bytesAvailable() > cap)
+            tooLarge = true;
+        else
+            result.body.append(reply->readAll());
+    }
     read(reply, url, timedOut, &result);
+    if (tooLarge) {
+        result.failure = Failure::TooLarge;
+        result.body.clear();
+    }
     reply->deleteLater();
     return result;
+}
+
+void CalDavClient::capBody(QNetworkReply *reply, qint64 cap, QByteArray *body, bool *tooLarge)
+{
+    reply->setReadBufferSize(kReadAhead);
+    const auto refuse = [reply, body, tooLarge] {
+        *tooLarge = true;
+        body->clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, refuse] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > cap)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, body, tooLarge, refuse] {
+        if (*tooLarge)
+            return;
+        if (body->size() + reply->bytesAvailable() > cap) {
+            refuse();
+            return;
+        }
+        body->append(reply->readAll());
+    });
 }
 
 bool CalDavClient::cancelled() const
@@ -114,10 +196,12 @@ bool CalDavClient::cancelled() const
 QNetworkRequest CalDavClient::request(const QUrl &url, const QByteArray &body,
                                       const Headers &headers) const
 {
-    QNetworkRequest request(url);
+    // User info in an address would be sent as credentials of its own.
+    QNetworkRequest request(url.adjusted(QUrl::RemoveUserInfo));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", m_authorization);
+    if (!m_authorization.isEmpty())
+        request.setRawHeader("Authorization", m_authorization);
     if (!body.isEmpty())
         request.setRawHeader("Content-Type",
                              body.startsWith("BEGIN:")
@@ -174,19 +258,24 @@ bool CalDavClient::waitFor(QNetworkReply *reply) const
 void CalDavClient::read(QNetworkReply *reply, const QUrl &url, bool timedOut, Reply *result) const
 {
     result->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result->body = reply->readAll();
     result->etag = reply->rawHeader("ETag");
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (location.isValid())
         result->location = url.resolved(location);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!result->certificate.isEmpty()) {
+    if (result->location.isValid() && !m_authorization.isEmpty()
+        && !sameOrigin(result->location, m_origin)) {
+        result->failure = Failure::OtherHost;
+        result->detail = hostText(result->location);
+    } else if (!result->certificate.isEmpty()) {
         result->failure = Failure::Certificate;
     } else if (timedOut) {
         result->failure = Failure::Timeout;
     } else if (cancelled()) {
         result->failure = Failure::Cancelled;
-    } else if (result->status == 0 && error != QNetworkReply::NoError) {
+    } else if ((result->status == 0 && error != QNetworkReply::NoError)
+               || isTransportError(error)) {
+        // Also after a status line: the body was cut off.
         result->failure = error == QNetworkReply::SslHandshakeFailedError ? Failure::Certificate
             : error == QNetworkReply::HostNotFoundError                   ? Failure::HostNotFound
                                                                           : Failure::Unreachable;

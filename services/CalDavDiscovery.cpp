@@ -30,7 +30,9 @@ CalDavClient::Reply CalDavDiscovery::propfind(QUrl *url, int depth, const QByteA
     CalDavClient::Reply reply;
     for (int hop = 0; hop <= kRedirects; ++hop) {
         reply = m_client.propfind(*url, depth, body);
-        if (reply.status < 300 || reply.status >= 400 || !reply.location.isValid())
+        // A redirect to another origin is a failure of its own (the password stays here).
+        if (reply.failure != CalDavClient::Failure::None || reply.status < 300
+            || reply.status >= 400 || !reply.location.isValid())
             return reply;
         *url = reply.location;
     }

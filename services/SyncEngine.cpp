@@ -6,16 +6,15 @@
 #include "VtodoResource.h"
 #include "WriteTransaction.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
 // Resources fetched per calendar-multiget: few round trips, answers of moderate size.
 constexpr int kFetchBatch = 100;
-// Passes over the pending tasks: a 412 or a conflict copy adds work to the next one.
-constexpr int kPushPasses = 3;
 
 bool isTokenRefused(const CalDavClient::Reply &reply)
 {
@@ -61,6 +60,16 @@ SyncOutcome SyncEngine::failureOf(const CalDavClient::Reply &reply, const QStrin
         outcome.kind = SyncOutcome::Cancelled;
         outcome.message = tr("The sync was stopped.");
         return outcome;
+    case F::TooLarge:
+        outcome.kind = SyncOutcome::Failed;
+        outcome.message = tr("The server's answer was too large");
+        return outcome;
+    case F::OtherHost:
+        outcome.kind = SyncOutcome::Refused;
+        outcome.message = tr("The server sent the sync on to another host, %1: the password "
+                             "goes only to the server address in Settings.")
+                              .arg(reply.detail);
+        return outcome;
     case F::None: break;
     }
     if (reply.status == 401) {
@@ -91,33 +100,6 @@ bool SyncEngine::failStore(const QString &error)
     return false;
 }
 
-QString SyncEngine::keyOf(const QString &href) const
-{
-    return m_collection.resolved(QUrl(href)).path(QUrl::FullyDecoded);
-}
-
-QUrl SyncEngine::urlOf(const QString &key) const
-{
-    QUrl url = m_collection;
-    url.setPath(key, QUrl::DecodedMode);
-    return url;
-}
-
-QString SyncEngine::newHref(const QString &uid) const
-{
-    // A UID is any text; a resource name is safest in plain letters and digits.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,100}$"));
-    static const QUuid space =
-        QUuid::fromString(QLatin1String("2b8f5f51-7a3c-4a86-9d0e-5c7f4f0e6a21"));
-    const QString name = plain.match(uid).hasMatch()
-        ? uid
-        : QUuid::createUuidV5(space, uid).toString(QUuid::WithoutBraces);
-    QString base = m_collection.path(QUrl::FullyDecoded);
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base + name + QStringLiteral(".ics");
-}
-
 int SyncEngine::customerId(const QString &name) const
 {
     return name.isEmpty() ? -1 : m_customers.value(name, -1);
@@ -132,7 +114,7 @@ SyncOutcome SyncEngine::run(int userId)
         m_outcome.message = tr("No list is chosen for the sync.");
         return m_outcome;
     }
-    m_collection = QUrl(m_account.collectionUrl);
+    m_hrefs = CollectionHrefs(QUrl(m_account.collectionUrl));
     m_customers = m_tasks.customerIds(userId);
     {
         WriteTransaction transaction(m_db.database());
@@ -141,32 +123,43 @@ SyncOutcome SyncEngine::run(int userId)
             return m_outcome;
         }
     }
+    if (!pull() || !pushDeletes() || !pushChanges())
+        return m_outcome;
+    // A server may leave out of its later changes a resource made after the token and
+    // deleted since: the token is taken again past our own new resources.
+    if (m_created > 0 && !m_account.syncToken.isEmpty()) {
+        m_created = 0;
+        if (!pull() || !pushDeletes() || !pushChanges())
+            return m_outcome;
+    }
+    m_outcome.duplicates.removeDuplicates();
+    m_store.setLastSynced(m_account.id, QDateTime::currentDateTimeUtc());
+    return m_outcome;
+}
 
+bool SyncEngine::pull()
+{
     Listing listing;
     if (!list(&listing))
-        return m_outcome;
+        return false;
+    m_gone = QSet<QString>(listing.removed.cbegin(), listing.removed.cend());
     QHash<QString, QByteArray> deleted;
     for (const SyncStore::Tombstone &tombstone : m_store.tombstones(m_account.id))
         deleted.insert(tombstone.href, tombstone.etag);
     QStringList wanted;
     for (const CalDavXml::Item &item : std::as_const(listing.changed)) {
-        const QString key = keyOf(item.href);
-        const auto known = m_known.constFind(key);
-        const auto gone = deleted.constFind(key);
+        const auto known = m_known.constFind(item.href);
+        const auto gone = deleted.constFind(item.href);
         // Our own uploads come back in the changes with the ETag we already hold, and a
-        // task deleted here since comes back unchanged until its delete goes out.
+        // task deleted here since comes back unchanged until its delete goes out. Without
+        // an ETag only the text tells.
         if (known != m_known.constEnd() && !item.etag.isEmpty() && known->etag == item.etag)
             continue;
         if (gone != deleted.constEnd() && (item.etag.isEmpty() || *gone == item.etag))
             continue;
-        wanted.append(key);
+        wanted.append(item.href);
     }
-    if (!fetch(wanted) || !applyRemoved(listing.removed, listing.token))
-        return m_outcome;
-    if (!pushDeletes() || !pushChanges())
-        return m_outcome;
-    m_store.setLastSynced(m_account.id, QDateTime::currentDateTimeUtc());
-    return m_outcome;
+    return fetch(wanted) && applyRemoved(listing.removed, listing.token);
 }
 
 bool SyncEngine::list(Listing *listing)
@@ -174,16 +167,18 @@ bool SyncEngine::list(Listing *listing)
     m_known = m_store.itemsByHref(m_account.id);
     if (m_account.syncToken.isEmpty())
         return listAll(listing);
-    const CalDavClient::Reply reply =
-        m_client.report(m_collection, 0, CalDavXml::syncCollection(m_account.syncToken));
-    if (reply.status == 207) {
+    const CalDavClient::Reply reply = m_client.report(
+        QUrl(m_account.collectionUrl), 0, CalDavXml::syncCollection(m_account.syncToken));
+    // Only a whole answer is a list of changes: one cut off after its status line is not.
+    if (reply.isMultistatus()) {
         const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
         if (status.ok && !status.syncToken.isEmpty()) {
-            for (const CalDavXml::Item &item : status.items) {
-                if (keyOf(item.href) == keyOf(m_collection.path()))
+            for (CalDavXml::Item item : status.items) {
+                item.href = m_hrefs.memberKey(item.href);
+                if (item.href.isEmpty())
                     continue;
                 if (item.status == 404)
-                    listing->removed.append(keyOf(item.href));
+                    listing->removed.append(item.href);
                 else
                     listing->changed.append(item);
             }
@@ -201,34 +196,35 @@ bool SyncEngine::list(Listing *listing)
 
 bool SyncEngine::listAll(Listing *listing)
 {
+    const QUrl collection(m_account.collectionUrl);
     // The token first: a change made while the list is read comes again next time.
-    const CalDavClient::Reply token = m_client.propfind(m_collection, 0,
-                                                        CalDavXml::syncTokenQuery());
-    if (token.status == 404) {
+    const CalDavClient::Reply token = m_client.propfind(collection, 0, CalDavXml::syncTokenQuery());
+    if (token.status == 404 && token.failure == CalDavClient::Failure::None) {
         m_outcome.kind = SyncOutcome::ListGone;
         m_outcome.message =
             tr("The list was deleted on the server: choose or create another in Settings.");
         return false;
     }
-    if (token.status != 207)
+    if (!token.isMultistatus())
         return fail(token, tr("reading the list"));
     const CalDavXml::Multistatus tokenStatus = CalDavXml::parse(token.body);
     // A server without sync tokens is listed whole every time.
     if (!tokenStatus.items.isEmpty())
         listing->token = tokenStatus.items.first().syncToken;
 
-    const CalDavClient::Reply reply = m_client.report(m_collection, 1, CalDavXml::todoEtags());
-    if (reply.status != 207)
+    const CalDavClient::Reply reply = m_client.report(collection, 1, CalDavXml::todoEtags());
+    if (!reply.isMultistatus())
         return fail(reply, tr("listing the tasks"));
     const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
     if (!status.ok)
         return fail(reply, tr("listing the tasks"));
-    listing->complete = true;
+    // A member without an ETag is there all the same: its text tells whether it changed.
     QSet<QString> present;
-    for (const CalDavXml::Item &item : status.items) {
-        if (item.status == 404 || item.etag.isEmpty())
+    for (CalDavXml::Item item : status.items) {
+        item.href = m_hrefs.memberKey(item.href);
+        if (item.status == 404 || item.href.isEmpty())
             continue;
-        present.insert(keyOf(item.href));
+        present.insert(item.href);
         listing->changed.append(item);
     }
     for (auto it = m_known.cbegin(); it != m_known.cend(); ++it) {
@@ -241,12 +237,15 @@ bool SyncEngine::listAll(Listing *listing)
 bool SyncEngine::fetch(const QStringList &keys)
 {
     for (qsizetype at = 0; at < keys.size(); at += kFetchBatch) {
+        QSet<QString> asked;
         QStringList hrefs;
-        for (qsizetype i = at; i < std::min(keys.size(), at + kFetchBatch); ++i)
-            hrefs.append(urlOf(keys.at(i)).path(QUrl::FullyEncoded));
-        const CalDavClient::Reply reply = m_client.report(m_collection, 1,
+        for (qsizetype i = at; i < std::min(keys.size(), at + kFetchBatch); ++i) {
+            asked.insert(keys.at(i));
+            hrefs.append(m_hrefs.urlOf(keys.at(i)).path(QUrl::FullyEncoded));
+        }
+        const CalDavClient::Reply reply = m_client.report(QUrl(m_account.collectionUrl), 1,
                                                           CalDavXml::multiget(hrefs));
-        if (reply.status != 207)
+        if (!reply.isMultistatus())
             return fail(reply, tr("sending the changed tasks"));
         const CalDavXml::Multistatus status = CalDavXml::parse(reply.body);
         if (!status.ok)
@@ -257,9 +256,10 @@ bool SyncEngine::fetch(const QStringList &keys)
         if (!transaction.isOpen())
             return failStore(m_db.database().lastError().text());
         for (const CalDavXml::Item &item : status.items) {
-            if (item.status != 200 || item.calendarData.isEmpty())
+            const QString key = m_hrefs.memberKey(item.href);
+            if (!asked.contains(key) || item.status != 200 || item.calendarData.isEmpty())
                 continue;
-            if (!applyRemote(keyOf(item.href), item.etag, item.calendarData))
+            if (!applyRemote(key, item.etag, item.calendarData))
                 return false;
         }
         if (!transaction.commit())
@@ -281,6 +281,9 @@ bool SyncEngine::applyRemoved(const QStringList &keys, const QString &token)
         if (item.taskId == 0)
             continue;
         const SyncStore::Item now = m_store.item(item.taskId);
+        // Its UID turned up at another resource in this pull: a move, not a delete.
+        if (now.taskId == 0 || now.href != key)
+            continue;
         // Changed here and deleted there: the change wins and goes up again as new.
         if (now.pending()) {
             if (!m_store.forgetHref(item.taskId))
@@ -292,23 +295,39 @@ bool SyncEngine::applyRemoved(const QStringList &keys, const QString &token)
             return failStore(m_tasks.lastError() + m_store.lastError());
         ++m_outcome.deletedHere;
     }
-    if (!token.isEmpty() && !m_store.setSyncToken(m_account.id, token))
-        return failStore(m_store.lastError());
+    if (!token.isEmpty()) {
+        if (!m_store.setSyncToken(m_account.id, token))
+            return failStore(m_store.lastError());
+        m_account.syncToken = token;
+    }
     if (!transaction.commit())
         return failStore(m_db.database().lastError().text());
     return true;
 }
 
-bool SyncEngine::applyRemote(const QString &href, const QByteArray &etag, const QByteArray &text)
+bool SyncEngine::isOlderTwin(const SyncStore::Item &item, const QString &key,
+                             const TaskVtodo &remote)
+{
+    // The kept resource is the one with the newest LAST-MODIFIED; on a tie, the one known.
+    TaskVtodo kept;
+    const auto isCustomer = [this](const QString &name) { return m_customers.contains(name); };
+    const bool newer = !VtodoResource::read(item.syncedIcal, isCustomer, &kept)
+        || (remote.lastModified.isValid()
+            && (!kept.lastModified.isValid() || remote.lastModified > kept.lastModified));
+    m_outcome.duplicates.append(CollectionHrefs::nameOf(newer ? item.href : key));
+    return !newer;
+}
+
+bool SyncEngine::applyRemote(const QString &key, const QByteArray &etag, const QByteArray &text)
 {
     TaskVtodo remote;
     const auto isCustomer = [this](const QString &name) { return m_customers.contains(name); };
     if (!VtodoResource::read(text, isCustomer, &remote) || remote.name.isEmpty()) {
-        qCDebug(lcSync) << "Skipped a resource that holds no task:" << href;
+        qCDebug(lcSync) << "Skipped a resource that holds no task:" << key;
         return true;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    int taskId = m_known.value(href).taskId;
+    int taskId = m_known.value(key).taskId;
     if (taskId == 0 || !m_store.item(taskId).taskId)
         taskId = m_tasks.find(m_account.userId, remote.uid).id;
     if (taskId == 0) {
@@ -316,20 +335,32 @@ bool SyncEngine::applyRemote(const QString &href, const QByteArray &etag, const 
             return failStore(m_tasks.lastError());
         taskId = m_tasks.find(m_account.userId, remote.uid).id;
         ++m_outcome.downloaded;
-        return m_store.markSynced(taskId, href, etag, text) || failStore(m_store.lastError());
+        return m_store.markSynced(taskId, key, etag, text) || failStore(m_store.lastError());
     }
     const SyncStore::Item item = m_store.item(taskId);
-    if (item.pending())
-        return applyToPending(taskId, item, href, etag, text, remote);
-    if (item.etag == etag && item.href == href)
+    // Its UID at another resource that is still there: one of the two is left alone.
+    const bool twin = !item.href.isEmpty() && item.href != key && !m_gone.contains(item.href)
+        && m_hrefs.isMember(item.href);
+    if (twin && isOlderTwin(item, key, remote))
         return true;
-    if (!m_tasks.update(m_account.userId, taskId, remote, customerId(remote.customerName), now))
+    const bool sameEtag = !etag.isEmpty() && item.etag == etag;
+    if (item.href == key && (sameEtag || (!item.syncedIcal.isEmpty() && item.syncedIcal == text)))
+        return true;
+    if (item.pending())
+        return applyToPending(taskId, item, key, etag, text, remote);
+    TaskVtodo local;
+    if (!m_tasks.read(m_account.userId, taskId, &local))
         return failStore(m_tasks.lastError());
-    ++m_outcome.downloaded;
-    return m_store.markSynced(taskId, href, etag, text) || failStore(m_store.lastError());
+    // The server's text of what is here already (our own upload in its words): only noted.
+    if (!TaskMerge::sameFields(local, remote) || local.extra != remote.extra) {
+        if (!m_tasks.update(m_account.userId, taskId, remote, customerId(remote.customerName), now))
+            return failStore(m_tasks.lastError());
+        ++m_outcome.downloaded;
+    }
+    return m_store.markSynced(taskId, key, etag, text) || failStore(m_store.lastError());
 }
 
-bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const QString &href,
+bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const QString &key,
                                 const QByteArray &etag, const QByteArray &text,
                                 const TaskVtodo &remote)
 {
@@ -354,11 +385,11 @@ bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const Q
             return failStore(m_tasks.lastError());
         ++m_outcome.conflicts;
         ++m_outcome.downloaded;
-        return m_store.markSynced(taskId, href, etag, text) || failStore(m_store.lastError());
+        return m_store.markSynced(taskId, key, etag, text) || failStore(m_store.lastError());
     }
     if (TaskMerge::sameFields(merged.task, remote) && merged.task.extra == local.extra) {
         // Both sides already agree (an upload whose answer was lost, or the same edit twice).
-        return m_store.markSynced(taskId, href, etag, text) || failStore(m_store.lastError());
+        return m_store.markSynced(taskId, key, etag, text) || failStore(m_store.lastError());
     }
     if (!TaskMerge::sameFields(merged.task, local) || merged.task.extra != local.extra) {
         TaskVtodo written = merged.task;
@@ -369,91 +400,5 @@ bool SyncEngine::applyToPending(int taskId, const SyncStore::Item &item, const Q
         ++m_outcome.downloaded;
     }
     // The server's version becomes the base; the merge still waits to go up.
-    return m_store.markSentAt(taskId, href, etag, text, 0) || failStore(m_store.lastError());
-}
-
-bool SyncEngine::pushDeletes()
-{
-    for (const SyncStore::Tombstone &tombstone : m_store.tombstones(m_account.id)) {
-        CalDavClient::Headers headers;
-        if (!tombstone.etag.isEmpty())
-            headers.append(
-                { QByteArrayLiteral("If-Match"), CalDavXml::quotedEtag(tombstone.etag) });
-        const CalDavClient::Reply reply = m_client.send("DELETE", urlOf(tombstone.href), {},
-                                                        headers);
-        // 412: changed there since; the change wins and comes back with the next sync.
-        const bool settled = reply.succeeded() || reply.status == 404 || reply.status == 410
-            || reply.status == 412;
-        if (!settled)
-            return fail(reply, tr("a delete"));
-        if (!m_store.removeTombstone(tombstone.id))
-            return failStore(m_store.lastError());
-        if (reply.status != 412)
-            ++m_outcome.deletedThere;
-    }
-    return true;
-}
-
-bool SyncEngine::pushChanges()
-{
-    for (int pass = 0; pass < kPushPasses; ++pass) {
-        const QList<SyncStore::Item> pending = m_store.pending(m_account.id);
-        if (pending.isEmpty())
-            return true;
-        for (const SyncStore::Item &item : pending) {
-            if (!push(item))
-                return false;
-        }
-    }
-    return true;
-}
-
-bool SyncEngine::push(const SyncStore::Item &item)
-{
-    TaskVtodo task;
-    if (!m_tasks.read(m_account.userId, item.taskId, &task))
-        return true; // deleted meanwhile: its tombstone goes next time
-    const bool isNew = item.href.isEmpty();
-    const QString href = isNew ? newHref(task.uid) : item.href;
-    const QByteArray text = VtodoResource::text(task, QDateTime::currentDateTimeUtc());
-    CalDavClient::Headers headers;
-    if (isNew)
-        headers.append({ QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*") });
-    else
-        headers.append(
-            { QByteArrayLiteral("If-Match"),
-              item.etag.isEmpty() ? QByteArrayLiteral("*") : CalDavXml::quotedEtag(item.etag) });
-    const CalDavClient::Reply reply = m_client.send("PUT", urlOf(href), text, headers);
-    if (reply.succeeded()) {
-        WriteTransaction transaction(m_db.database());
-        if (!m_store.markSentAt(item.taskId, href, reply.etag, text, item.rev)
-            || !transaction.commit())
-            return failStore(m_store.lastError());
-        ++m_outcome.uploaded;
-        return true;
-    }
-    if (reply.status == 412) {
-        qCDebug(lcSync) << "Changed on the server meanwhile; merging" << href;
-        return resolvePrecondition(href);
-    }
-    if (reply.status == 404 && !isNew) {
-        // The resource is gone while we changed it: it goes up again as new.
-        WriteTransaction transaction(m_db.database());
-        return (m_store.forgetHref(item.taskId) && transaction.commit())
-            || failStore(m_store.lastError());
-    }
-    return fail(reply, tr("an upload"));
-}
-
-bool SyncEngine::resolvePrecondition(const QString &href)
-{
-    const CalDavClient::Reply reply = m_client.send("GET", urlOf(href));
-    if (reply.status == 404)
-        return true; // gone again: the next pass sees it new or forgotten
-    if (!reply.succeeded())
-        return fail(reply, tr("reading a task changed meanwhile"));
-    WriteTransaction transaction(m_db.database());
-    if (!applyRemote(href, reply.etag, reply.body))
-        return false;
-    return transaction.commit() || failStore(m_db.database().lastError().text());
+    return m_store.markSentAt(taskId, key, etag, text, 0) || failStore(m_store.lastError());
 }

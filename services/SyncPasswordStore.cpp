@@ -23,6 +23,31 @@ SyncPasswordStore::SyncPasswordStore(QObject *parent)
 {
 }
 
+SyncPasswordStore::~SyncPasswordStore()
+{
+    for (QString &password : m_session)
+        SecretMemory::wipe(password);
+}
+
+void SyncPasswordStore::keep(const QString &key, const QString &password)
+{
+    forget(key);
+    m_session.insert(key, password);
+    if (!m_hold)
+        m_hold.emplace();
+}
+
+void SyncPasswordStore::forget(const QString &key)
+{
+    const auto found = m_session.find(key);
+    if (found != m_session.end()) {
+        SecretMemory::wipe(*found);
+        m_session.erase(found);
+    }
+    if (m_session.isEmpty())
+        m_hold.reset();
+}
+
 void SyncPasswordStore::setMemoryOnly(bool memoryOnly)
 {
     if (m_memoryOnly == memoryOnly)
@@ -49,7 +74,7 @@ void SyncPasswordStore::read(const QString &key, std::function<void(const QStrin
                 const auto *reader = static_cast<QKeychain::ReadPasswordJob *>(done);
                 if (reader->error() == QKeychain::NoError) {
                     self->setMemoryOnly(false);
-                    self->m_session.insert(key, reader->textData());
+                    self->keep(key, reader->textData());
                     found(reader->textData());
                     return;
                 }
@@ -64,7 +89,7 @@ void SyncPasswordStore::read(const QString &key, std::function<void(const QStrin
 
 void SyncPasswordStore::write(const QString &key, const QString &password)
 {
-    m_session.insert(key, password);
+    keep(key, password);
     auto *job = new QKeychain::WritePasswordJob(kService, this);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -80,7 +105,7 @@ void SyncPasswordStore::write(const QString &key, const QString &password)
 
 void SyncPasswordStore::remove(const QString &key)
 {
-    m_session.remove(key);
+    forget(key);
     auto *job = new QKeychain::DeletePasswordJob(kService, this);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "SecretMemory.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Sync passwords in the Secret Service (through QtKeychain). Where none answers, a password
 // lives in this object's memory for the session only and is never written anywhere.
@@ -13,6 +16,7 @@ class SyncPasswordStore : public QObject
     Q_OBJECT
 public:
     explicit SyncPasswordStore(QObject *parent = nullptr);
+    ~SyncPasswordStore() override;
 
     // `found` gets the password, or an empty one when neither the keyring nor memory has it.
     void read(const QString &key, std::function<void(const QString &password)> found);
@@ -26,7 +30,10 @@ Q_SIGNALS:
 
 private:
     void setMemoryOnly(bool memoryOnly);
+    void keep(const QString &key, const QString &password);
+    void forget(const QString &key);
 
     QHash<QString, QString> m_session;
+    std::optional<SecretMemory::Hold> m_hold; // while the session holds any
     bool m_memoryOnly = false;
 };

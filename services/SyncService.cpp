@@ -10,6 +10,7 @@
 #include "SyncWorker.h"
 #include "WriteTransaction.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QUrl>
 
@@ -17,20 +18,35 @@ namespace {
 
 // Local writes come in bursts (a dialog's save, a toggle after another): one sync for them.
 constexpr int kAfterWriteMs = 2000;
+// Changes the server did not take are offered again after this.
+constexpr int kRetryMs = 60 * 1000;
 const QString kListName = QStringLiteral("Dayledger");
 
+// What a job on the sync thread needs of the account; the password is wiped with its last copy.
 struct Credentials
 {
+    Credentials(const SyncStore::Account &account, const QString &password)
+        : origin(account.serverUrl)
+        , username(account.username)
+        , password(password)
+        , trusted(account.trustedCertificate)
+    {
+    }
+    Credentials(const Credentials &) = default;
+    ~Credentials() { SecretMemory::wipe(password); }
+
+    QUrl origin;
     QString username;
     QString password;
     QByteArray trusted;
+    SecretMemory::Hold hold;
 };
 
 CalDavClient clientFor(QNetworkAccessManager &network, const Credentials &credentials,
                        const std::atomic<bool> &cancel)
 {
     CalDavClient client(network);
-    client.setCredentials(credentials.username, credentials.password);
+    client.setCredentials(credentials.origin, credentials.username, credentials.password);
     client.setTrustedCertificate(credentials.trusted);
     client.setCancelFlag(&cancel);
     return client;
@@ -50,6 +66,9 @@ SyncService::SyncService(DbManager *db, AuthService *auth, SyncWorker *worker,
     m_soon.setInterval(kAfterWriteMs);
     connect(&m_soon, &QTimer::timeout, this, [this] { startSync(true); });
     connect(&m_interval, &QTimer::timeout, this, [this] { startSync(true); });
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] { startSync(true); });
     connect(m_auth, &AuthService::loggedInChanged, this, &SyncService::onSignIn);
     connect(m_passwords, &SyncPasswordStore::memoryOnlyChanged, this,
             &SyncService::passwordChanged);
@@ -63,14 +82,57 @@ bool SyncService::passwordInMemoryOnly() const
 
 QString SyncService::passwordKey() const
 {
-    return QStringLiteral("%1 %2 %3")
-        .arg(m_auth->userName(), m_account.username, m_account.serverUrl);
+    // The file and the account's id tell whose it is: names are not unique.
+    const QFileInfo file(m_db->database().databaseName());
+    const QString path = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath()
+                                                            : file.canonicalFilePath();
+    return QStringLiteral("%1 account %2: %3 at %4")
+        .arg(path, QString::number(m_account.userId), m_account.username, m_account.serverUrl);
+}
+
+void SyncService::keepPassword(const QString &password)
+{
+    SecretMemory::wipe(m_password);
+    m_password = password;
+    if (m_password.isEmpty())
+        m_passwordHold.reset();
+    else if (!m_passwordHold)
+        m_passwordHold.emplace();
+}
+
+void SyncService::setAccountMessage(const QString &message)
+{
+    if (m_accountMessage == message)
+        return;
+    m_accountMessage = message;
+    Q_EMIT accountMessageChanged();
+}
+
+void SyncService::moveUserInfo()
+{
+    const QUrl server(m_account.serverUrl);
+    const QUrl list(m_account.collectionUrl);
+    if (server.userInfo().isEmpty() && list.userInfo().isEmpty())
+        return;
+    const QString password = server.password(QUrl::FullyDecoded);
+    SyncStore store(*m_db);
+    WriteTransaction transaction(m_db->database());
+    if (!store.setAddresses(m_account.id, server.adjusted(QUrl::RemoveUserInfo).toString(),
+                            m_account.collectionUrl.isEmpty()
+                                ? QString()
+                                : list.adjusted(QUrl::RemoveUserInfo).toString())
+        || !transaction.commit())
+        return;
+    m_account = store.account(m_account.userId);
+    if (!password.isEmpty())
+        m_passwords->write(passwordKey(), password);
 }
 
 void SyncService::loadAccount()
 {
     SyncStore store(*m_db);
     m_account = m_auth->loggedIn() ? store.account(m_auth->userId()) : SyncStore::Account();
+    moveUserInfo();
     m_lastSynced = m_account.lastSyncedAt;
     scheduleInterval();
     refreshPending();
@@ -87,10 +149,16 @@ void SyncService::scheduleInterval()
 
 void SyncService::onSignIn()
 {
-    m_password.clear();
+    // The signed-out user's sync stops; the next user's own start after it.
+    if (m_busy)
+        m_worker->cancel();
+    m_again = false;
+    keepPassword(QString());
     m_held = false;
     m_hasOutcome = false;
     m_soon.stop();
+    m_retry.stop();
+    setAccountMessage(QString());
     m_lists.clear();
     m_listsMessage.clear();
     loadAccount();
@@ -103,7 +171,7 @@ void SyncService::onSignIn()
     m_passwords->read(passwordKey(), [this, userId](const QString &password) {
         if (!m_auth->loggedIn() || m_auth->userId() != userId)
             return;
-        m_password = password;
+        keepPassword(password);
         Q_EMIT passwordChanged();
         Q_EMIT statusChanged();
         if (!password.isEmpty())
@@ -134,20 +202,27 @@ bool SyncService::saveAccount(const QString &serverUrl, const QString &username,
 {
     if (!m_auth->loggedIn())
         return false;
-    const QUrl url = QUrl::fromUserInput(serverUrl.trimmed());
+    QUrl url = QUrl::fromUserInput(serverUrl.trimmed());
+    QString user = username.trimmed();
+    QString secret = password;
+    if (!url.userInfo().isEmpty()) {
+        // Credentials typed into the address go where credentials belong, never into the file.
+        if (user.isEmpty())
+            user = url.userName(QUrl::FullyDecoded);
+        if (secret.isEmpty())
+            secret = url.password(QUrl::FullyDecoded);
+        url = url.adjusted(QUrl::RemoveUserInfo);
+    }
     QString why;
-    if (!CalDavClient::isAllowed(url, &why) || username.trimmed().isEmpty()) {
-        m_outcome = SyncOutcome();
-        m_outcome.kind = SyncOutcome::Refused;
-        m_outcome.message = why.isEmpty() ? tr("The sync needs a user name.") : why;
-        m_hasOutcome = true;
-        Q_EMIT statusChanged();
+    if (!CalDavClient::isAllowed(url, &why) || user.isEmpty()) {
+        setAccountMessage(why.isEmpty() ? tr("The sync needs a user name.") : why);
         return false;
     }
+    setAccountMessage(QString());
     SyncStore::Account account = m_account;
     account.userId = m_auth->userId();
     account.serverUrl = url.toString();
-    account.username = username.trimmed();
+    account.username = user;
     account.intervalMinutes = std::max(0, intervalMinutes);
     const QString oldKey = passwordKey();
     {
@@ -160,8 +235,9 @@ bool SyncService::saveAccount(const QString &serverUrl, const QString &username,
     if (passwordKey() != oldKey && m_account.id != 0)
         m_passwords->remove(oldKey);
     m_held = false;
-    if (!password.isEmpty())
-        setPassword(password);
+    if (!secret.isEmpty())
+        setPassword(secret);
+    SecretMemory::wipe(secret);
     return true;
 }
 
@@ -169,7 +245,7 @@ void SyncService::setPassword(const QString &password)
 {
     if (m_account.id == 0 || password.isEmpty())
         return;
-    m_password = password;
+    keepPassword(password);
     m_held = false;
     m_passwords->write(passwordKey(), password);
     Q_EMIT passwordChanged();
@@ -180,8 +256,9 @@ bool SyncService::findLists()
 {
     if (m_account.id == 0 || m_password.isEmpty())
         return false;
-    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
+    const Credentials credentials(m_account, m_password);
     const QUrl server(m_account.serverUrl);
+    const int userId = m_account.userId;
     setBusy(true);
     const bool started = m_worker->start(
         [credentials, server](DbManager &, QNetworkAccessManager &network,
@@ -197,8 +274,9 @@ bool SyncService::findLists()
                              { QStringLiteral("home"), found.home },
                              { QStringLiteral("lists"), lists } });
         },
-        [this](const QVariant &result) {
-            setBusy(false);
+        [this, userId](const QVariant &result) {
+            if (!endJob(userId))
+                return;
             const QVariantMap map = result.toMap();
             const SyncOutcome outcome = map.value(QStringLiteral("outcome")).value<SyncOutcome>();
             m_home = map.value(QStringLiteral("home")).toString();
@@ -212,6 +290,7 @@ bool SyncService::findLists()
                 Q_EMIT statusChanged();
             }
             Q_EMIT listsChanged();
+            runQueued();
         });
     if (!started)
         setBusy(false);
@@ -237,8 +316,9 @@ bool SyncService::createList()
 {
     if (m_account.id == 0 || m_password.isEmpty() || m_home.isEmpty())
         return false;
-    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
+    const Credentials credentials(m_account, m_password);
     const QUrl home(m_home);
+    const int userId = m_account.userId;
     setBusy(true);
     const bool started = m_worker->start(
         [credentials, home](DbManager &, QNetworkAccessManager &network,
@@ -251,13 +331,15 @@ bool SyncService::createList()
                              { QStringLiteral("url"), made.url },
                              { QStringLiteral("name"), made.name } });
         },
-        [this](const QVariant &result) {
-            setBusy(false);
+        [this, userId](const QVariant &result) {
+            if (!endJob(userId))
+                return;
             const QVariantMap map = result.toMap();
             const SyncOutcome outcome = map.value(QStringLiteral("outcome")).value<SyncOutcome>();
             if (!outcome.ok()) {
                 m_listsMessage = outcome.message;
                 Q_EMIT listsChanged();
+                runQueued();
                 return;
             }
             m_lists.append(
@@ -290,8 +372,9 @@ bool SyncService::startSync(bool automatic)
         m_again = true;
         return true;
     }
-    const Credentials credentials{ m_account.username, m_password, m_account.trustedCertificate };
+    const Credentials credentials(m_account, m_password);
     const int userId = m_account.userId;
+    m_retry.stop();
     setBusy(true);
     Q_EMIT statusChanged();
     const bool started = m_worker->start(
@@ -301,9 +384,10 @@ bool SyncService::startSync(bool automatic)
             return QVariant::fromValue(SyncEngine(db, client).run(userId));
         },
         [this, userId](const QVariant &result) {
-            setBusy(false);
-            if (m_auth->loggedIn() && m_auth->userId() == userId)
+            if (endJob(userId))
                 finishSync(result.value<SyncOutcome>());
+            else
+                Q_EMIT statusChanged();
         });
     if (!started)
         setBusy(false);
@@ -323,11 +407,26 @@ void SyncService::finishSync(const SyncOutcome &outcome)
     Q_EMIT statusChanged();
     if (outcome.downloaded > 0 || outcome.deletedHere > 0 || outcome.conflicts > 0)
         Q_EMIT tasksChanged();
-    if (m_again && !m_held) {
-        m_again = false;
-        startSync(true);
-    }
+    if (outcome.ok() && outcome.unsent > 0 && !m_again)
+        m_retry.start();
+    runQueued();
+}
+
+bool SyncService::endJob(int userId)
+{
+    setBusy(false);
+    if (m_auth->loggedIn() && m_auth->userId() == userId)
+        return true;
+    runQueued();
+    return false;
+}
+
+void SyncService::runQueued()
+{
+    const bool again = m_again && !m_held;
     m_again = false;
+    if (again)
+        startSync(true);
 }
 
 bool SyncService::trustCertificate()
@@ -357,8 +456,9 @@ void SyncService::removeAccount()
         if (!store.removeAccount(m_account.userId) || !transaction.commit())
             return;
     }
-    m_password.clear();
+    keepPassword(QString());
     m_hasOutcome = false;
+    m_retry.stop();
     loadAccount();
     Q_EMIT passwordChanged();
     Q_EMIT statusChanged();
@@ -401,7 +501,15 @@ QString SyncService::status() const
     if (m_hasOutcome && m_outcome.conflicts > 0)
         text += QStringLiteral(" – ")
             + tr("%n conflict copy(s) made", nullptr, m_outcome.conflicts);
-    if (m_pending > 0)
+    if (m_hasOutcome && !m_outcome.duplicates.isEmpty())
+        text += QStringLiteral(" – ")
+            + tr("the same task is also in %1 on the server: that copy is left alone")
+                  .arg(m_outcome.duplicates.join(QStringLiteral(", ")));
+    if (m_pending > 0 && m_hasOutcome && m_outcome.unsent > 0)
+        text += QStringLiteral(" – ")
+            + tr("%n change(s) not taken by the server, sent again in a minute", nullptr,
+                 m_outcome.unsent);
+    else if (m_pending > 0)
         text += QStringLiteral(" – ") + waiting;
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SecretMemory.h"
 #include "SyncOutcome.h"
 #include "SyncStore.h"
 
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+
+#include <optional>
 
 class AuthService;
 class DbManager;
@@ -37,6 +40,8 @@ class SyncService : public QObject
     Q_PROPERTY(QVariantList lists READ lists NOTIFY listsChanged)
     Q_PROPERTY(QString listsMessage READ listsMessage NOTIFY listsChanged)
     Q_PROPERTY(int completedSyncs READ completedSyncs NOTIFY statusChanged)
+    // Why the address or user name given last was not taken; empty once one is.
+    Q_PROPERTY(QString accountMessage READ accountMessage NOTIFY accountMessageChanged)
 public:
     SyncService(DbManager *db, AuthService *auth, SyncWorker *worker, SyncPasswordStore *passwords,
                 QObject *parent = nullptr);
@@ -55,10 +60,12 @@ public:
     QVariantList lists() const { return m_lists; }
     QString listsMessage() const { return m_listsMessage; }
     int completedSyncs() const { return m_completed; }
+    QString accountMessage() const { return m_accountMessage; }
     const SyncOutcome &lastOutcome() const { return m_outcome; }
 
     // Stores the account (server, user, interval) and its password; false for an address the
-    // sync may not use (the status then says why).
+    // sync may not use (`accountMessage` then says why). A user name and password written
+    // into the address are taken from it: the stored address never holds them.
     Q_INVOKABLE bool saveAccount(const QString &serverUrl, const QString &username,
                                  const QString &password, int intervalMinutes);
     Q_INVOKABLE void setPassword(const QString &password);
@@ -75,6 +82,7 @@ Q_SIGNALS:
     void busyChanged();
     void statusChanged();
     void listsChanged();
+    void accountMessageChanged();
     // The sync changed tasks here: the pages reload.
     void tasksChanged();
 
@@ -87,7 +95,15 @@ private:
     void onSignIn();
     bool startSync(bool automatic);
     void finishSync(const SyncOutcome &outcome);
+    // After a job: whether its user is still the one signed in. A sync asked for while it
+    // ran starts now, also for the next user after a sign-out.
+    bool endJob(int userId);
+    void runQueued();
     QString passwordKey() const;
+    void keepPassword(const QString &password);
+    void setAccountMessage(const QString &message);
+    // Addresses stored by an older version with a user name and password in them.
+    void moveUserInfo();
     void setBusy(bool busy);
     void refreshPending();
     void scheduleInterval();
@@ -98,6 +114,8 @@ private:
     SyncPasswordStore *m_passwords;
     SyncStore::Account m_account;
     QString m_password;
+    std::optional<SecretMemory::Hold> m_passwordHold;
+    QString m_accountMessage;
     bool m_busy = false;
     bool m_again = false;
     // After a wrong password, an untrusted certificate or a vanished list only the user starts a sync.
@@ -112,4 +130,5 @@ private:
     int m_completed = 0;
     QTimer m_soon;
     QTimer m_interval;
+    QTimer m_retry; // after a sync that ended with changes the server did not take
 };

@@ -43,6 +43,8 @@ static const QString kResetItemsSql = QStringLiteral(R"(
     UPDATE sync_items SET href = NULL, etag = NULL, synced_ical = NULL, synced_rev = 0
     WHERE account_id = :accountId
 )");
+static const QString kSetAddressesSql = QStringLiteral(
+    "UPDATE sync_accounts SET server_url = :serverUrl, collection_url = :url WHERE id = :accountId");
 static const QString kSetCertificateSql = QStringLiteral(
     "UPDATE sync_accounts SET trusted_certificate = :certificate WHERE id = :accountId");
 static const QString kSetTokenSql =
@@ -195,6 +197,14 @@ bool SyncStore::setCollection(int accountId, const QString &url, const QString &
                    { QStringLiteral(":name"), textOrNull(name) },
                    { QStringLiteral(":accountId"), accountId } })
         && runOn(kResetItemsSql, id) && runOn(kRemoveTombstonesSql, id);
+}
+
+bool SyncStore::setAddresses(int accountId, const QString &serverUrl, const QString &collectionUrl)
+{
+    return runOn(kSetAddressesSql,
+                 { { QStringLiteral(":serverUrl"), serverUrl },
+                   { QStringLiteral(":url"), textOrNull(collectionUrl) },
+                   { QStringLiteral(":accountId"), accountId } });
 }
 
 bool SyncStore::setTrustedCertificate(int accountId, const QByteArray &sha256)

@@ -54,6 +54,8 @@ public:
     bool removeAccount(int userId);
     // Chooses the list: its tasks are synced afresh, as if none had been.
     bool setCollection(int accountId, const QString &url, const QString &name);
+    // Rewrites both addresses as they are, keeping the list and its state.
+    bool setAddresses(int accountId, const QString &serverUrl, const QString &collectionUrl);
     bool setTrustedCertificate(int accountId, const QByteArray &sha256);
     bool setSyncToken(int accountId, const QString &token);
     bool setLastSynced(int accountId, const QDateTime &when);

@@ -111,6 +111,12 @@ bool SyncWorker::start(Job job, Done done)
     return true;
 }
 
+void SyncWorker::cancel()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+}
+
 bool SyncWorker::waitForIdle(int msecs)
 {
     QDeadlineTimer deadline(msecs);

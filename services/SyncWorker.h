@@ -28,6 +28,8 @@ public:
     bool busy() const { return m_busy; }
     // Starts `job` unless one is under way (then false); `done` runs on this object's thread.
     bool start(Job job, Done done = {});
+    // Asks the job under way to stop at its next request; its `done` still runs.
+    void cancel();
     bool waitForIdle(int msecs);
 
 Q_SIGNALS:

@@ -1,157 +1,12 @@
 #include "RadicaleServer.h"
+#include "SyncDevice.h"
 #include "TestSupport.h"
 
-#include "AuthService.h"
-#include "CalDavClient.h"
 #include "CalDavDiscovery.h"
-#include "CustomerService.h"
-#include "DbManager.h"
-#include "SyncEngine.h"
-#include "SyncStore.h"
-#include "TaskExchangeStore.h"
-#include "TaskService.h"
 #include "WriteTransaction.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QProcess>
-#include <QSqlQuery>
 
 #include <csignal>
 #include <memory>
-
-namespace {
-
-const QString kPassword = QStringLiteral("secret-1");
-const QString kOtherDevice = QStringLiteral(DAYLEDGER_TEST_SOURCE "/caldav/other_device.py");
-int g_devices = 0;
-
-// One Dayledger database with one signed-in user whose account points at a list.
-struct Device
-{
-    explicit Device(const QString &path = TestSupport::freshDbPath())
-        : path(path)
-        , db(QStringLiteral("device-%1").arg(++g_devices))
-        , auth(&db)
-        , tasks(&db, &auth, nullptr)
-        , customers(&db, &auth, nullptr)
-    {
-        db.open(path);
-        db.createSchema();
-    }
-
-    void signIn(const QString &name)
-    {
-        auth.registerUser(name, QStringLiteral("password-1"), name);
-        QVERIFY(auth.login(name, QStringLiteral("password-1")));
-    }
-
-    void useList(const QString &server, const QString &user, const QString &list)
-    {
-        SyncStore store(db);
-        SyncStore::Account account;
-        account.userId = auth.userId();
-        account.serverUrl = server;
-        account.username = user;
-        QVERIFY(store.saveAccount(&account));
-        QVERIFY(store.setCollection(account.id, list, QStringLiteral("Dayledger")));
-        syncUser = user;
-    }
-
-    SyncOutcome sync(const QString &password = kPassword)
-    {
-        QNetworkAccessManager network;
-        CalDavClient client(network);
-        client.setCredentials(syncUser, password);
-        client.setTimeout(10000);
-        SyncOutcome outcome = SyncEngine(db, client).run(auth.userId());
-        requests += client.requestCount();
-        return outcome;
-    }
-
-    int idOf(const QString &name)
-    {
-        QSqlQuery query(db.database());
-        query.prepare(QStringLiteral("SELECT id FROM tasks WHERE user_id = :u AND name = :n"));
-        query.bindValue(QStringLiteral(":u"), auth.userId());
-        query.bindValue(QStringLiteral(":n"), name);
-        return query.exec() && query.next() ? query.value(0).toInt() : 0;
-    }
-
-    QString uidOf(const QString &name)
-    {
-        QSqlQuery query(db.database());
-        query.prepare(QStringLiteral("SELECT uid FROM tasks WHERE id = :id"));
-        query.bindValue(QStringLiteral(":id"), idOf(name));
-        return query.exec() && query.next() ? query.value(0).toString() : QString();
-    }
-
-    // Every task as the user sees it, sorted: what two devices must agree on.
-    QStringList rows()
-    {
-        QStringList rows;
-        TaskExchangeStore(db).forEach(auth.userId(), [&rows](int, const TaskVtodo &t) {
-            rows << QStringList{ t.uid,
-                                 t.name,
-                                 t.notes,
-                                 QString::number(t.level),
-                                 t.done ? QStringLiteral("done") : QStringLiteral("open"),
-                                 t.due.isValid() ? QString::number(t.due.toSecsSinceEpoch())
-                                                 : QString(),
-                                 t.customerName }
-                        .join(QLatin1Char('|'));
-            return true;
-        });
-        rows.sort();
-        return rows;
-    }
-
-    int pending() { return SyncStore(db).pendingCount(SyncStore(db).account(auth.userId()).id); }
-
-    QString path;
-    DbManager db;
-    AuthService auth;
-    TaskService tasks;
-    CustomerService customers;
-    QString syncUser;
-    qint64 requests = 0;
-};
-
-// The other CalDAV client, in the system Python.
-QList<QJsonObject> otherDevice(const QString &list, const QString &user, const QStringList &command)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("/usr/bin/python3"),
-                  QStringList{ kOtherDevice, list, user, kPassword } + command);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning() << "other device failed:" << command;
-        return {};
-    }
-    QList<QJsonObject> todos;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            todos.append(QJsonDocument::fromJson(line).object());
-    }
-    return todos;
-}
-
-QJsonObject todoNamed(const QList<QJsonObject> &todos, const QString &summary)
-{
-    for (const QJsonObject &todo : todos) {
-        if (todo.value(QStringLiteral("SUMMARY")).toString() == summary)
-            return todo;
-    }
-    return {};
-}
-
-QDateTime due(int day)
-{
-    return QDateTime(QDate(2031, 5, day), QTime(9, 30), Qt::UTC);
-}
-
-} // namespace
 
 // Two-way sync against a real Radicale, with a second Dayledger and a Python CalDAV client
 // as the other devices.
@@ -169,21 +24,7 @@ private:
     void freshList()
     {
         m_user = QStringLiteral("user%1").arg(++m_users);
-        QVERIFY(m_server.addUser(m_user, kPassword));
-        QNetworkAccessManager network;
-        CalDavClient client(network);
-        client.setCredentials(m_user, kPassword);
-        CalDavDiscovery discovery(client);
-        const CalDavDiscovery::Found found = discovery.find(QUrl(m_server.url()));
-        QVERIFY2(found.outcome.ok(), qPrintable(found.outcome.message));
-        CalDavDiscovery::List made;
-        QVERIFY(discovery.create(QUrl(found.home), QStringLiteral("Dayledger"), &made).ok());
-        // Found again: a list that takes tasks.
-        bool listed = false;
-        for (const CalDavDiscovery::List &list : discovery.find(QUrl(m_server.url())).lists)
-            listed = listed || (list.url == made.url && list.name == QLatin1String("Dayledger"));
-        QVERIFY(listed);
-        m_list = made.url;
+        makeList(m_server, m_user, &m_list);
     }
 
     void join(Device &device, const QString &name)
@@ -456,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(device.sync().ok());
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(m_user, kPassword);
+        client.setCredentials(QUrl(m_server.url()), m_user, kPassword);
         QVERIFY(SyncEngine(device.db, client).run(ben.userId()).ok());
         QCOMPARE(m_server.storedTasks(annUser), 1);
         QCOMPARE(m_server.storedTasks(m_user), 1);
@@ -487,7 +328,7 @@ private Q_SLOTS:
             // Pretend the listing saw nothing: the etag we hold is the old one, and the token is fresh.
             QNetworkAccessManager network;
             CalDavClient client(network);
-            client.setCredentials(m_user, kPassword);
+            client.setCredentials(QUrl(m_server.url()), m_user, kPassword);
             const CalDavClient::Reply token = client.propfind(QUrl(m_list), 0,
                                                               CalDavXml::syncTokenQuery());
             const QString fresh = CalDavXml::parse(token.body).items.value(0).syncToken;
@@ -559,8 +400,10 @@ static int syncChild(const QStringList &args)
         return 2;
     QNetworkAccessManager network;
     CalDavClient client(network);
-    client.setCredentials(args.at(4), qEnvironmentVariable("DAYLEDGER_SYNC_PASSWORD"));
-    return SyncEngine(db, client).run(args.at(3).toInt()).ok() ? 0 : 1;
+    const int userId = args.at(3).toInt();
+    client.setCredentials(QUrl(SyncStore(db).account(userId).serverUrl), args.at(4),
+                          qEnvironmentVariable("DAYLEDGER_SYNC_PASSWORD"));
+    return SyncEngine(db, client).run(userId).ok() ? 0 : 1;
 }
 
 int main(int argc, char *argv[])

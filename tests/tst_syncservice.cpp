@@ -2,13 +2,18 @@
 #include "TestSupport.h"
 
 #include "AuthService.h"
+#include "CalDavClient.h"
+#include "CalDavDiscovery.h"
 #include "DbManager.h"
 #include "SyncPasswordStore.h"
 #include "SyncService.h"
+#include "SyncStore.h"
 #include "SyncWorker.h"
 #include "TaskService.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 namespace {
 
@@ -63,11 +68,22 @@ private Q_SLOTS:
     void setUpAndSyncAfterWrites()
     {
         QVERIFY(m_sync->status().isEmpty());
-        // Plain http goes to this machine only.
+        // Plain http goes to this machine only; the settings say so at the address.
         QVERIFY(!m_sync->saveAccount(QStringLiteral("http://dav.example.org/"),
                                      QStringLiteral("ann"), kPassword, 5));
-        QVERIFY(m_sync->status().isEmpty() || !m_sync->configured());
-        QVERIFY(m_sync->saveAccount(m_server.url(), QStringLiteral("ann"), kPassword, 5));
+        QVERIFY(!m_sync->configured());
+        QCOMPARE(
+            m_sync->accountMessage(),
+            QStringLiteral(
+                "The server must be reached over https: plain http is only for this machine."));
+        // A user name and password written into the address are taken out of it.
+        QUrl withUser(m_server.url());
+        withUser.setUserName(QStringLiteral("ann"));
+        withUser.setPassword(kPassword);
+        QVERIFY(m_sync->saveAccount(withUser.toString(), QString(), QString(), 5));
+        QVERIFY(m_sync->accountMessage().isEmpty());
+        QCOMPARE(m_sync->serverUrl(), m_server.url());
+        QCOMPARE(m_sync->username(), QStringLiteral("ann"));
         QVERIFY(m_sync->hasPassword());
         QVERIFY(m_sync->findLists());
         QTRY_VERIFY_WITH_TIMEOUT(!m_sync->busy(), 20000);
@@ -87,6 +103,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_sync->completedSyncs(), 2, 20000);
         QCOMPARE(m_sync->pendingChanges(), 0);
         QCOMPARE(m_server.storedTasks(QStringLiteral("ann")), 1);
+        // The password is in no row of the file.
+        QSqlQuery query(m_db->database());
+        QVERIFY(query.exec(QStringLiteral("SELECT server_url || ' ' || username || ' ' || "
+                                          "ifnull(collection_url, '') FROM sync_accounts")));
+        while (query.next())
+            QVERIFY2(!query.value(0).toString().contains(kPassword),
+                     qPrintable(query.value(0).toString()));
     }
 
     void wrongPasswordAndOffline()
@@ -114,6 +137,64 @@ private Q_SLOTS:
         QVERIFY2(m_sync->status().startsWith(QLatin1String("Synced ")),
                  qPrintable(m_sync->status()));
         QCOMPARE(m_server.storedTasks(QStringLiteral("ann")), 2);
+    }
+
+    // The next account's "Sync now" runs after the sync of the one who signed out.
+    void signOutWhileSyncing()
+    {
+        QVERIFY(m_server.addUser(QStringLiteral("ben"), kPassword));
+        QVERIFY(m_auth->registerUser(QStringLiteral("ben"), QStringLiteral("password-1"),
+                                     QStringLiteral("Ben")));
+        CalDavDiscovery::List list;
+        {
+            QNetworkAccessManager network;
+            CalDavClient client(network);
+            client.setCredentials(QUrl(m_server.url()), QStringLiteral("ben"), kPassword);
+            CalDavDiscovery discovery(client);
+            QVERIFY(discovery
+                        .create(QUrl(discovery.find(QUrl(m_server.url())).home),
+                                QStringLiteral("Ben's"), &list)
+                        .ok());
+        }
+        QVERIFY(m_tasks->createTask(QStringLiteral("Ann's last"), QDateTime(), false));
+        QVERIFY(m_sync->syncNow());
+        QVERIFY(m_sync->busy());
+        m_auth->logout();
+        QVERIFY(m_auth->login(QStringLiteral("ben"), QStringLiteral("password-1")));
+        QVERIFY(m_sync->saveAccount(m_server.url(), QStringLiteral("ben"), kPassword, 0));
+        {
+            SyncStore store(*m_db);
+            QVERIFY(store.setCollection(store.account(m_auth->userId()).id, list.url, list.name));
+        }
+        Q_EMIT m_auth->loggedInChanged(); // the list stored behind the service's back
+        m_sync->setPassword(kPassword);
+        // Written where no write starts a sync: only "Sync now" sends it.
+        TaskService quiet(m_db.get(), m_auth.get(), nullptr);
+        QVERIFY(quiet.createTask(QStringLiteral("Ben's first"), QDateTime(), false));
+        QVERIFY(m_sync->syncNow());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.storedTasks(QStringLiteral("ben")), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sync->busy(), 20000);
+        QCOMPARE(m_sync->pendingChanges(), 0);
+    }
+
+    // An older version stored user info typed into the address: it goes at the next sign-in.
+    void storedAddressWithPassword()
+    {
+        QSqlQuery query(m_db->database());
+        QVERIFY(query.exec(QStringLiteral(
+            "UPDATE sync_accounts SET server_url = replace(server_url, 'http://', "
+            "'http://ben:secret-1@'), collection_url = replace(collection_url, 'http://', "
+            "'http://ben:secret-1@')")));
+        Q_EMIT m_auth->loggedInChanged();
+        QCOMPARE(m_sync->serverUrl(), m_server.url());
+        QCOMPARE(m_sync->listName(), QStringLiteral("Ben's"));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT count(*) FROM sync_accounts WHERE server_url || collection_url LIKE '%secret%'")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1); // Ann's, who has not signed in since
+        QVERIFY(m_sync->syncNow());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sync->busy(), 20000);
+        QVERIFY2(m_sync->lastOutcome().ok(), qPrintable(m_sync->lastOutcome().message));
     }
 };
 

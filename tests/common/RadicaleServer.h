@@ -92,6 +92,16 @@ public:
         return count;
     }
 
+    // A resource put into a list's folder behind Radicale's back, which serves it as it is
+    // (Radicale itself refuses a second resource of one UID).
+    bool writeStored(const QString &user, const QString &list, const QString &name,
+                     const QByteArray &text) const
+    {
+        QFile file(m_dir.filePath(
+            QStringLiteral("collections/collection-root/%1/%2/%3").arg(user, list, name)));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
 private:
     static quint16 freePort()
     {

@@ -134,6 +134,17 @@ Item {
             compare(tasks.focusTaskId, 42);
         }
 
+        function test_sync_state_is_the_header_name() {
+            const home = openHome();
+            const state = TestUtil.findByName(home, "syncStatus");
+            verify(state.Accessible.ignored);
+            verify(syncService.saveAccount("http://127.0.0.1:9/", "home_user", "pw-1", 0));
+            compare(state.text, "Sync: choose a list in Settings");
+            compare(state.Accessible.name, state.text);
+            verify(!state.Accessible.ignored);
+            syncService.removeAccount();
+        }
+
         function test_settings_button_opens_dialog() {
             const home = openHome();
             const dialog = TestUtil.findByName(home, "settingsDialog");

@@ -193,6 +193,21 @@ Item {
             verify(!box.checked);
         }
 
+        function test_refused_sync_address_is_said_at_the_field() {
+            verify(TestUtil.signIn(auth, "sync_user", "password1"));
+            const dialog = openDialog();
+            const message = find(dialog, "syncAddressMessage");
+            verify(!message.visible);
+            find(dialog, "syncServerField").text = "http://dav.example.org/";
+            find(dialog, "syncUserField").text = "reader";
+            find(dialog, "syncFindLists").clicked();
+            compare(message.text, "The server must be reached over https: plain http is only for this machine.");
+            verify(message.visible);
+            compare(message.Accessible.name, message.text);
+            verify(!syncService.configured);
+            auth.logout();
+        }
+
         function test_use_default_empties_the_path() {
             settings.dbPath = "/srv/ledgers/shop.db";
             const dialog = openDialog();
