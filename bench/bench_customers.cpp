@@ -89,8 +89,12 @@ const std::string kPageFrom = "\nFROM customers\nWHERE user_id = :uid";
 const std::string kPageFromHits =
     "\nFROM (%1) AS hits\nCROSS JOIN customers ON customers.id = hits.hit\nWHERE customers.user_id = :uid";
 const std::string kContacts =
-    "\n        SELECT type, value, label\n        FROM customer_contacts\n"
-    "        WHERE customer_id = :customer_id\n        ORDER BY id ASC\n    ";
+    "\n        SELECT customers.id, customer_contacts.type, customer_contacts.value,\n"
+    "            customer_contacts.label\n        FROM json_each(:ids) AS wanted\n"
+    "        CROSS JOIN customers ON customers.id = wanted.value\n"
+    "        CROSS JOIN customer_contacts ON customer_contacts.customer_id = customers.id\n"
+    "        WHERE customers.user_id = :uid\n"
+    "        ORDER BY customer_contacts.customer_id, customer_contacts.id\n    ";
 const std::string kById =
     "\n        SELECT id, name, notes\n        FROM customers\n        WHERE id = :id\n    ";
 const std::string kInsertCustomer = "INSERT INTO customers (user_id,name,name_key,name_sort,notes) "
@@ -358,6 +362,21 @@ void floorFigures(sqlite3 *db, View &view)
     kept.mark = mark;
 }
 
+// The contacts of the given customers, in one statement as the service reads them.
+void floorReadContacts(sqlite3 *db, const std::vector<sqlite3_int64> &ids)
+{
+    if (ids.empty())
+        return;
+    std::string json = "[";
+    for (size_t i = 0; i < ids.size(); ++i)
+        json += (i ? "," : "") + std::to_string(ids[i]);
+    json += ']';
+    Statement contacts(db, kContacts);
+    contacts.bind(":ids", json);
+    contacts.bind(":uid", kUserId);
+    contacts.run();
+}
+
 // The statements of CustomerService::loadPage with the plan of the view's filter.
 void floorLoadPage(sqlite3 *db, View &view, int page)
 {
@@ -394,15 +413,10 @@ void floorLoadPage(sqlite3 *db, View &view, int page)
     bindPlan(pageQuery);
     pageQuery.bind(":lim", view.pageSize);
     pageQuery.bind(":off", offset);
-    std::unique_ptr<Statement> contacts;
-    while (pageQuery.next()) {
-        if (!contacts)
-            contacts = std::make_unique<Statement>(db, kContacts);
-        else
-            contacts->reset();
-        contacts->bind(":customer_id", pageQuery.integer(0));
-        contacts->run();
-    }
+    std::vector<sqlite3_int64> ids;
+    while (pageQuery.next())
+        ids.push_back(pageQuery.integer(0));
+    floorReadContacts(db, ids);
 }
 
 void floorContacts(sqlite3 *db, sqlite3_int64 customerId, const std::vector<Contact> &list)
@@ -442,9 +456,7 @@ void floorById(sqlite3 *db, int id)
         byId.bind(":id", id);
         byId.next();
     }
-    Statement contacts(db, kContacts);
-    contacts.bind(":customer_id", id);
-    contacts.run();
+    floorReadContacts(db, { id });
 }
 
 void floorCreate(sqlite3 *db, View &view, const std::string &name, const std::vector<Contact> &list)
