@@ -990,8 +990,10 @@ int main(int argc, char **argv)
             << "Each size: N customers of the signed-in user with three contacts each (phone, e-mail, "
                "address), N tasks of which 40 % name a customer, default journal mode, on a local "
                "disk. *service* is the CustomerService call; *floor* is the same statement texts with "
-               "the same values through the SQLite C API on the same file (checked against a trace of "
-               "the service's connection before measuring); ratio = service / floor. Writes include "
+               "the same values through the SQLite C API on the same file, each prepared once as the "
+               "service's statement cache keeps them (checked against a trace of the service's "
+               "connection before measuring); ratio = service / floor. A page reads its rows, then "
+               "their contacts in one statement; the count is read again only after a write. Writes include "
                "their page reload (page size 10) and the commit's fsync. The search text \""
             << kSearchText << "\" matches one customer in ten through an e-mail address.\n\n"
             << table;
