@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -31,16 +32,52 @@
 
 namespace BenchSupport {
 
-// A temporary HOME with its XDG directories for one run, removed when the run ends (the
-// child processes leave with _Exit, so nothing of theirs may rely on static destructors).
+// What a failing run still undoes: fail() leaves at once, past every destructor, and a
+// server it started or a file it generated must not outlive it (a server holding the
+// output pipe would keep the test that ran the benchmark waiting).
+class OnFailure
+{
+public:
+    explicit OnFailure(std::function<void()> undo) { undos().push_back(std::move(undo)); }
+    ~OnFailure() { undos().pop_back(); }
+    OnFailure(const OnFailure &) = delete;
+    OnFailure &operator=(const OnFailure &) = delete;
+
+    static void runAll()
+    {
+        while (!undos().empty()) {
+            const std::function<void()> undo = std::move(undos().back());
+            undos().pop_back();
+            undo();
+        }
+    }
+
+private:
+    static std::vector<std::function<void()>> &undos()
+    {
+        static std::vector<std::function<void()>> list;
+        return list;
+    }
+};
+
+// A temporary HOME with its XDG directories for one run, removed when the run ends, failed
+// or not (the child processes leave with _Exit, so nothing of theirs may rely on static
+// destructors). The run's other temporary files, a server's folder among them, go inside it.
 class IsolatedHome
 {
 public:
-    IsolatedHome() { pointEnvironmentAt(m_dir.path()); }
+    IsolatedHome()
+    {
+        pointEnvironmentAt(m_dir.path());
+        const QString temporary = m_dir.path() + QStringLiteral("/tmp");
+        QDir().mkpath(temporary);
+        qputenv("TMPDIR", temporary.toLocal8Bit());
+    }
     QString path() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
+    OnFailure m_remove{ [this] { m_dir.remove(); } };
 };
 
 // Peak resident memory of this process in KiB since start or since the last reset.
@@ -71,6 +108,7 @@ inline bool resetPeakRss()
 {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
     std::fflush(stderr);
+    OnFailure::runAll();
     std::_Exit(2);
 }
 

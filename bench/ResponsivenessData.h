@@ -30,22 +30,22 @@ using BenchSupport::openDb;
 
 inline const QString kUser = QStringLiteral("bench");
 inline const QString kPassword = QStringLiteral("bench-password");
-inline constexpr int kCustomers = 100000;
 // Part of the cache file name: bump it when the generated data changes.
 inline constexpr int kDataVersion = 1;
 inline constexpr int kCacheDays = 14;
 
-// One user with `size` tasks, about 30 % done and one in ten linked to a customer, and 100k
-// customers with three contacts each; the indexes built by the application's own schema code.
+// One user with `size` tasks, about 30 % done and one in ten linked to a customer, and
+// `customers` customers with three contacts each; the indexes built by the application's own
+// schema code.
 // Kept under the cache directory; written under a temporary name first, so that an
 // interrupted run leaves no half file behind.
-inline QString ensureDatabase(int size, const QString &cacheDir, bool regenerate)
+inline QString ensureDatabase(int size, int customers, const QString &cacheDir, bool regenerate)
 {
     QDir().mkpath(cacheDir);
     const QString path = cacheDir
         + QStringLiteral("/tasks-%1-customers-%2-v%3.db")
               .arg(size)
-              .arg(kCustomers)
+              .arg(customers)
               .arg(kDataVersion);
     // The due times lie within a year around the day of generation, so an old file has fewer
     // of them in the month the calendar shows; a file of an older schema would be upgraded by
@@ -80,13 +80,13 @@ inline QString ensureDatabase(int size, const QString &cacheDir, bool regenerate
     BenchData::TaskGenerator generator;
     generator.n = size;
     generator.users = 1;
-    generator.customersPerUser = kCustomers;
+    generator.customersPerUser = customers;
     generator.now = QDateTime::currentSecsSinceEpoch();
     generator.donePastPercent = 50;
     generator.doneFuturePercent = 10;
     generator.customerPercent = 10;
     execSql(db, "BEGIN");
-    BenchData::insertCustomersWithContacts(db, generator.rng, 1, kCustomers);
+    BenchData::insertCustomersWithContacts(db, generator.rng, 1, customers);
     generator.insertTasks(db);
     execSql(db, "COMMIT");
     sqlite3_close(db);

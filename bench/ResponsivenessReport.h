@@ -29,6 +29,7 @@ struct Options
     int slowReps = 0;
     int startupRuns = 0;
     int unindexedRuns = 0;
+    int customers = 0;
 };
 
 inline double median(std::vector<double> values)
@@ -374,8 +375,9 @@ inline std::string markdown(const std::vector<QJsonObject> &results, const Optio
             << result.value(QStringLiteral("load_before")).toString().toStdString() << " / "
             << result.value(QStringLiteral("load_after")).toString().toStdString() << ';';
     out << " other builds and tests shared the machine, so single figures move between runs.\n\n"
-        << "One user with N tasks (about 30 % done, one in ten linked to a customer) and 100k customers with "
-           "three contacts each. The real QML pages run on the real services and are driven with mouse and "
+        << "One user with N tasks (about 30 % done, one in ten linked to a customer) and "
+        << sizeName(options.customers)
+        << " customers with three contacts each. The real QML pages run on the real services and are driven with mouse and "
            "key events. **gap**: the longest time the GUI thread stayed away from its event loop during the "
            "action (a 1 ms timer on the GUI thread; idle it reads about 1 ms). **wall**: from the input to the "
            "first frame showing the result (* some results never reached a new frame: wall ends when the "

@@ -40,11 +40,13 @@ inline const QString kEdited = QStringLiteral(" (edited)");
 struct Options
 {
     std::vector<int> sizes{ 100000 };
+    int customers = 100000;
     int reps = 20;
     int slowReps = 5;
     int startupRuns = 10;
     int unindexedRuns = 3;
     int settleMs = 150;
+    // Empty: the file is generated in the run's temporary home and goes with it.
     QString cacheDir;
     bool regenerate = false;
     QStringList actions;

@@ -3,8 +3,9 @@
 // process generates a database, then measures every customer operation two ways:
 //   service - the CustomerService call itself (Qt SQL, rows, contact maps, model reset);
 //   floor   - the same statements with the same values through the SQLite C API on the same
-//             file, prepared, stepped and finalized as the service does it (the contacts
-//             statement of a page prepared once and reset per row, like the service).
+//             file, each prepared once and then reset and rebound, as the service's
+//             statement cache keeps them; like the service, it reads a filter's count again
+//             only when its connection sees the file changed.
 // Before measuring, each operation's floor is checked to run exactly the statement texts that
 // the service runs (both connections are traced), so the two cannot drift apart. Each
 // iteration runs both, in alternating order, so that both meet the same machine state.
@@ -33,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -67,6 +69,10 @@ const std::string kKeysMissing[] = {
 };
 const std::string kOtherOwners = "SELECT EXISTS (SELECT 1 FROM customers WHERE user_id < :uid) "
                                  "OR EXISTS (SELECT 1 FROM customers WHERE user_id > :uid)";
+// The state of the file that a load's kept figures (count, plan, last id) belong to.
+const std::string kChangeMark =
+    "SELECT (SELECT data_version FROM pragma_data_version), total_changes(),"
+    " (SELECT schema_version FROM pragma_schema_version)";
 const std::string kLastId = "SELECT MAX(id) FROM customers";
 const std::string kCount = "SELECT COUNT(*) FROM customers WHERE user_id = :uid";
 const std::string kCountHits = "SELECT COUNT(*)\nFROM (%1) AS hits\nCROSS JOIN customers ON "
@@ -83,8 +89,12 @@ const std::string kPageFrom = "\nFROM customers\nWHERE user_id = :uid";
 const std::string kPageFromHits =
     "\nFROM (%1) AS hits\nCROSS JOIN customers ON customers.id = hits.hit\nWHERE customers.user_id = :uid";
 const std::string kContacts =
-    "\n        SELECT type, value, label\n        FROM customer_contacts\n"
-    "        WHERE customer_id = :customer_id\n        ORDER BY id ASC\n    ";
+    "\n        SELECT customers.id, customer_contacts.type, customer_contacts.value,\n"
+    "            customer_contacts.label\n        FROM json_each(:ids) AS wanted\n"
+    "        CROSS JOIN customers ON customers.id = wanted.value\n"
+    "        CROSS JOIN customer_contacts ON customer_contacts.customer_id = customers.id\n"
+    "        WHERE customers.user_id = :uid\n"
+    "        ORDER BY customer_contacts.customer_id, customer_contacts.id\n    ";
 const std::string kById =
     "\n        SELECT id, name, notes\n        FROM customers\n        WHERE id = :id\n    ";
 const std::string kInsertCustomer = "INSERT INTO customers (user_id,name,name_key,name_sort,notes) "
@@ -128,18 +138,70 @@ std::string folded(const std::string &text)
     return SearchKey::fold(QString::fromStdString(text)).toStdString();
 }
 
-// A prepared statement of the floor, bound by parameter name.
+// The floor's statements, each prepared once per text and connection and then only reset and
+// rebound, as the service's statement cache keeps them.
+class FloorStatements
+{
+public:
+    static sqlite3_stmt *take(sqlite3 *db, const std::string &sql)
+    {
+        Kept &kept = instance().m_kept[{ db, sql }];
+        if (kept.inUse)
+            fail("floor: " + sql + " is run twice at once");
+        if (!kept.stmt)
+            check(db,
+                  sqlite3_prepare_v3(db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                     &kept.stmt, nullptr),
+                  "prepare " + sql);
+        kept.inUse = true;
+        return kept.stmt;
+    }
+    static void give(sqlite3 *db, const std::string &sql)
+    {
+        Kept &kept = instance().m_kept[{ db, sql }];
+        sqlite3_reset(kept.stmt);
+        sqlite3_clear_bindings(kept.stmt);
+        kept.inUse = false;
+    }
+    // Before the connection closes.
+    static void finalizeAll(sqlite3 *db)
+    {
+        auto &all = instance().m_kept;
+        for (auto it = all.begin(); it != all.end();) {
+            if (it->first.first == db) {
+                sqlite3_finalize(it->second.stmt);
+                it = all.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    struct Kept
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    static FloorStatements &instance()
+    {
+        static FloorStatements statements;
+        return statements;
+    }
+    std::map<std::pair<sqlite3 *, std::string>, Kept> m_kept;
+};
+
+// A statement of the floor for one run, bound by parameter name.
 class Statement
 {
 public:
     Statement(sqlite3 *db, const std::string &sql)
         : m_db(db)
         , m_sql(sql)
+        , m_stmt(FloorStatements::take(db, sql))
     {
-        check(db, sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &m_stmt, nullptr),
-              "prepare " + sql);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() { FloorStatements::give(m_db, m_sql); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -207,6 +269,18 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// What the service keeps from one load to the next while its connection sees the file
+// unchanged: the count and last id of the filter. The floor keeps its own, by its own
+// connection's mark, so both read them again after the same writes.
+struct KeptFigures
+{
+    bool kept = false;
+    std::string filter;
+    std::array<sqlite3_int64, 3> mark{};
+    long long count = 0;
+    sqlite3_int64 lastId = 0;
+};
+
 // The view state the service holds; the floor keeps its own copy and pages the same way.
 struct View
 {
@@ -220,6 +294,7 @@ struct View
     std::vector<std::string> planning;
     std::vector<std::pair<QString, QVariant>> planningValues;
     SearchPlan search;
+    KeptFigures figures;
 };
 
 // ---------------------------------------------------------------- floor operations
@@ -232,14 +307,22 @@ bool floorOwned(sqlite3 *db, int id)
     return owned.next();
 }
 
-// The statements of CustomerService::loadPage with the plan of the view's filter.
-void floorLoadPage(sqlite3 *db, View &view, int page)
+std::array<sqlite3_int64, 3> floorMark(sqlite3 *db)
 {
-    for (const std::string &probe : kKeysMissing) {
-        Statement missing(db, probe);
-        if (missing.next())
-            fail("floor: keys are missing");
-    }
+    Statement mark(db, kChangeMark);
+    if (!mark.next())
+        fail("floor: no change mark");
+    return { mark.integer(0), mark.integer(1), mark.integer(2) };
+}
+
+// The count and last id of the view's filter, read again only when the file changed.
+void floorFigures(sqlite3 *db, View &view)
+{
+    const std::array<sqlite3_int64, 3> mark = floorMark(db);
+    KeptFigures &kept = view.figures;
+    if (kept.kept && kept.filter == view.filter && kept.mark == mark)
+        return;
+    kept = KeptFigures();
     for (const std::string &sql : view.planning) {
         Statement planning(db, sql);
         for (const auto &value : view.planningValues) {
@@ -248,43 +331,75 @@ void floorLoadPage(sqlite3 *db, View &view, int page)
         planning.run();
     }
     const SearchPlan &search = view.search;
+    std::string sql = kCount;
+    bool soleOwner = false;
+    if (!search.indexCountSql.isEmpty()) {
+        Statement others(db, kOtherOwners);
+        others.bind(":uid", kUserId);
+        soleOwner = others.next() && others.integer(0) == 0;
+    }
+    if (soleOwner)
+        sql = search.indexCountSql.toStdString();
+    else if (search.form == SearchPlan::Hits)
+        sql = arg(kCountHits, search.hitsSql.toStdString());
+    else if (search.form == SearchPlan::Scan)
+        sql += " AND " + search.conditionSql.toStdString();
+    {
+        Statement countQuery(db, sql);
+        if (!soleOwner)
+            countQuery.bind(":uid", kUserId);
+        for (const auto &binding : search.bindings)
+            countQuery.bindIfNamed(binding.first, binding.second);
+        if (countQuery.next())
+            kept.count = countQuery.integer(0);
+    }
+    if (search.form == SearchPlan::Scan) {
+        Statement last(db, kLastId);
+        kept.lastId = last.next() ? last.integer(0) : 0;
+    }
+    kept.kept = true;
+    kept.filter = view.filter;
+    kept.mark = mark;
+}
+
+// The contacts of the given customers, in one statement as the service reads them.
+void floorReadContacts(sqlite3 *db, const std::vector<sqlite3_int64> &ids)
+{
+    if (ids.empty())
+        return;
+    std::string json = "[";
+    for (size_t i = 0; i < ids.size(); ++i)
+        json += (i ? "," : "") + std::to_string(ids[i]);
+    json += ']';
+    Statement contacts(db, kContacts);
+    contacts.bind(":ids", json);
+    contacts.bind(":uid", kUserId);
+    contacts.run();
+}
+
+// The statements of CustomerService::loadPage with the plan of the view's filter.
+void floorLoadPage(sqlite3 *db, View &view, int page)
+{
+    for (const std::string &probe : kKeysMissing) {
+        Statement missing(db, probe);
+        if (missing.next())
+            fail("floor: keys are missing");
+    }
+    floorFigures(db, view);
+    const SearchPlan &search = view.search;
     const auto bindPlan = [&search](Statement &statement) {
         for (const auto &binding : search.bindings)
             statement.bindIfNamed(binding.first, binding.second);
     };
-    long long count = 0;
-    {
-        std::string sql = kCount;
-        bool soleOwner = false;
-        if (!search.indexCountSql.isEmpty()) {
-            Statement others(db, kOtherOwners);
-            others.bind(":uid", kUserId);
-            soleOwner = others.next() && others.integer(0) == 0;
-        }
-        if (soleOwner)
-            sql = search.indexCountSql.toStdString();
-        else if (search.form == SearchPlan::Hits)
-            sql = arg(kCountHits, search.hitsSql.toStdString());
-        else if (search.form == SearchPlan::Scan)
-            sql += " AND " + search.conditionSql.toStdString();
-        Statement countQuery(db, sql);
-        if (!soleOwner)
-            countQuery.bind(":uid", kUserId);
-        bindPlan(countQuery);
-        if (countQuery.next())
-            count = countQuery.integer(0);
-    }
+    const long long count = view.figures.count;
     const long long pages = std::max<long long>(1, (count + view.pageSize - 1) / view.pageSize);
     view.currentPage = int(std::max<long long>(1, std::min<long long>(page, pages)));
     const sqlite3_int64 offset = (sqlite3_int64(view.currentPage) - 1) * view.pageSize;
 
     SearchPlan pageSearch = search;
-    if (search.form == SearchPlan::Scan) {
-        Statement last(db, kLastId);
-        const sqlite3_int64 lastId = last.next() ? last.integer(0) : 0;
-        pageSearch = search.forPage(count, lastId, offset + view.pageSize,
+    if (search.form == SearchPlan::Scan)
+        pageSearch = search.forPage(count, view.figures.lastId, offset + view.pageSize,
                                     QStringLiteral("customers"));
-    }
     std::string sql = kPageSelect
         + (pageSearch.form == SearchPlan::Hits
                ? arg(kPageFromHits, pageSearch.hitsSql.toStdString())
@@ -298,15 +413,10 @@ void floorLoadPage(sqlite3 *db, View &view, int page)
     bindPlan(pageQuery);
     pageQuery.bind(":lim", view.pageSize);
     pageQuery.bind(":off", offset);
-    std::unique_ptr<Statement> contacts;
-    while (pageQuery.next()) {
-        if (!contacts)
-            contacts = std::make_unique<Statement>(db, kContacts);
-        else
-            contacts->reset();
-        contacts->bind(":customer_id", pageQuery.integer(0));
-        contacts->run();
-    }
+    std::vector<sqlite3_int64> ids;
+    while (pageQuery.next())
+        ids.push_back(pageQuery.integer(0));
+    floorReadContacts(db, ids);
 }
 
 void floorContacts(sqlite3 *db, sqlite3_int64 customerId, const std::vector<Contact> &list)
@@ -346,9 +456,7 @@ void floorById(sqlite3 *db, int id)
         byId.bind(":id", id);
         byId.next();
     }
-    Statement contacts(db, kContacts);
-    contacts.bind(":customer_id", id);
-    contacts.run();
+    floorReadContacts(db, { id });
 }
 
 void floorCreate(sqlite3 *db, View &view, const std::string &name, const std::vector<Contact> &list)
@@ -600,6 +708,8 @@ struct Bench
     void verify(const Operation &op)
     {
         applyView(op.view);
+        View view = op.view;
+        floorLoadPage(floorDb, view, view.currentPage); // the floor's own applyView
         std::vector<std::string> fromService;
         std::vector<std::string> fromFloor;
         if (op.spare)
@@ -611,7 +721,6 @@ struct Bench
         }
         if (op.spare)
             spare = spareCustomer(floorDb);
-        View view = op.view;
         {
             StatementRecorder recorder(floorDb);
             op.floor(floorDb, view, 0);
@@ -645,6 +754,7 @@ struct Bench
                     View view = o->view;
                     view.currentPage =
                         service->currentPage(); // the same page for the last-page case
+                    floorLoadPage(floorDb, view, view.currentPage); // untimed, as applyView
                     using Clock = std::chrono::steady_clock;
                     double serviceSeconds = 0;
                     double floorSeconds = 0;
@@ -757,6 +867,7 @@ int runSize(int size, const std::string &resultsPath, int argc, char **argv)
     }
     out << size << "\tgen:file_mib\t" << QFile(path).size() / 1048576.0 << '\n';
 
+    FloorStatements::finalizeAll(floorDb);
     sqlite3_close(floorDb);
     benchmark::Shutdown();
     std::cout.flush();
@@ -879,8 +990,10 @@ int main(int argc, char **argv)
             << "Each size: N customers of the signed-in user with three contacts each (phone, e-mail, "
                "address), N tasks of which 40 % name a customer, default journal mode, on a local "
                "disk. *service* is the CustomerService call; *floor* is the same statement texts with "
-               "the same values through the SQLite C API on the same file (checked against a trace of "
-               "the service's connection before measuring); ratio = service / floor. Writes include "
+               "the same values through the SQLite C API on the same file, each prepared once as the "
+               "service's statement cache keeps them (checked against a trace of the service's "
+               "connection before measuring); ratio = service / floor. A page reads its rows, then "
+               "their contacts in one statement; the count is read again only after a write. Writes include "
                "their page reload (page size 10) and the commit's fsync. The search text \""
             << kSearchText << "\" matches one customer in ten through an e-mail address.\n\n"
             << table;

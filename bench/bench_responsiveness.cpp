@@ -8,10 +8,12 @@
 // Each size runs in a child process of its own; the parent prints the tables (Markdown).
 // Options:
 //   --sizes=100000[,1000000]  task counts (default 100000)
+//   --customers=100000        customers in the file
 //   --reps=20                 repetitions per action; --slow-reps=5 for Delete Done
 //   --startup-runs=10         runs of each program for the start-up figures
 //   --unindexed-runs=3        starts on a file without the indexes (0: skip)
 //   --cache-dir=DIR           where the generated files are kept (default: $TMPDIR/dayledger-responsiveness)
+//   --no-cache                generate the file in the run's temporary home, kept nowhere
 //   --regenerate              generate the files again (done anyway after two weeks)
 //   --actions=signin,search   only these actions (keys as in the table)
 //   --results=FILE            also write the tables to FILE
@@ -75,6 +77,11 @@ QJsonObject measureStartup(const QString &workPath, const QString &pristinePath,
         minimalRuns.append(StartupTiming::firstFrameMs(minimal));
         appRuns.append(StartupTiming::firstFrameMs(app));
     }
+    // A run without a frame is reported beside the others; a program that never showed one
+    // measured nothing.
+    const auto framed = [](const QJsonArray &runs) {
+        return runs.isEmpty() || Report::failures(runs) < runs.size();
+    };
     const QString unindexed = QDir::homePath() + QStringLiteral("/unindexed.db");
     // A start killed in the middle may leave a journal beside the file.
     const auto removeUnindexed = [&unindexed] {
@@ -94,6 +101,8 @@ QJsonObject measureStartup(const QString &workPath, const QString &pristinePath,
     }
     removeUnindexed();
     useDatabase(QString());
+    if (!framed(appRuns) || !framed(minimalRuns) || !framed(unindexedRuns))
+        fail("a program showed no frame in any of its start-up runs");
     return { { QStringLiteral("app"), appRuns },
              { QStringLiteral("minimal"), minimalRuns },
              { QStringLiteral("unindexed"), unindexedRuns } };
@@ -138,7 +147,9 @@ int runSize(int size, const Options &options, const QString &resultPath, char *p
     int argc = 1;
     QApplication app(argc, &program);
     QQuickStyle::setStyle(QStringLiteral("Universal"));
-    const QString pristine = ensureDatabase(size, options.cacheDir, options.regenerate);
+    const QString pristine = ensureDatabase(
+        size, options.customers, options.cacheDir.isEmpty() ? home.path() : options.cacheDir,
+        options.regenerate);
 
     const QString work = home.path() + QStringLiteral("/work.db");
     if (!QFile::copy(pristine, work))
@@ -188,6 +199,10 @@ Options parse(int argc, char **argv)
             options.sizes.clear();
             for (const QString &item : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 options.sizes.push_back(item.toInt());
+        } else if (arg.startsWith(QLatin1String("--customers="))) {
+            options.customers = number(raw);
+        } else if (arg == QLatin1String("--no-cache")) {
+            options.cacheDir.clear();
         } else if (arg.startsWith(QLatin1String("--reps="))) {
             options.reps = number(raw);
         } else if (arg.startsWith(QLatin1String("--slow-reps="))) {
@@ -208,7 +223,7 @@ Options parse(int argc, char **argv)
             fail("unknown option " + arg.toStdString());
         }
     }
-    if (options.sizes.empty() || options.reps < 1 || options.slowReps < 1)
+    if (options.sizes.empty() || options.customers < 1 || options.reps < 1 || options.slowReps < 1)
         fail("nothing to measure");
     return options;
 }
@@ -249,6 +264,7 @@ int main(int argc, char **argv)
     reportOptions.slowReps = options.slowReps;
     reportOptions.startupRuns = options.startupRuns;
     reportOptions.unindexedRuns = options.unindexedRuns;
+    reportOptions.customers = options.customers;
     const std::string text = Report::markdown(results, reportOptions);
     std::cout << '\n' << text << std::flush;
     if (!options.results.isEmpty()) {

@@ -104,6 +104,7 @@ int main(int argc, char **argv)
     }
 
     RadicaleServer server;
+    const BenchSupport::OnFailure stopServer([&server] { server.stop(); });
     if (!server.addUser(QStringLiteral("bench"), kPassword) || !server.start())
         BenchSupport::fail("Radicale does not start");
     const QString path = home.path() + QStringLiteral("/bench.db");

@@ -94,11 +94,16 @@ static const SortOrder kSortOrders[] = {
 static const QString kOrderSql = QStringLiteral("\nORDER BY ");
 static const QString kLimitSql = QStringLiteral("\nLIMIT :lim OFFSET :off");
 
+// The contacts of a whole page in one statement (:ids is a JSON array of customer ids), the
+// owner checked here too, since contacts carry no user of their own.
 static const QString kContactsSql = QStringLiteral(R"(
-        SELECT type, value, label
-        FROM customer_contacts
-        WHERE customer_id = :customer_id
-        ORDER BY id ASC
+        SELECT customers.id, customer_contacts.type, customer_contacts.value,
+            customer_contacts.label
+        FROM json_each(:ids) AS wanted
+        CROSS JOIN customers ON customers.id = wanted.value
+        CROSS JOIN customer_contacts ON customer_contacts.customer_id = customers.id
+        WHERE customers.user_id = :uid
+        ORDER BY customer_contacts.customer_id, customer_contacts.id
     )");
 
 static const QString kByIdSql = QStringLiteral(R"(
@@ -290,20 +295,29 @@ QString CustomerService::sortExpression() const
     return m_list.sortOrder() == 1 ? order.descending : order.ascending;
 }
 
-QList<QVariantMap> CustomerService::loadContacts(int customerId, QSqlError *error) const
+QHash<int, QList<QVariantMap>> CustomerService::loadContacts(const QList<int> &customerIds,
+                                                             QSqlError *error) const
 {
-    QList<QVariantMap> contacts;
+    QHash<int, QList<QVariantMap>> contacts;
     *error = QSqlError();
-    if (!m_db || !m_db->isOpen() || customerId <= 0)
+    if (customerIds.isEmpty())
         return contacts;
+    QString ids = QStringLiteral("[");
+    for (qsizetype i = 0; i < customerIds.size(); ++i) {
+        if (i)
+            ids += QLatin1Char(',');
+        ids += QString::number(customerIds.at(i));
+    }
+    ids += QLatin1Char(']');
     const std::shared_ptr<QSqlQuery> query = statement(kContactsSql);
-    query->bindValue(QStringLiteral(":customer_id"), customerId);
+    query->bindValue(QStringLiteral(":ids"), ids);
+    query->bindValue(QStringLiteral(":uid"), m_auth->userId());
     if (query->exec()) {
         while (query->next()) {
-            contacts.append(QVariantMap{
-                { QStringLiteral("type"), query->value(0).toString() },
-                { QStringLiteral("value"), query->value(1).toString() },
-                { QStringLiteral("label"), query->value(2).toString() },
+            contacts[query->value(0).toInt()].append(QVariantMap{
+                { QStringLiteral("type"), query->value(1).toString() },
+                { QStringLiteral("value"), query->value(2).toString() },
+                { QStringLiteral("label"), query->value(3).toString() },
             });
         }
     }
@@ -403,8 +417,9 @@ void CustomerService::loadPage(int page)
     pageSearch.bind(*query);
     query->bindValue(QStringLiteral(":lim"), m_list.pageSize());
     query->bindValue(QStringLiteral(":off"), offset);
+    QList<int> ids;
     if (query->exec()) {
-        while (query->next() && !error.isValid()) {
+        while (query->next()) {
             CustomerRow row;
             row.id = query->value(0).toInt();
             row.name = query->value(1).toString();
@@ -412,13 +427,17 @@ void CustomerService::loadPage(int page)
             row.createAt = StoredTime::toLocal(query->value(3));
             row.phone = query->value(4).toString();
             row.email = query->value(5).toString();
-            row.contacts = loadContacts(row.id, &error);
+            ids.append(row.id);
             rows.append(std::move(row));
         }
     }
-    if (!error.isValid())
-        error = query->lastError();
+    error = query->lastError();
     query->finish();
+    if (!error.isValid()) {
+        QHash<int, QList<QVariantMap>> contacts = loadContacts(ids, &error);
+        for (CustomerRow &row : rows)
+            row.contacts = contacts.take(row.id);
+    }
     if (error.isValid()) {
         fail(couldNot, error);
         return;
@@ -451,7 +470,7 @@ QVariantMap CustomerService::customerById(int id)
     };
     query->finish();
     QSqlError error;
-    const QList<QVariantMap> contacts = loadContacts(id, &error);
+    const QList<QVariantMap> contacts = loadContacts({ id }, &error).value(id);
     if (error.isValid()) {
         fail(tr("Could not read the customer"), error);
         return {};

@@ -4,6 +4,7 @@
 #include "PagedListState.h"
 #include "TextSearch.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -79,7 +80,9 @@ private:
     bool countCustomers(const SearchPlan &search, int *count, QSqlError *error) const;
     qint64 lastCustomerId() const;
     bool soleOwner() const;
-    QList<QVariantMap> loadContacts(int customerId, QSqlError *error) const;
+    // The contacts of the given customers of the user, each one's in stored order.
+    QHash<int, QList<QVariantMap>> loadContacts(const QList<int> &customerIds,
+                                                QSqlError *error) const;
     bool replaceContacts(int customerId, const QList<QVariantMap> &contacts, QSqlError *error);
     QString sortExpression() const;
     // Puts the delete up for taking back, with what it took along.

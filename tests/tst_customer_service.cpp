@@ -605,6 +605,71 @@ private Q_SLOTS:
         QCOMPARE(m_model.emailAt(0), QString());
     }
 
+    // A page reads the contacts of all its rows in one statement, and each row still gets
+    // only its own, in stored order, though the contacts of its neighbours and of another
+    // user's customer were stored between them.
+    void pageContactsInOneStatement_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("one per page") << 1 << QString();
+        QTest::newRow("pages of two") << 2 << QString();
+        QTest::newRow("all on one page") << 10 << QString();
+        QTest::newRow("short search") << 2 << u"1"_s;
+        QTest::newRow("word search") << 2 << u"firm"_s;
+    }
+
+    void pageContactsInOneStatement()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(QString, filter);
+        const QList<int> contactCounts{ 2, 0, 3, 1, 2 };
+        QList<int> ids;
+        for (int i = 0; i < contactCounts.size(); ++i) {
+            ids << insertCustomer(kAnna, QStringLiteral("firm %1").arg(i + 1),
+                                  QStringLiteral("2024-01-01 00:00:0%1").arg(i));
+            if (i == 1)
+                ids << insertCustomer(kBob, QStringLiteral("firm of bob"),
+                                      QStringLiteral("2024-01-01 00:00:00"));
+        }
+        const int bobs = ids.takeAt(2);
+        QHash<int, QList<QVariantMap>> expected;
+        const QStringList types{ u"phone"_s, u"email"_s, u"website"_s };
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < ids.size(); ++i) {
+                if (round >= contactCounts.at(i))
+                    continue;
+                const QString type = types.at((i + round) % types.size());
+                const QString value = QStringLiteral("c%1-%2").arg(ids.at(i)).arg(round);
+                addContact(ids.at(i), type, value);
+                expected[ids.at(i)] << contact(type, value);
+            }
+            addContact(bobs, types.at(round), QStringLiteral("bob-%1").arg(round));
+        }
+
+        auto s = service();
+        s->setPageSize(pageSize);
+        s->setFilterName(filter);
+        s->loadPage(1);
+        QVERIFY(s->totalCount() > 0);
+        StatementLog log(m_db->database());
+        QVERIFY(log.tracing());
+        int seen = 0;
+        for (int page = 1; page <= s->totalPages(); ++page) {
+            log.clear();
+            s->loadPage(page);
+            QVERIFY(m_model.rowCountQml() > 0);
+            QCOMPARE(log.count(u"label"_s), 1); // only the contact list reads labels
+            for (int row = 0; row < m_model.rowCountQml(); ++row) {
+                const int id = m_model.customerIdAt(row);
+                QVERIFY(ids.contains(id));
+                QCOMPARE(m_model.contactsAt(row), expected.value(id));
+            }
+            seen += m_model.rowCountQml();
+        }
+        QCOMPARE(seen, s->totalCount());
+    }
+
     void customerById_data()
     {
         QTest::addColumn<QString>("which");
