@@ -200,6 +200,9 @@ private Q_SLOTS:
         QTest::newRow("backups folder is a file")
             << "folder"
             << "Could not back up the database: cannot create";
+        QTest::newRow("backups folder made read-only")
+            << "read-only folder"
+            << "Could not back up the database: backups cannot be written to";
         QTest::newRow("damaged copy") << "damaged"
                                       << "Could not restore: the copy is not usable";
         QTest::newRow("foreign database")
@@ -217,8 +220,14 @@ private Q_SLOTS:
         const QMap<int, QString> mine = tasksIn(m_db->database());
         const QString candidate = QFileInfo(m_path).absolutePath()
             + QStringLiteral("/candidate.db");
+        const QString folder = BackupFolder(m_path).path();
+        constexpr QFileDevice::Permissions kReadOnly = QFileDevice::ReadOwner
+            | QFileDevice::ExeOwner;
         if (failure == QLatin1String("folder")) {
-            QVERIFY(QFile(BackupFolder(m_path).path()).open(QIODevice::WriteOnly));
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+            m_backups->backUpNow();
+        } else if (failure == QLatin1String("read-only folder")) {
+            QVERIFY(QDir().mkdir(folder, kReadOnly));
             m_backups->backUpNow();
         } else {
             if (failure == QLatin1String("damaged")) {
@@ -236,6 +245,16 @@ private Q_SLOTS:
         QVERIFY2(m_backups->message().startsWith(message), qPrintable(m_backups->message()));
         QCOMPARE(tasksIn(m_db->database()), mine);
         QVERIFY(!QFile::exists(m_backups->keptBeforeRestore()));
+        if (failure == QLatin1String("read-only folder")) {
+            // Also as root, who could write there all the same.
+            QCOMPARE(QFile::permissions(folder)
+                         & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | kGroupOrOther),
+                     kReadOnly);
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList());
+            QVERIFY(QFile::setPermissions(folder, kReadOnly | QFileDevice::WriteOwner));
+        }
     }
 };
 
