@@ -79,7 +79,7 @@ struct Session
         , taskExchange(&worker, &auth, &taskService)
         , syncWorker(dbPath)
         , syncService(&db, &auth, &syncWorker, &syncPasswords)
-        , backups(dbPath, &worker)
+        , backups(dbPath, &worker, &auth)
         , notifier(&taskService, &settings)
         , desktopNotifications(bus, QStringLiteral("Dayledger"), appId)
         , reminderBubble(&desktopNotifications, &notifier, &taskService, &auth)

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <map>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,8 +122,7 @@ WriteGate::Passage WriteGate::enter(const void *connection, int waitMsecs)
         const auto passable = [this, connection] {
             return m_removed || !m_holder || m_holder == connection;
         };
-        if (!m_changed.wait_for(lock, std::chrono::milliseconds(std::max(waitMsecs, 0)),
-                                passable))
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(std::max(waitMsecs, 0)), passable))
             return Passage::Restoring;
         justRemoved = noteIfRemoved();
         if (m_removed)
@@ -205,12 +204,12 @@ bool WriteGate::fileRemoved()
 
 WriteGate::Hold::Hold(WriteGate *gate, const void *connection, int waitMsecs)
     : m_gate(gate)
-    , m_held(gate && gate->hold(connection, waitMsecs))
+    , m_held(!gate || gate->hold(connection, waitMsecs))
 {
 }
 
 WriteGate::Hold::~Hold()
 {
-    if (m_held)
+    if (m_held && m_gate)
         m_gate->release();
 }

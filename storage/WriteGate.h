@@ -47,7 +47,8 @@ public:
     bool fileRemoved();
     QString path() const { return m_path; }
 
-    // A hold for the length of a scope.
+    // A hold for the length of a scope; on no gate (a connection that never writes), one
+    // that holds nothing.
     class Hold
     {
     public:

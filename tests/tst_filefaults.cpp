@@ -71,11 +71,10 @@ class TestFileFaults : public QObject
     {
         return what == QLatin1String("task")
             ? m_tasks->createTask(name, QDateTime::currentDateTime().addDays(1))
-            : m_customers->createCustomer(name, QString(),
-                                          { QVariantMap{ { QStringLiteral("type"),
-                                                           QStringLiteral("email") },
-                                                         { QStringLiteral("value"),
-                                                           QStringLiteral("a@b.example") } } });
+            : m_customers->createCustomer(
+                name, QString(),
+                { QVariantMap{ { QStringLiteral("type"), QStringLiteral("email") },
+                               { QStringLiteral("value"), QStringLiteral("a@b.example") } } });
     }
 
     QString lastError(const QString &what) const
@@ -156,8 +155,7 @@ private Q_SLOTS:
         QFile filler(disk + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) {}
         filler.close();
         QString refused;
         for (int i = 0; i < 200 && refused.isEmpty(); ++i) {
@@ -251,8 +249,9 @@ private Q_SLOTS:
         QStringList tasks;
         while (names.next())
             tasks << names.value(0).toString();
-        QCOMPARE(tasks, (QStringList{ QStringLiteral("kept 0"), QStringLiteral("kept 1"),
-                                      QStringLiteral("kept 2") }));
+        QCOMPARE(tasks,
+                 (QStringList{ QStringLiteral("kept 0"), QStringLiteral("kept 1"),
+                               QStringLiteral("kept 2") }));
     }
 };
 

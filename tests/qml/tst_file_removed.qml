@@ -33,7 +33,6 @@ Item {
             compare(taskService.lastError, "The database file was removed or replaced while Dayledger was running");
             tryCompare(notice, "opened", true);
             verify(findChild(win, "fileRemovedText").text.startsWith("The database file was removed or replaced while Dayledger was running. "));
-
             const files = findChild(win, "copyDialog");
             // Chosen before the dialog opens: an open dialog takes its own choice on accept.
             files.selectedFile = "file://" + dbPath + ".copy";
