@@ -220,8 +220,8 @@ AccountRestore::Summary AccountRestore::summarize(const QString &copy, int userI
                                        QStringLiteral("main"))
                                  .contains(QStringLiteral("updated_at"));
     QSqlQuery query(file.database());
-    query.prepare(kSummarySql.arg(changeTimes ? QStringLiteral("updated_at")
-                                              : QStringLiteral("create_at")));
+    query.prepare(
+        kSummarySql.arg(changeTimes ? QStringLiteral("updated_at") : QStringLiteral("create_at")));
     query.bindValue(QStringLiteral(":u"), userId);
     if (query.exec() && query.next()) {
         summary.tasks = query.value(0).toLongLong();
@@ -246,7 +246,8 @@ bool AccountRestore::restore(const QSqlDatabase &db, const QString &copy, int us
             restored = restoreRows(db, userId, error);
             QSqlQuery detach(db);
             if (!detach.exec(kDetachSql))
-                qCWarning(lcStorage).noquote() << "Cannot detach the copy:" << detach.lastError().text();
+                qCWarning(lcStorage).noquote()
+                    << "Cannot detach the copy:" << detach.lastError().text();
         }
     }
     if (madeWork) {

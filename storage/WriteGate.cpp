@@ -27,11 +27,13 @@ Registry &registry()
     return instance;
 }
 
+// The same for a file that is there and for one that was removed: its folder's canonical
+// path and its name.
 QString keyOf(const QString &path)
 {
     const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + QLatin1Char('/') + file.fileName();
 }
 
 bool inMemory(const QString &path)

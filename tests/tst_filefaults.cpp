@@ -113,8 +113,6 @@ class TestFileFaults : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(g_mountError.isEmpty(), qPrintable(g_mountError)); }
-
     void init() { TestSupport::clearSettings(); }
 
     void cleanupTestCase()
@@ -145,6 +143,7 @@ private Q_SLOTS:
     void writesComeBackAfterAFullDisk()
     {
         QFETCH(QString, what);
+        QVERIFY2(g_mountError.isEmpty(), qPrintable(g_mountError));
         const QString disk = mountDisk(QStringLiteral("3m"));
         QVERIFY(!disk.isEmpty());
         openServices(disk + QStringLiteral("/dayledger2.db"));
