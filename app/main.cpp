@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -35,6 +36,7 @@
 #include <QQuickStyle>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(OrvaneQmlPlugin)
 
@@ -77,7 +79,7 @@ struct Session
         , taskExchange(&worker, &auth, &taskService)
         , syncWorker(dbPath)
         , syncService(&db, &auth, &syncWorker, &syncPasswords)
-        , backups(dbPath, &worker)
+        , backups(dbPath, &worker, &auth)
         , notifier(&taskService, &settings)
         , desktopNotifications(bus, QStringLiteral("Dayledger"), appId)
         , reminderBubble(&desktopNotifications, &notifier, &taskService, &auth)
@@ -168,6 +170,23 @@ struct Session
     bool restart = false;
 };
 
+// The reason a start goes no further, on stderr and in a box. Tests, which run offscreen with
+// nobody to press OK, have the box answered after DAYLEDGER_TEST_MESSAGE_ANSWER_MS.
+void showRefusal(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Dayledger"), text, QMessageBox::Ok);
+    bool answered = false;
+    const int answerAfter = qEnvironmentVariableIntValue("DAYLEDGER_TEST_MESSAGE_ANSWER_MS",
+                                                         &answered);
+    if (answered)
+        QTimer::singleShot(answerAfter, &box, &QMessageBox::accept);
+    // Platform plugins tell of what they lack (the offscreen one of size hints) in Qt's
+    // unnamed category: only our own text goes out beside the box.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    box.exec();
+}
+
 // False, with the exit status, when another Dayledger of this session takes over.
 bool claimInstance(InstanceGuard &instance, int *status)
 {
@@ -208,8 +227,9 @@ int run(QApplication &app, const QString &appId, bool &restart)
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
     DatabaseLock dbLock(dbPath);
     if (dbLock.acquire() == DatabaseLock::State::InUse) {
-        QTextStream(stderr) << DatabaseLock::inUseMessage() << '\n';
-        QMessageBox::warning(nullptr, QStringLiteral("Dayledger"), DatabaseLock::inUseMessage());
+        // Nothing of this process may stand in the way while the user reads why it ends.
+        instance.release();
+        showRefusal(dbLock.refusal());
         return 1;
     }
     // The one connection of the process: made before every object that queries it, so it

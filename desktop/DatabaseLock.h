@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLockFile>
+#include "FileLock.h"
+
 #include <QString>
 
-// Keeps a second Dayledger process off the database file while this one has it open: a
-// lock file beside the database names the owning process, and one left by a process that
-// has died is taken over.
+// Keeps a second Dayledger process off the database file while this one has it open: an
+// exclusive lock on a file beside the database (see FileLock), which names the process, host
+// and user that hold it. A lock left by a process that has died is free.
 class DatabaseLock
 {
 public:
@@ -18,10 +19,19 @@ public:
     explicit DatabaseLock(const QString &dbPath);
 
     State acquire();
+    // Lets go of the lock and removes its file.
+    void release();
 
+    // "This database is open in another Dayledger window."
     static QString inUseMessage();
+    // That, and who has it open when the lock file says: after acquire() found it in use.
+    QString refusal() const;
+    QString holderUser() const { return m_holderUser; }
+    QString holderHost() const { return m_holderHost; }
 
 private:
-    QString m_path;
-    QLockFile m_lock;
+    QString m_dbPath;
+    FileLock m_lock;
+    QString m_holderUser;
+    QString m_holderHost;
 };

@@ -2,10 +2,13 @@
 
 #include "Logging.h"
 
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QVariantMap>
 
 namespace {
@@ -66,6 +69,13 @@ InstanceGuard::InstanceGuard(const QString &appId, const QDBusConnection &bus,
 {
 }
 
+// The socket goes before its lock: closing it removes the file at its path, which by then
+// could be a successor's.
+InstanceGuard::~InstanceGuard()
+{
+    release();
+}
+
 QString InstanceGuard::socketPath() const
 {
     return m_runtimeDir.isEmpty()
@@ -84,6 +94,7 @@ InstanceGuard::Claim InstanceGuard::claim()
         switch (requestName()) {
         case Name::Taken: return activateOverBus() ? Claim::HandedOver : Claim::NoAnswer;
         case Name::Owned:
+            m_ownsName = true;
             new ApplicationAdaptor(this);
             if (!m_bus.registerObject(objectPath(), this))
                 qCWarning(lcApp).noquote() << "cannot offer" << objectPath() << "on the bus";
@@ -130,26 +141,63 @@ InstanceGuard::Claim InstanceGuard::claimSocket()
     const QString path = socketPath();
     if (path.isEmpty())
         return Claim::First;
+    m_socketLock = std::make_unique<FileLock>(path + QStringLiteral(".lock"));
+    switch (m_socketLock->tryLock(QByteArray::number(QCoreApplication::applicationPid()) + '\n')) {
+    case FileLock::Result::Taken: return askOwner(path);
+    case FileLock::Result::Held:
+        // Ours alone now: a socket file there was left by a process that ended.
+        QLocalServer::removeServer(path);
+        break;
+    case FileLock::Result::Failed:
+        qCWarning(lcApp).noquote()
+            << "cannot lock" << m_socketLock->path() << m_socketLock->errorString();
+        break;
+    }
     m_server = new QLocalServer(this);
     if (m_server->listen(path)) {
         serveSocket();
         return Claim::First;
     }
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(kSocketTimeoutMs)) {
-        probe.write(kActivateLine);
-        const bool answered = probe.waitForBytesWritten(kSocketTimeoutMs)
-            && probe.waitForReadyRead(kSocketTimeoutMs) && probe.readLine() == kDoneLine;
-        return answered ? Claim::HandedOver : Claim::NoAnswer;
-    }
-    // Nobody listens: a process that ended without cleaning up left the socket file.
-    QLocalServer::removeServer(path);
-    if (m_server->listen(path))
-        serveSocket();
-    else
-        qCWarning(lcApp).noquote() << "cannot listen on" << path << m_server->errorString();
+    // Without the lock, another process may serve it.
+    if (!m_socketLock->isHeld() && askOwner(path) == Claim::HandedOver)
+        return Claim::HandedOver;
+    qCWarning(lcApp).noquote() << "cannot listen on" << path << m_server->errorString();
     return Claim::First;
+}
+
+// The owner may have its lock and not yet its socket: it is given until the timeout to
+// answer.
+InstanceGuard::Claim InstanceGuard::askOwner(const QString &path)
+{
+    const QDeadlineTimer deadline(kSocketTimeoutMs);
+    do {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(int(deadline.remainingTime()))) {
+            probe.write(kActivateLine);
+            const int wait = int(deadline.remainingTime());
+            const bool answered = probe.waitForBytesWritten(wait) && probe.waitForReadyRead(wait)
+                && probe.readLine() == kDoneLine;
+            return answered ? Claim::HandedOver : Claim::NoAnswer;
+        }
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return Claim::NoAnswer;
+}
+
+void InstanceGuard::release()
+{
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    m_socketLock.reset();
+    if (m_ownsName) {
+        m_bus.unregisterObject(objectPath());
+        m_bus.unregisterService(m_appId);
+        m_ownsName = false;
+    }
 }
 
 void InstanceGuard::serveSocket()

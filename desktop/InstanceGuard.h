@@ -1,15 +1,21 @@
 #pragma once
 
+#include "FileLock.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QLocalServer;
 
 // One Dayledger per user session. The first process owns the app id as a name on the
 // session bus, answering org.freedesktop.Application, and a local socket in the user's
 // runtime directory for when there is no bus; a later process asks it to bring its window
-// forward instead of opening a second one.
+// forward instead of opening a second one. Who serves the socket is settled by a lock beside
+// it that dies with its process, so that of two starts at once over a socket left by a crash
+// exactly one goes on.
 class InstanceGuard : public QObject
 {
     Q_OBJECT
@@ -23,10 +29,13 @@ public:
     // An empty `runtimeDir` leaves the local socket out.
     InstanceGuard(const QString &appId, const QDBusConnection &bus, const QString &runtimeDir,
                   QObject *parent = nullptr);
+    ~InstanceGuard() override;
 
     // Runs before the window exists and waits a few seconds at most: the answer decides
     // whether there is to be a window at all.
     Claim claim();
+    // Gives up the bus name, the socket and its lock: for a process that ends without a window.
+    void release();
     QString socketPath() const;
     QString objectPath() const;
 
@@ -38,10 +47,13 @@ private:
     Name requestName();
     bool activateOverBus();
     Claim claimSocket();
+    Claim askOwner(const QString &path);
     void serveSocket();
 
     QString m_appId;
     QDBusConnection m_bus;
     QString m_runtimeDir;
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<FileLock> m_socketLock;
+    bool m_ownsName = false;
 };

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
+    <name>AccountRestore</name>
+    <message>
+        <source>the copy cannot be opened</source>
+        <translation>die Kopie lässt sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>the copy cannot be brought up to date</source>
+        <translation>die Kopie lässt sich nicht auf den aktuellen Stand bringen</translation>
+    </message>
+    <message>
+        <source>the copy holds nothing of this account</source>
+        <translation>die Kopie enthält nichts von diesem Konto</translation>
+    </message>
+    <message>
+        <source>the copy&apos;s rows of this account clash with another account&apos;s</source>
+        <translation>die Zeilen dieses Kontos in der Kopie stoßen mit denen eines anderen Kontos zusammen</translation>
+    </message>
+</context>
+<context>
     <name>AuthService</name>
     <message>
         <source>Could not create the account</source>
@@ -30,8 +49,8 @@
         <translation>%1 kann nicht angelegt werden</translation>
     </message>
     <message>
-        <source>cannot write to %1</source>
-        <translation>in %1 kann nicht geschrieben werden</translation>
+        <source>backups cannot be written to %1</source>
+        <translation>in %1 können keine Sicherungen geschrieben werden</translation>
     </message>
 </context>
 <context>
@@ -79,6 +98,29 @@
     <message>
         <source>Restored; Dayledger starts again.</source>
         <translation>Wiederhergestellt; Dayledger startet neu.</translation>
+    </message>
+    <message>
+        <source>nothing of this account</source>
+        <translation>nichts von diesem Konto</translation>
+    </message>
+    <message>
+        <source>no tasks</source>
+        <translation>keine Aufgaben</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n task(s), newest change %1</source>
+        <translation>
+            <numerusform>%n Aufgabe, letzte Änderung %1</numerusform>
+            <numerusform>%n Aufgaben, letzte Änderung %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Could not restore: nobody is signed in.</source>
+        <translation>Wiederherstellen nicht möglich: niemand ist angemeldet.</translation>
+    </message>
+    <message>
+        <source>saves are under way; try again in a moment</source>
+        <translation>es wird gerade gespeichert; bitte gleich noch einmal versuchen</translation>
     </message>
 </context>
 <context>
@@ -529,6 +571,10 @@
         <source>This database is open in another Dayledger window.</source>
         <translation>Diese Datenbank ist in einem anderen Dayledger-Fenster geöffnet.</translation>
     </message>
+    <message>
+        <source>It is open for user %1 on host %2.</source>
+        <translation>Geöffnet hat sie der Benutzer %1 auf dem Rechner %2.</translation>
+    </message>
 </context>
 <context>
     <name>DatabasePreparation</name>
@@ -565,6 +611,21 @@
     </message>
 </context>
 <context>
+    <name>DbManager</name>
+    <message>
+        <source>no file was chosen</source>
+        <translation>es wurde keine Datei gewählt</translation>
+    </message>
+    <message>
+        <source>A copy of what is open was saved to %1.</source>
+        <translation>Eine Kopie des Geöffneten wurde unter %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>Could not save a copy: %1.</source>
+        <translation>Die Kopie konnte nicht gespeichert werden: %1.</translation>
+    </message>
+</context>
+<context>
     <name>DeleteUndo</name>
     <message>
         <source>The delete could not be undone.</source>
@@ -587,6 +648,13 @@
             <numerusform>%n erledigte Aufgabe gelöscht</numerusform>
             <numerusform>%n erledigte Aufgaben gelöscht</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>FileLock</name>
+    <message>
+        <source>the lock file keeps changing</source>
+        <translation>die Sperrdatei ändert sich ständig</translation>
     </message>
 </context>
 <context>
@@ -811,6 +879,18 @@
     <message>
         <source>Read-only database</source>
         <translation>Schreibgeschützte Datenbank</translation>
+    </message>
+    <message>
+        <source>Database file gone</source>
+        <translation>Datenbankdatei verschwunden</translation>
+    </message>
+    <message>
+        <source>Nothing more is saved. Save a copy of what is open to keep it, for example where the file was: Dayledger uses that from its next start.</source>
+        <translation>Es wird nichts mehr gespeichert. Speichern Sie eine Kopie des Geöffneten, um es zu behalten, zum Beispiel dort, wo die Datei war: Dayledger verwendet sie ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>Save a copy…</source>
+        <translation>Kopie speichern…</translation>
     </message>
 </context>
 <context>
@@ -1088,10 +1168,6 @@
         <translation>Sicherung</translation>
     </message>
     <message>
-        <source>The data now in use is kept beside the database as a .before-restore file; Dayledger then starts again on the backup.</source>
-        <translation>Die jetzt verwendeten Daten werden neben der Datenbank als .before-restore-Datei aufbewahrt; danach startet Dayledger mit der Sicherung neu.</translation>
-    </message>
-    <message>
         <source>Restore</source>
         <translation>Wiederherstellen</translation>
     </message>
@@ -1106,6 +1182,10 @@
     <message>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Your tasks, customers and sync state are put back as the backup holds them; other accounts of this database keep theirs. The data now in use is kept beside the database as a .before-restore file; Dayledger then starts again.</source>
+        <translation>Ihre Aufgaben, Kunden und Ihr Synchronisationsstand werden so zurückgeholt, wie die Sicherung sie enthält; andere Konten dieser Datenbank behalten ihre. Die jetzt verwendeten Daten bleiben als .before-restore-Datei neben der Datenbank erhalten; danach startet Dayledger neu.</translation>
     </message>
 </context>
 <context>
@@ -1148,6 +1228,14 @@
     <message>
         <source>This database is read-only: changes cannot be saved.</source>
         <translation>Diese Datenbank ist schreibgeschützt: Änderungen können nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>a backup is being restored; try again in a moment.</source>
+        <translation>eine Sicherung wird gerade wiederhergestellt; bitte gleich noch einmal versuchen.</translation>
+    </message>
+    <message>
+        <source>The database file was removed or replaced while Dayledger was running</source>
+        <translation>Die Datenbankdatei wurde entfernt oder ersetzt, während Dayledger lief</translation>
     </message>
 </context>
 <context>

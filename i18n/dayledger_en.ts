@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
+    <name>BackupService</name>
+    <message numerus="yes">
+        <source>%n task(s), newest change %1</source>
+        <translation>
+            <numerusform>%n task, newest change %1</numerusform>
+            <numerusform>%n tasks, newest change %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CalendarPage</name>
     <message numerus="yes">
         <source>%n task(s)</source>

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Universal
+import QtQuick.Dialogs
 import "KeyChord.js" as KeyChord
 
 ApplicationWindow {
@@ -104,6 +105,58 @@ ApplicationWindow {
     Component.onCompleted: {
         if (database.readOnly)
             readOnlyNotice.open();
+    }
+
+    // Said once the first write finds the file gone; what is open can still be kept.
+    Dialog {
+        id: fileRemovedNotice
+        objectName: "fileRemovedNotice"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Component.onCompleted: KeyChord.readingOrder(fileRemovedNotice)
+        title: qsTr("Database file gone")
+        standardButtons: Dialog.Close
+        property string outcome: ""
+        Column {
+            spacing: 10
+            width: 420
+            Label {
+                objectName: "fileRemovedText"
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: database.fileRemovedMessage + ". " + qsTr("Nothing more is saved. Save a copy of what is open to keep it, for example where the file was: Dayledger uses that from its next start.")
+            }
+            Button {
+                objectName: "saveCopyButton"
+                text: qsTr("Save a copy…")
+                Accessible.name: text
+                onClicked: copyDialog.open()
+            }
+            Label {
+                objectName: "saveCopyOutcome"
+                width: parent.width
+                wrapMode: Text.Wrap
+                visible: text !== ""
+                text: fileRemovedNotice.outcome
+            }
+        }
+    }
+
+    FileDialog {
+        id: copyDialog
+        objectName: "copyDialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "db"
+        onAccepted: fileRemovedNotice.outcome = database.saveCopy(selectedFile)
+    }
+
+    Connections {
+        target: database
+        function onFileRemovedChanged() {
+            if (database.fileRemoved && !fileRemovedNotice.opened)
+                fileRemovedNotice.open();
+        }
     }
 
     Connections {

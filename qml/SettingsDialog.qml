@@ -318,7 +318,10 @@ Dialog {
         standardButtons: Dialog.Cancel
         // Tab goes from the title bar through the content to the buttons.
         Component.onCompleted: KeyChord.readingOrder(restoreDialog)
-        onAboutToShow: backupChoice.currentIndex = 0
+        onAboutToShow: {
+            backupChoice.currentIndex = 0;
+            backups.describeBackups();
+        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -335,13 +338,14 @@ Dialog {
             Label {
                 Layout.preferredWidth: 340
                 wrapMode: Text.Wrap
-                text: qsTr("The data now in use is kept beside the database as a .before-restore file; Dayledger then starts again on the backup.")
+                text: qsTr("Your tasks, customers and sync state are put back as the backup holds them; other accounts of this database keep theirs. The data now in use is kept beside the database as a .before-restore file; Dayledger then starts again.")
             }
             Button {
                 objectName: "restoreChosen"
                 text: qsTr("Restore")
                 Accessible.name: text
-                enabled: backupChoice.currentIndex >= 0
+                // A backup from before the account was made holds nothing to put back.
+                enabled: backupChoice.currentIndex >= 0 && backups.backups[backupChoice.currentIndex].holdsAccount !== false
                 onClicked: {
                     backups.restore(backupChoice.currentValue);
                     restoreDialog.close();

@@ -1,10 +1,10 @@
 #include "AuthService.h"
 
-#include "BusyTimeout.h"
 #include "DbManager.h"
 #include "InputText.h"
 #include "StatementCache.h"
 #include "StorageFault.h"
+#include "WriteScope.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -175,13 +175,15 @@ bool AuthService::registerUser(const QString &username, const QString &password,
     insert->bindValue(QStringLiteral(":s"), salt);
     insert->bindValue(QStringLiteral(":n"), name);
     bool inserted = false;
+    QSqlError error;
     {
-        BusyTimeout::Writing writing(m_db->database());
-        inserted = insert->exec();
+        const WriteScope scope(m_db->database());
+        inserted = scope.isOpen() && insert->exec();
+        error = scope.isOpen() ? scope.explain(insert->lastError()) : scope.error();
     }
     // A name taken meanwhile is what the page already says; anything else gets its reason.
-    if (!inserted && StorageFault::kind(insert->lastError()) != StorageFault::Failed)
-        setLastError(StorageFault::message(couldNot, insert->lastError()));
+    if (!inserted && StorageFault::kind(error) != StorageFault::Failed)
+        setLastError(StorageFault::message(couldNot, error));
     insert->finish();
     return inserted;
 }

@@ -93,7 +93,7 @@ bool NotificationService::announceWokenSnooze(qint64 now)
         if (task.isEmpty() || task.value(QStringLiteral("active")).toBool())
             continue;
         const QVariant due = task.value(QStringLiteral("expireAtEpoch"));
-        if (due.isNull() || due.toLongLong() != woken->dueEpoch
+        if (due.isNull() || !ReminderMemory::sameMinute(due.toLongLong(), woken->dueEpoch)
             || now > woken->dueEpoch + kSnoozeGraceSecs)
             continue;
         announce(woken->taskId, task.value(QStringLiteral("name")).toString(), woken->dueEpoch);

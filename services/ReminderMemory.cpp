@@ -2,10 +2,26 @@
 
 #include <algorithm>
 
+namespace {
+
+// Local time keeps the minutes of UTC in every zone in use now, so the minute shown is
+// the epoch's.
+qint64 minuteOf(qint64 epoch)
+{
+    return epoch >= 0 ? epoch / 60 : (epoch - 59) / 60;
+}
+
+} // namespace
+
+bool ReminderMemory::sameMinute(qint64 oneEpoch, qint64 otherEpoch)
+{
+    return minuteOf(oneEpoch) == minuteOf(otherEpoch);
+}
+
 bool ReminderMemory::isAnnounced(int taskId, qint64 dueEpoch) const
 {
     const auto it = m_announced.constFind(taskId);
-    return it != m_announced.constEnd() && it.value() == dueEpoch;
+    return it != m_announced.constEnd() && sameMinute(it.value(), dueEpoch);
 }
 
 void ReminderMemory::markAnnounced(int taskId, qint64 dueEpoch)

@@ -7,7 +7,8 @@
 
 // What the reminder check has announced in this run, each task with the due time it was
 // announced for, and the announcements the user has put off. Memory only: a restart
-// announces every task in the window again.
+// announces every task in the window again. Due times count by the minute a reminder shows:
+// a task moved within that minute (the picker drops seconds) is the same reminder.
 class ReminderMemory
 {
 public:
@@ -17,6 +18,9 @@ public:
         qint64 dueEpoch = 0;
         qint64 wakeEpoch = 0;
     };
+
+    // Whether two due times fall in the same shown minute.
+    static bool sameMinute(qint64 oneEpoch, qint64 otherEpoch);
 
     bool isAnnounced(int taskId, qint64 dueEpoch) const;
     // Also ends a snooze of the task: it has just been announced anew.

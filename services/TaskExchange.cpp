@@ -25,6 +25,14 @@ TaskExchange::TaskExchange(DatabaseWorker *worker, AuthService *auth, TaskServic
         if (m_running)
             Q_EMIT progressChanged();
     });
+    // The report tells of one account's tasks: the next one to sign in starts without it.
+    if (m_auth)
+        connect(m_auth, &AuthService::loggedOut, this, [this] {
+            m_report.clear();
+            m_succeeded = false;
+            m_lastImport.clear();
+            Q_EMIT reportChanged();
+        });
 }
 
 double TaskExchange::progress() const

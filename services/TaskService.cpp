@@ -1,7 +1,6 @@
 #include "TaskService.h"
 
 #include "AuthService.h"
-#include "BusyTimeout.h"
 #include "DatabaseWorker.h"
 #include "DbManager.h"
 #include "DeleteUndo.h"
@@ -15,6 +14,7 @@
 #include "TaskDeletion.h"
 #include "TaskTableModel.h"
 #include "TextKeys.h"
+#include "WriteScope.h"
 
 #include <QPointer>
 #include <QSqlError>
@@ -333,11 +333,14 @@ void TaskService::loadPage(int page)
 bool TaskService::execWrite(QSqlQuery &query, const QString &couldNot)
 {
     bool done = false;
+    QSqlError error;
     {
-        BusyTimeout::Writing writing(m_db->database());
+        const WriteScope scope(m_db->database());
+        if (!scope.isOpen())
+            return fail(couldNot, scope.error());
         done = query.exec();
+        error = scope.explain(query.lastError());
     }
-    const QSqlError error = query.lastError();
     const int affected = done ? query.numRowsAffected() : 0;
     query.finish();
     if (!done)

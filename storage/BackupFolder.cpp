@@ -50,15 +50,23 @@ QDateTime BackupFolder::newestTime() const
 
 bool BackupFolder::make(QString *error) const
 {
-    QDir dir(m_path);
-    if (!dir.exists() && !QDir().mkpath(m_path)) {
+    const QFileInfo folder(m_path);
+    if (folder.exists() && !folder.isDir()) {
         *error = tr("cannot create %1").arg(m_path);
         return false;
     }
-    QFile::setPermissions(m_path,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QFileInfo(m_path).isWritable()) {
-        *error = tr("cannot write to %1").arg(m_path);
+    if (folder.exists()) {
+        // Its permissions are the user's choice: one he made read-only stays so, also for
+        // root, whom the permissions alone would not stop.
+        if (!folder.permissions().testFlag(QFileDevice::WriteOwner) || !folder.isWritable()) {
+            *error = tr("backups cannot be written to %1").arg(m_path);
+            return false;
+        }
+        return true;
+    }
+    if (!QDir().mkdir(m_path,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        *error = tr("cannot create %1").arg(m_path);
         return false;
     }
     return true;

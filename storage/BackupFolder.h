@@ -23,7 +23,8 @@ public:
     // The copies, newest first.
     QStringList files() const;
     QDateTime newestTime() const;
-    // Creates the folder, owner-only like the database; false (with why) when it cannot be.
+    // Creates the folder, owner-only like the database; false (with why) when it cannot be,
+    // or when the folder there may not be written. An existing folder keeps its permissions.
     bool make(QString *error) const;
     // Removes all but the newest kKept copies.
     void rotate() const;

@@ -31,6 +31,11 @@ void BusyTimeout::configure(const QSqlDatabase &db, int readMsecs, int writeMsec
     apply(db);
 }
 
+int BusyTimeout::writeMsecs(const QSqlDatabase &db)
+{
+    return property(db, kWrite, kWriteMsecs);
+}
+
 void BusyTimeout::apply(const QSqlDatabase &db)
 {
     sqlite3 *handle = SqliteHandle::of(db);

@@ -13,6 +13,8 @@ public:
 
     // The connection's two waits; its statements wait the read one outside a Writing scope.
     static void configure(const QSqlDatabase &db, int readMsecs, int writeMsecs);
+    // How long a write on the connection waits.
+    static int writeMsecs(const QSqlDatabase &db);
 
     // While one lives (they nest), the connection's statements wait the write timeout.
     class Writing

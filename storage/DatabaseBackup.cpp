@@ -40,19 +40,43 @@ bool syncFile(const QString &path)
 
 } // namespace
 
+namespace {
+
+// The copy takes the permissions of the empty file it is written into.
+bool makePart(const QString &part, QString *error)
+{
+    QFile::remove(part);
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Renamed only once on disk, so that a crash leaves the older copy rather than half a new one.
+bool putInPlace(bool written, const QString &part, const QString &target, QString *error)
+{
+    if (!written || !syncFile(part)
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData())
+            != 0) {
+        if (written)
+            *error = DatabaseBackup::tr("cannot move the copy into place");
+        QFile::remove(part);
+        return false;
+    }
+    syncFile(QFileInfo(target).absolutePath());
+    return true;
+}
+
+} // namespace
+
 bool DatabaseBackup::copy(const QSqlDatabase &db, const QString &target, QString *error)
 {
-    // The copy takes the permissions of the empty file it is written into.
     const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    {
-        QFile file(part);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            *error = file.errorString();
-            return false;
-        }
-    }
+    if (!makePart(part, error))
+        return false;
     QSqlQuery query(db);
     query.prepare(kVacuumIntoSql);
     query.bindValue(QStringLiteral(":target"), part);
@@ -60,17 +84,34 @@ bool DatabaseBackup::copy(const QSqlDatabase &db, const QString &target, QString
     if (!copied)
         *error = query.lastError().text();
     query.finish();
-    // Renamed only once on disk, so that a crash leaves the older copy rather than half a new one.
-    if (!copied || !syncFile(part)
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData())
-            != 0) {
-        if (copied)
-            *error = tr("cannot move the copy into place");
-        QFile::remove(part);
+    return putInPlace(copied, part, target, error);
+}
+
+bool DatabaseBackup::copyOpen(const QSqlDatabase &db, const QString &target, QString *error)
+{
+    sqlite3 *source = SqliteHandle::of(db);
+    if (!source) {
+        *error = tr("the database is not open");
         return false;
     }
-    syncFile(QFileInfo(target).absolutePath());
-    return true;
+    const QString part = target + QStringLiteral(".part");
+    if (!makePart(part, error))
+        return false;
+    sqlite3 *to = nullptr;
+    bool copied = false;
+    if (sqlite3_open_v2(QFile::encodeName(part).constData(), &to, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK) {
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", source, "main");
+        if (backup) {
+            // In one step: no write of the connection comes between, and none is allowed.
+            copied = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            sqlite3_backup_finish(backup);
+        }
+    }
+    if (!copied)
+        *error = QString::fromUtf8(sqlite3_errmsg(to));
+    sqlite3_close(to);
+    return putInPlace(copied, part, target, error);
 }
 
 bool DatabaseBackup::check(const QString &file, QString *error)

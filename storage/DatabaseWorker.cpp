@@ -28,9 +28,12 @@ public:
     {
     }
 
+    // Opened at the first job, and again at a later one when that failed: a file that could
+    // not be opened for a moment (no room for its shared-memory file) serves the next job.
     DbManager *database()
     {
-        if (!m_db) {
+        if (!m_db || !m_db->isOpen()) {
+            m_db.reset();
             m_db = std::make_unique<DbManager>(m_connectionName);
             // Off the window's thread, a read may wait as long as a write.
             m_db->setBusyTimeouts(BusyTimeout::kWriteMsecs, BusyTimeout::kWriteMsecs);

@@ -1,6 +1,7 @@
 #include "DbManager.h"
 
 #include "BusyTimeout.h"
+#include "DatabaseBackup.h"
 #include "Logging.h"
 #include "SchemaUpgrade.h"
 #include "SearchKeyFill.h"
@@ -8,6 +9,8 @@
 #include "SqliteHandle.h"
 #include "StatementCache.h"
 #include "StorageFault.h"
+#include "WriteGate.h"
+#include "WriteScope.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +101,10 @@ DbManager::~DbManager()
     // Lets a later manager in the same process take the connection name without Qt's
     // duplicate-connection warning.
     m_statements.reset();
+    if (m_handle) {
+        sqlite3_commit_hook(m_handle, nullptr, nullptr);
+        WriteScope::setGate(m_db, nullptr);
+    }
     if (m_db.isValid()) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -108,6 +115,11 @@ bool DbManager::open(const QString &path, OpenMode mode)
 {
     if (m_db.isValid())
         return false;
+    if (mode == ReadWrite) {
+        const std::shared_ptr<WriteGate> gate = WriteGate::existing(path);
+        if (gate && gate->fileRemoved())
+            return false;
+    }
 
     // The file holds password hashes: when we create it, only its owner may read it.
     // SQLite gives its journal and log files the permissions of the database file.
@@ -134,10 +146,55 @@ bool DbManager::open(const QString &path, OpenMode mode)
     }
     BusyTimeout::configure(m_db, m_readTimeout, m_writeTimeout);
     detectReadOnly(path, mode);
-    if (!m_readOnly && isFileOnDisk(path))
+    if (!m_readOnly && isFileOnDisk(path)) {
         useWriteAheadLog();
+        guardWrites(path);
+    }
     m_statements = std::make_unique<StatementCache>(m_db);
     return true;
+}
+
+void DbManager::guardWrites(const QString &path)
+{
+    m_handle = SqliteHandle::of(m_db);
+    m_gate = WriteGate::forFile(path);
+    if (!m_handle || !m_gate)
+        return;
+    WriteScope::setGate(m_db, m_gate.get());
+    sqlite3_commit_hook(m_handle, &DbManager::commitHook, this);
+    connect(m_gate.get(), &WriteGate::removed, this, &DbManager::fileRemovedChanged);
+}
+
+int DbManager::commitHook(void *self)
+{
+    auto *manager = static_cast<DbManager *>(self);
+    // A transaction of the connection's temporary tables alone changes nothing of the file.
+    if (sqlite3_txn_state(manager->m_handle, "main") != SQLITE_TXN_WRITE)
+        return 0;
+    // Non-zero turns the commit into a rollback.
+    return manager->m_gate->allowsCommit(manager->m_handle) ? 0 : 1;
+}
+
+bool DbManager::fileRemoved() const
+{
+    return m_gate && m_gate->fileRemoved();
+}
+
+QString DbManager::fileRemovedMessage() const
+{
+    return StorageFault::removedFile();
+}
+
+QString DbManager::saveCopy(const QUrl &file)
+{
+    const QString target = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    QString error;
+    if (target.isEmpty())
+        error = tr("no file was chosen");
+    else if (DatabaseBackup::copyOpen(m_db, target, &error))
+        return tr("A copy of what is open was saved to %1.").arg(target);
+    qCWarning(lcStorage).noquote() << "Could not save a copy to" << target << error;
+    return tr("Could not save a copy: %1.").arg(error);
 }
 
 bool DbManager::connectTo(const QString &name, const QString &options)

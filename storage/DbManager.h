@@ -3,12 +3,15 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <memory>
 
 class StatementCache;
 class UpgradeProgress;
+class WriteGate;
+struct sqlite3;
 
 // Owns one SQLite connection, by default the application's (Qt's default connection).
 class DbManager : public QObject
@@ -18,6 +21,10 @@ class DbManager : public QObject
     Q_PROPERTY(bool readOnly READ isReadOnly CONSTANT)
     // What the window says once at start about a read-only database; empty otherwise.
     Q_PROPERTY(QString readOnlyMessage READ readOnlyMessage CONSTANT)
+    // The file was removed or replaced while open (see WriteGate): nothing more is written,
+    // and what is open can still be saved elsewhere.
+    Q_PROPERTY(bool fileRemoved READ fileRemoved NOTIFY fileRemovedChanged)
+    Q_PROPERTY(QString fileRemovedMessage READ fileRemovedMessage CONSTANT)
 public:
     enum OpenMode {
         ReadWrite, // creates a missing file
@@ -33,7 +40,8 @@ public:
 
     // Opens (creating when missing) the database file. Fails for a file that is
     // not an SQLite database, and leaves such a file as it was.
-    // Opens once: a manager that holds a connection refuses a second open.
+    // Opens once: a manager that holds a connection refuses a second open. A path whose file
+    // was removed under another connection of this process is not opened (nor made anew).
     // A writable file is put in write-ahead-log mode, so that the window's reads never wait
     // for a worker's write, nor a write for a backup.
     bool open(const QString &path, OpenMode mode = ReadWrite);
@@ -61,7 +69,20 @@ public:
     using ChangeMark = std::array<qint64, 3>;
     ChangeMark changeMark();
 
+    bool fileRemoved() const;
+    QString fileRemovedMessage() const;
+    // The gate this connection's writes pass; null for one that never writes.
+    WriteGate *writeGate() const { return m_gate.get(); }
+    // Writes what this connection sees of the file to `file` (SQLite's online backup from the
+    // open handle, which still reads a file that has lost its name): what the window says.
+    Q_INVOKABLE QString saveCopy(const QUrl &file);
+
+Q_SIGNALS:
+    void fileRemovedChanged();
+
 private:
+    static int commitHook(void *self);
+    void guardWrites(const QString &path);
     void detectReadOnly(const QString &path, OpenMode mode);
     void useWriteAheadLog();
     // Opens `name` with the driver's `options` and reads from it: SQLite opens lazily.
@@ -73,4 +94,6 @@ private:
     int m_readTimeout;
     int m_writeTimeout;
     std::unique_ptr<StatementCache> m_statements;
+    std::shared_ptr<WriteGate> m_gate;
+    sqlite3 *m_handle = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BusyTimeout.h"
+#include "WriteScope.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -9,13 +9,13 @@
 // A write lands whole or not at all: whatever has not been committed when the guard goes out
 // of scope is rolled back. The write lock is taken at the start (BEGIN IMMEDIATE), waiting the
 // write timeout: a transaction that read first and then found another writer would fail at
-// once instead of waiting its turn.
+// once instead of waiting its turn. It passes the file's write gate (WriteScope) first.
 class WriteTransaction
 {
 public:
     explicit WriteTransaction(QSqlDatabase db)
         : m_db(std::move(db))
-        , m_writing(m_db)
+        , m_scope(m_db)
         , m_open(begin())
     {
     }
@@ -32,8 +32,11 @@ public:
     {
         if (!m_open)
             return false;
-        if (!m_db.commit()) {
-            m_error = m_db.lastError();
+        // Through a query of its own, unlike QSqlDatabase::commit(), whose error lacks
+        // SQLite's code: a full disk would read as just "an error".
+        QSqlQuery query(m_db);
+        if (!query.exec(kCommitSql)) {
+            m_error = m_scope.explain(query.lastError());
             return false;
         }
         m_open = false;
@@ -44,9 +47,14 @@ public:
 
 private:
     static inline const QString kBeginSql = QStringLiteral("BEGIN IMMEDIATE");
+    static inline const QString kCommitSql = QStringLiteral("COMMIT");
 
     bool begin()
     {
+        if (!m_scope.isOpen()) {
+            m_error = m_scope.error();
+            return false;
+        }
         if (!m_db.isOpen()) {
             m_error = m_db.lastError();
             return false;
@@ -59,7 +67,7 @@ private:
     }
 
     QSqlDatabase m_db;
-    BusyTimeout::Writing m_writing;
+    WriteScope m_scope;
     QSqlError m_error;
     bool m_open;
 };

@@ -123,6 +123,24 @@ private Q_SLOTS:
         QCOMPARE(taskCount(m_db->database()), 50);
     }
 
+    // A file that could not be opened at the first job is opened at the next one.
+    void opensAgainAfterAFailedOpen()
+    {
+        const QString path = TestSupport::freshDbPath();
+        QVERIFY(QDir().mkdir(path));
+        DatabaseWorker worker(path);
+        QVariant seen;
+        const auto isOpen = [](DbManager &db, JobControl &) -> QVariant { return db.isOpen(); };
+        const auto keep = [&seen](const QVariant &result) { seen = result; };
+        QVERIFY(worker.start(QStringLiteral("first"), false, isOpen, keep));
+        QVERIFY(worker.waitForIdle(10000));
+        QCOMPARE(seen, QVariant(false));
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(worker.start(QStringLiteral("second"), false, isOpen, keep));
+        QVERIFY(worker.waitForIdle(10000));
+        QCOMPARE(seen, QVariant(true));
+    }
+
     void destroyingWaitsForTheJob()
     {
         std::atomic<bool> finished{ false };

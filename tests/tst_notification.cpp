@@ -226,6 +226,14 @@ private Q_SLOTS:
             << QList<int>{ 300, 700 } << QStringList{ u"|0"_s, u"|-"_s, u"|1"_s, u"|-"_s };
         QTest::newRow("rescheduled")
             << QList<int>{ 300 } << QStringList{ u"|0"_s, u"|-"_s, u"move:0:120|0"_s, u"|-"_s };
+        // A reminder shows minutes, and the picker saves a moved time without its seconds.
+        QTest::newRow("moved within its minute, then out of it")
+            << QList<int>{ 305 }
+            << QStringList{ u"|0"_s, u"move:0:30|-"_s, u"move:0:30|0"_s, u"|-"_s };
+        QTest::newRow("snoozed, then moved within its minute")
+            << QList<int>{ 300 }
+            << QStringList{ u"|0"_s, u"snooze:0|-"_s, u"move:0:20|-"_s, u"|-"_s,
+                            u"|-"_s, u"|0"_s,         u"|-"_s };
         QTest::newRow("done before the tick")
             << QList<int>{ 300, 360 } << QStringList{ u"done:0|1"_s, u"|-"_s };
         QTest::newRow("sign-out between ticks")
@@ -244,7 +252,8 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, dueSecs);
         QFETCH(QStringList, steps);
-        qint64 now = QDateTime::currentSecsSinceEpoch();
+        // On a whole minute, so that a row's seconds say which shown minute a time is in.
+        qint64 now = QDateTime::currentSecsSinceEpoch() / 60 * 60;
         m_notifier->setClock([&now] { return now; });
         const qint64 t0 = now;
         QList<int> ids;

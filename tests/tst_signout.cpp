@@ -4,10 +4,14 @@
 #include "AuthService.h"
 #include "CustomerService.h"
 #include "CustomerTableModel.h"
+#include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "TaskExchange.h"
 #include "TaskService.h"
 #include "TaskTableModel.h"
 #include "TestSupport.h"
+
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -144,6 +148,34 @@ private Q_SLOTS:
         m_auth->logout();
         QVERIFY(m_auth->login(QStringLiteral("ben"), kPassword));
         QCOMPARE(m_tasks->filterName(), QStringLiteral("his"));
+        m_auth->logout();
+    }
+
+    // The report of an import tells of one account's tasks.
+    void importReportIsLeftBehind()
+    {
+        const QString file = TestSupport::isolate().filePath(QStringLiteral("one.ics"));
+        {
+            QFile ics(file);
+            QVERIFY(ics.open(QIODevice::WriteOnly));
+            ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                      "BEGIN:VTODO\r\nUID:left-behind\r\nSUMMARY:ann's import\r\n"
+                      "END:VTODO\r\nEND:VCALENDAR\r\n");
+        }
+        DatabaseWorker worker(m_db.database().databaseName());
+        TaskExchange exchange(&worker, m_auth.get(), m_tasks.get());
+        QSignalSpy finished(&exchange, &TaskExchange::finished);
+        QVERIFY(m_auth->login(QStringLiteral("ann"), kPassword));
+        QVERIFY(exchange.importTasks(QUrl::fromLocalFile(file)));
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(exchange.report().startsWith(QStringLiteral("Imported 1")),
+                 qPrintable(exchange.report()));
+
+        m_auth->logout();
+        QVERIFY(m_auth->login(QStringLiteral("ben"), kPassword));
+        QCOMPARE(exchange.report(), QString());
+        QVERIFY(exchange.lastImport().isEmpty());
+        QVERIFY(!exchange.succeeded());
         m_auth->logout();
     }
 };

@@ -4,6 +4,7 @@
 #include "Translations.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -40,6 +41,15 @@ inline bool copyDatabase(const QSqlDatabase &source, const QString &target)
         return false;
     query.bindValue(QStringLiteral(":target"), target);
     return query.exec();
+}
+
+// The SHA-256 of a file's bytes; empty for a file that cannot be read.
+inline QByteArray digest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+        ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+        : QByteArray();
 }
 
 // Empties the application's settings store (the temporary one).

@@ -84,7 +84,7 @@ public:
         m_reminderBubble = std::make_unique<ReminderBubble>(m_bubbles.get(), m_notifier.get(),
                                                             m_taskService.get(), m_auth.get());
         m_background = std::make_unique<BackgroundMode>(m_settings.get(), m_auth.get());
-        m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get());
+        m_backups = std::make_unique<BackupService>(m_dbPath, m_worker.get(), m_auth.get());
         m_tableRows = std::make_unique<TableRows>(m_db.database());
     }
 

@@ -2,6 +2,7 @@
 
 #include "StatementLog.h"
 
+#include <QFile>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +24,10 @@ public:
         , m_db(std::move(db))
     {
     }
+
+    // Takes the database file away under the running application, as a user deleting it
+    // would; the connection stays open on the file without its name.
+    Q_INVOKABLE bool removeDatabaseFile() const { return QFile::remove(m_db.databaseName()); }
 
     // The rows of `table` that belong to `condition` (SQL, written by the test), in row order.
     Q_INVOKABLE QVariantList rows(const QString &table, const QString &condition = QString()) const

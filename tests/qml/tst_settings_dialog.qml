@@ -157,7 +157,9 @@ Item {
             return item;
         }
 
+        // Signed in, as the dialog is only reached from the home page: the restore is the account's.
         function test_back_up_now_then_restore() {
+            verify(TestUtil.signIn(auth, TestUtil.uniqueName("restorer"), "password1"));
             const dialog = openDialog();
             mouseClick(scrolledDown(dialog, "backUpNow"));
             tryCompare(backups, "busy", false);
@@ -177,6 +179,7 @@ Item {
             tryCompare(restore, "visible", false);
             tryCompare(restored, "count", 1);
             compare(find(dialog, "backupMessage").text, "Restored; Dayledger starts again.");
+            auth.logout();
         }
 
         function test_keep_reminding_box_follows_the_setting() {
