@@ -68,19 +68,7 @@ Recurrence::Recurrence(const RepeatRule &rule, const SeriesStart &start, const Q
         return;
     m_start = occurrenceOf(start.date, start.isDate() ? QTime() : start.time);
     m_runs = computeRuns();
-    const RuleData *data = m_rule.data();
-    if (!data || icaltime_is_null_time(data->recur.until))
-        return;
-    const icaltimetype &u = data->recur.until;
-    const QDate date(u.year, u.month, u.day);
-    if (u.is_date) {
-        // A day as the end of a timed series lets that whole day in.
-        m_until = start.isDate() ? m_clock.startOfDay(date)
-                                 : m_clock.startOfDay(date.addDays(1)).addSecs(-1);
-        return;
-    }
-    const QTime time(u.hour, u.minute, std::min(u.second, 59));
-    m_until = icaltime_is_utc(u) ? QDateTime(date, time, Qt::UTC) : m_clock.instant(date, time);
+    m_until = m_rule.untilInstant(start, m_clock);
 }
 
 void Recurrence::setPassed(int passed)

@@ -71,7 +71,7 @@ struct Advance
 // The start is the task's due time and moves forward in place as occurrences are done. COUNT
 // keeps the number the rule was given, and `passed` says how many occurrences lie behind the
 // start: the start itself is occurrence passed + 1. An occurrence an exception removes still
-// counts (as iCalendar counts it); an extra date does not. RepeatRule::textAfter writes the
+// counts (as iCalendar counts it); an extra date does not. RepeatRule::textFor writes the
 // rule for the moved start, COUNT then counting what is left, as other clients that move
 // DTSTART read it.
 //

@@ -250,16 +250,43 @@ bool readDays(const icalrecurrencetype &r, const QDate &start, Pattern *pattern)
     }
 }
 
-// The text with its COUNT part set to `count`, every other byte as it was.
-QString withCount(const QString &text, int count)
+// The text with its `name` part set to `value`, every other byte as it was.
+QString withPart(const QString &text, QLatin1String name, const QString &value)
 {
     QStringList parts = text.split(QLatin1Char(';'));
     for (QString &part : parts) {
         const qsizetype equals = part.indexOf(QLatin1Char('='));
-        if (part.left(equals).trimmed().compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0)
-            part = part.left(equals + 1) + QString::number(count);
+        if (part.left(equals).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            part = part.left(equals + 1) + value;
     }
     return parts.join(QLatin1Char(';'));
+}
+
+// Whether UNTIL has the value type iCalendar asks of it beside DTSTART.
+bool untilFits(const icaltimetype &until, const SeriesStart &start)
+{
+    switch (start.form) {
+    case SeriesStart::Form::Date: return until.is_date;
+    case SeriesStart::Form::Floating: return !until.is_date && !icaltime_is_utc(until);
+    case SeriesStart::Form::Zoned:
+    case SeriesStart::Form::Utc: break;
+    }
+    return !until.is_date && icaltime_is_utc(until);
+}
+
+// The UNTIL value of the last instant an occurrence may fall on, in the start's value type.
+QString untilText(const QDateTime &last, const SeriesStart &start, const ZoneClock &clock)
+{
+    const ZoneClock::Wall wall = clock.wall(last);
+    switch (start.form) {
+    case SeriesStart::Form::Date: return wall.date.toString(QStringLiteral("yyyyMMdd"));
+    case SeriesStart::Form::Floating:
+        return wall.date.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('T')
+            + wall.time.toString(QStringLiteral("HHmmss"));
+    case SeriesStart::Form::Zoned:
+    case SeriesStart::Form::Utc: break;
+    }
+    return last.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
 } // namespace
@@ -351,11 +378,34 @@ bool RepeatRule::hasUntil() const
     return m_data && !icaltime_is_null_time(m_data->recur.until);
 }
 
-QString RepeatRule::textAfter(int passed) const
+QDateTime RepeatRule::untilInstant(const SeriesStart &start, const ZoneClock &clock) const
 {
-    if (passed <= 0 || count() <= 0)
-        return m_text;
-    return withCount(m_text, std::max(1, count() - passed));
+    if (!hasUntil())
+        return {};
+    const icaltimetype &u = m_data->recur.until;
+    const QDate date(u.year, u.month, u.day);
+    if (u.is_date) {
+        // A day as the end of a timed series lets that whole day in.
+        return start.isDate() ? clock.startOfDay(date)
+                              : clock.startOfDay(date.addDays(1)).addSecs(-1);
+    }
+    const QTime time(u.hour, u.minute, std::min(u.second, 59));
+    return icaltime_is_utc(u) ? QDateTime(date, time, Qt::UTC) : clock.instant(date, time);
+}
+
+QString RepeatRule::textFor(const SeriesStart &start, int passed, const QTimeZone &localZone) const
+{
+    QString text = m_text;
+    if (passed > 0 && count() > 0)
+        text = withPart(text, QLatin1String("COUNT"),
+                        QString::number(std::max(1, count() - passed)));
+    if (hasUntil() && start.isValid() && !untilFits(m_data->recur.until, start)) {
+        const ZoneClock clock = start.clock(localZone);
+        const QDateTime last = untilInstant(start, clock);
+        if (last.isValid())
+            text = withPart(text, QLatin1String("UNTIL"), untilText(last, start, clock));
+    }
+    return text;
 }
 
 std::optional<RepeatPattern> RepeatRule::pattern(const SeriesStart &start,

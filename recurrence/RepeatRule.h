@@ -2,6 +2,7 @@
 
 #include "RepeatPattern.h"
 #include "SeriesStart.h"
+#include "ZoneClock.h"
 
 #include <QString>
 #include <QTimeZone>
@@ -50,10 +51,13 @@ public:
     int count() const; // COUNT, 0 for none
     bool hasUntil() const;
 
-    // The RRULE value to write beside a DTSTART that has moved on past `passed` occurrences:
-    // COUNT then counts what is left (at least the occurrence at the start), the rest of the
-    // text stays as it is.
-    QString textAfter(int passed) const;
+    // The RRULE value to write beside DTSTART `start` once it has moved on past `passed`
+    // occurrences: COUNT then counts what is left (at least the occurrence at the start), and
+    // an UNTIL of another value type than the start's (a date beside a date-time, a floating
+    // time beside a zoned one) takes the start's, as iCalendar requires. The rest of the text
+    // stays as it is.
+    QString textFor(const SeriesStart &start, int passed = 0,
+                    const QTimeZone &localZone = QTimeZone()) const;
     // What the form shows at `start`; none for a rule it cannot show ("Custom: <rule>").
     // Parts a rule leaves to DTSTART (the weekday of a bare weekly rule) come from `start`.
     std::optional<RepeatPattern> pattern(const SeriesStart &start,
@@ -65,6 +69,8 @@ public:
 private:
     friend class Recurrence;
     const RuleData *data() const { return m_data.get(); }
+    // The last instant the rule's UNTIL lets an occurrence fall on; invalid: no UNTIL.
+    QDateTime untilInstant(const SeriesStart &start, const ZoneClock &clock) const;
 
     QString m_text;
     Basis m_basis = Basis::DueDate;

@@ -89,13 +89,13 @@ QString afterCompletion(const Pattern &p)
 } // namespace
 
 QString RepeatWords::describe(const RepeatRule &rule, const SeriesStart &start,
-                              const QLocale &locale)
+                              const QLocale &locale, bool extraDates)
 {
-    if (rule.text().isEmpty())
+    if (rule.text().isEmpty() && !extraDates)
         return tr("Does not repeat");
-    if (const auto pattern = rule.pattern(start))
+    if (const auto pattern = rule.pattern(start); pattern && !extraDates)
         return describe(*pattern, rule.basis(), start.date, locale);
-    return tr("Custom: %1").arg(rule.text());
+    return tr("Custom: %1").arg(rule.text().isEmpty() ? QStringLiteral("RDATE") : rule.text());
 }
 
 QString RepeatWords::describe(const RepeatPattern &pattern, RepeatRule::Basis basis,

@@ -16,8 +16,9 @@ class RepeatWords
     Q_DECLARE_TR_FUNCTIONS(RepeatWords)
 
 public:
+    // A series with extra dates (RDATE) is more than the form can show: "Custom: <rule>".
     static QString describe(const RepeatRule &rule, const SeriesStart &start,
-                            const QLocale &locale = QLocale());
+                            const QLocale &locale = QLocale(), bool extraDates = false);
     // `start` is the due date, which a yearly rule falls on.
     static QString describe(const RepeatPattern &pattern, RepeatRule::Basis basis,
                             const QDate &start, const QLocale &locale = QLocale());

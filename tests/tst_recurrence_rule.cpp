@@ -244,28 +244,48 @@ private Q_SLOTS:
         }
     }
 
-    void textAfterPassedOccurrences_data()
+    // The text written beside a DTSTART that has moved on, and beside one of another type.
+    void textToWrite_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<SeriesStart>("start");
         QTest::addColumn<int>("passed");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("what is left")
-            << u"FREQ=WEEKLY;COUNT=12;BYDAY=MO"_s << 3 << u"FREQ=WEEKLY;COUNT=9;BYDAY=MO"_s;
-        QTest::newRow("at least the start")
-            << u"FREQ=WEEKLY;COUNT=12;BYDAY=MO"_s << 20 << u"FREQ=WEEKLY;COUNT=1;BYDAY=MO"_s;
-        QTest::newRow("their spelling kept")
-            << u"freq=daily;Count=5;interval=1"_s << 1 << u"freq=daily;Count=4;interval=1"_s;
-        QTest::newRow("none passed") << u"FREQ=DAILY;COUNT=5"_s << 0 << u"FREQ=DAILY;COUNT=5"_s;
-        QTest::newRow("no count") << u"FREQ=DAILY;UNTIL=20250101"_s << 4
-                                  << u"FREQ=DAILY;UNTIL=20250101"_s;
+        QTest::addColumn<QString>("written");
+
+        using Form = SeriesStart::Form;
+        const SeriesStart zoned = berlin(2025, 3, 3);
+        QTest::newRow("what is left") << u"FREQ=WEEKLY;COUNT=12;BYDAY=MO"_s << zoned << 3
+                                      << u"FREQ=WEEKLY;COUNT=9;BYDAY=MO"_s;
+        QTest::newRow("at least the start") << u"FREQ=WEEKLY;COUNT=12;BYDAY=MO"_s << zoned << 20
+                                            << u"FREQ=WEEKLY;COUNT=1;BYDAY=MO"_s;
+        QTest::newRow("their spelling kept") << u"freq=daily;Count=5;interval=1"_s << zoned << 1
+                                             << u"freq=daily;Count=4;interval=1"_s;
+        QTest::newRow("none passed")
+            << u"FREQ=DAILY;COUNT=5"_s << zoned << 0 << u"FREQ=DAILY;COUNT=5"_s;
+        QTest::newRow("an until of the right type")
+            << u"FREQ=DAILY;UNTIL=20250101T000000Z"_s << zoned << 4
+            << u"FREQ=DAILY;UNTIL=20250101T000000Z"_s;
+        QTest::newRow("a day beside a zoned time: the end of that day, in UTC")
+            << u"FREQ=DAILY;UNTIL=20250331;BYHOUR=9"_s << zoned << 0
+            << u"FREQ=DAILY;UNTIL=20250331T215959Z;BYHOUR=9"_s;
+        QTest::newRow("a floating time beside a zoned one")
+            << u"FREQ=DAILY;UNTIL=20250331T100000"_s << zoned << 0
+            << u"FREQ=DAILY;UNTIL=20250331T080000Z"_s;
+        QTest::newRow("a time beside a day: its day")
+            << u"FREQ=DAILY;UNTIL=20250331T215959Z"_s << berlin(2025, 3, 3, Form::Date) << 0
+            << u"FREQ=DAILY;UNTIL=20250331"_s;
+        QTest::newRow("UTC beside a floating time: the wall time here")
+            << u"FREQ=DAILY;UNTIL=20250331T080000Z"_s << berlin(2025, 3, 3, Form::Floating) << 0
+            << u"FREQ=DAILY;UNTIL=20250331T100000"_s;
     }
 
-    void textAfterPassedOccurrences()
+    void textToWrite()
     {
         QFETCH(QString, text);
+        QFETCH(SeriesStart, start);
         QFETCH(int, passed);
         const RepeatRule rule = RepeatRule::fromText(text);
-        QTEST(rule.textAfter(passed), "after");
+        QTEST(rule.textFor(start, passed, QTimeZone("Europe/Berlin")), "written");
     }
 };
 

@@ -19,6 +19,7 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("fromCompletion");
+        QTest::addColumn<bool>("extraDates");
         QTest::addColumn<QString>("words");
 
         const QLocale en(QLocale::English, QLocale::UnitedStates);
@@ -74,10 +75,15 @@ private Q_SLOTS:
         };
         for (const auto &row : rows) {
             QTest::addRow("%s, English", row.name)
-                << en << row.rule << row.fromCompletion << row.english;
+                << en << row.rule << row.fromCompletion << false << row.english;
             QTest::addRow("%s, German", row.name)
-                << de << row.rule << row.fromCompletion << row.german;
+                << de << row.rule << row.fromCompletion << false << row.german;
         }
+        // More than the form can show, with a rule it could.
+        QTest::newRow("with extra dates")
+            << en << u"FREQ=DAILY"_s << false << true << u"Custom: FREQ=DAILY"_s;
+        QTest::newRow("extra dates alone")
+            << de << QString() << false << true << u"Benutzerdefiniert: RDATE"_s;
     }
 
     void words()
@@ -85,6 +91,7 @@ private Q_SLOTS:
         QFETCH(QLocale, locale);
         QFETCH(QString, rule);
         QFETCH(bool, fromCompletion);
+        QFETCH(bool, extraDates);
         Translations::install(QCoreApplication::instance(), locale);
         SeriesStart start;
         start.zoneId = u"Europe/Berlin"_s;
@@ -92,7 +99,8 @@ private Q_SLOTS:
         start.time = QTime(9, 0);
         const auto basis = fromCompletion ? RepeatRule::Basis::Completion
                                           : RepeatRule::Basis::DueDate;
-        QTEST(RepeatWords::describe(RepeatRule::fromText(rule, basis), start, locale), "words");
+        QTEST(RepeatWords::describe(RepeatRule::fromText(rule, basis), start, locale, extraDates),
+              "words");
     }
 };
 
