@@ -345,22 +345,39 @@ private Q_SLOTS:
     // The instants behind the wall times of the clock change, in Berlin.
     void wallTimesOfAClockChange_data()
     {
+        QTest::addColumn<QString>("zone");
         QTest::addColumn<QString>("wall");
         QTest::addColumn<QString>("instant");
-        QTest::newRow("before the gap") << u"2025-03-30 01:59"_s << u"2025-03-30T00:59:00Z"_s;
+        QTest::addColumn<QString>("wallOfInstant");
+        const QString berlin = u"Europe/Berlin"_s;
+        QTest::newRow("before the gap")
+            << berlin << u"2025-03-30 01:59"_s << u"2025-03-30T00:59:00Z"_s << u"01:59"_s;
         QTest::newRow("in the gap: moved on by its length")
-            << u"2025-03-30 02:30"_s << u"2025-03-30T01:30:00Z"_s;
-        QTest::newRow("after the gap") << u"2025-03-30 03:00"_s << u"2025-03-30T01:00:00Z"_s;
-        QTest::newRow("repeated: the first") << u"2025-10-26 02:30"_s << u"2025-10-26T00:30:00Z"_s;
-        QTest::newRow("after the repeat") << u"2025-10-26 03:00"_s << u"2025-10-26T02:00:00Z"_s;
+            << berlin << u"2025-03-30 02:30"_s << u"2025-03-30T01:30:00Z"_s << u"03:30"_s;
+        QTest::newRow("after the gap")
+            << berlin << u"2025-03-30 03:00"_s << u"2025-03-30T01:00:00Z"_s << u"03:00"_s;
+        QTest::newRow("repeated: the first")
+            << berlin << u"2025-10-26 02:30"_s << u"2025-10-26T00:30:00Z"_s << u"02:30"_s;
+        QTest::newRow("after the repeat")
+            << berlin << u"2025-10-26 03:00"_s << u"2025-10-26T02:00:00Z"_s << u"03:00"_s;
+        QTest::newRow("a Windows name") << u"W. Europe Standard Time"_s << u"2025-03-30 02:30"_s
+                                        << u"2025-03-30T01:30:00Z"_s << u"03:30"_s;
+        QTest::newRow("before the clock tables")
+            << berlin << u"1890-06-01 12:00"_s << u"1890-06-01T11:06:32Z"_s << u"12:00"_s;
+        QTest::newRow("after the clock tables")
+            << berlin << u"2250-07-01 12:00"_s << u"2250-07-01T10:00:00Z"_s << u"12:00"_s;
     }
 
     void wallTimesOfAClockChange()
     {
+        QFETCH(QString, zone);
         QFETCH(QString, wall);
-        const ZoneClock clock(QTimeZone("Europe/Berlin"));
+        const ZoneClock clock = ZoneClock::named(zone);
+        QVERIFY(clock.isValid());
         const SeriesStart s = startAt(wall, QString());
-        QTEST(clock.instant(s.date, s.time).toString(Qt::ISODate), "instant");
+        const QDateTime instant = clock.instant(s.date, s.time);
+        QTEST(instant.toString(Qt::ISODate), "instant");
+        QTEST(clock.wall(instant).time.toString(u"HH:mm"_s), "wallOfInstant");
     }
 
     void between_data()
