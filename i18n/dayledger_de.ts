@@ -990,6 +990,172 @@
     </message>
 </context>
 <context>
+    <name>RepeatWords</name>
+    <message>
+        <source>first</source>
+        <comment>the first Tuesday of a month</comment>
+        <translation>ersten</translation>
+    </message>
+    <message>
+        <source>second</source>
+        <comment>the second Tuesday of a month</comment>
+        <translation>zweiten</translation>
+    </message>
+    <message>
+        <source>third</source>
+        <comment>the third Tuesday of a month</comment>
+        <translation>dritten</translation>
+    </message>
+    <message>
+        <source>fourth</source>
+        <comment>the fourth Tuesday of a month</comment>
+        <translation>vierten</translation>
+    </message>
+    <message>
+        <source>fifth</source>
+        <comment>the fifth Tuesday of a month</comment>
+        <translation>fünften</translation>
+    </message>
+    <message>
+        <source>last</source>
+        <comment>the last Tuesday of a month</comment>
+        <translation>letzten</translation>
+    </message>
+    <message>
+        <source>Every weekday</source>
+        <translation>Jeden Wochentag (Montag bis Freitag)</translation>
+    </message>
+    <message>
+        <source>Weekly on %1</source>
+        <translation>Wöchentlich am %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n week(s) on %1</source>
+        <translation>
+            <numerusform>Jede %n. Woche am %1</numerusform>
+            <numerusform>Alle %n Wochen am %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Monthly on day %1</source>
+        <translation>Monatlich am %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on day %1</source>
+        <translation>
+            <numerusform>Jeden %n. Monat am %1.</numerusform>
+            <numerusform>Alle %n Monate am %1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Monthly on the last day</source>
+        <translation>Monatlich am letzten Tag</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on the last day</source>
+        <translation>
+            <numerusform>Jeden %n. Monat am letzten Tag</numerusform>
+            <numerusform>Alle %n Monate am letzten Tag</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Monthly on the %1 %2</source>
+        <translation>Monatlich am %1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on the %1 %2</source>
+        <translation>
+            <numerusform>Jeden %n. Monat am %1 %2</numerusform>
+            <numerusform>Alle %n Monate am %1 %2</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Yearly</source>
+        <translation>Jährlich</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n year(s)</source>
+        <translation>
+            <numerusform>Jedes %n. Jahr</numerusform>
+            <numerusform>Alle %n Jahre</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>a day of the year: the month&apos;s name, the day</comment>
+        <translation>%2. %1</translation>
+    </message>
+    <message>
+        <source>Yearly on %1</source>
+        <translation>Jährlich am %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n year(s) on %1</source>
+        <translation>
+            <numerusform>Jedes %n. Jahr am %1</numerusform>
+            <numerusform>Alle %n Jahre am %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) after completion</source>
+        <translation>
+            <numerusform>%n Tag nach Erledigung</numerusform>
+            <numerusform>%n Tage nach Erledigung</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n week(s) after completion</source>
+        <translation>
+            <numerusform>%n Woche nach Erledigung</numerusform>
+            <numerusform>%n Wochen nach Erledigung</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n month(s) after completion</source>
+        <translation>
+            <numerusform>%n Monat nach Erledigung</numerusform>
+            <numerusform>%n Monate nach Erledigung</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n year(s) after completion</source>
+        <translation>
+            <numerusform>%n Jahr nach Erledigung</numerusform>
+            <numerusform>%n Jahre nach Erledigung</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Does not repeat</source>
+        <translation>Wiederholt sich nicht</translation>
+    </message>
+    <message>
+        <source>Custom: %1</source>
+        <translation>Benutzerdefiniert: %1</translation>
+    </message>
+    <message>
+        <source>Daily</source>
+        <translation>Täglich</translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n day(s)</source>
+        <translation>
+            <numerusform>Jeden %n. Tag</numerusform>
+            <numerusform>Alle %n Tage</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, %n time(s)</source>
+        <translation>
+            <numerusform>%1, %n-mal</numerusform>
+            <numerusform>%1, %n-mal</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, until %2</source>
+        <translation>%1, bis %2</translation>
+    </message>
+</context>
+<context>
     <name>SettingsDialog</name>
     <message>
         <source>Settings</source>

@@ -53,6 +53,93 @@
     </message>
 </context>
 <context>
+    <name>RepeatWords</name>
+    <message numerus="yes">
+        <source>Every %n week(s) on %1</source>
+        <translation>
+            <numerusform>Every %n week on %1</numerusform>
+            <numerusform>Every %n weeks on %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on day %1</source>
+        <translation>
+            <numerusform>Every %n month on day %1</numerusform>
+            <numerusform>Every %n months on day %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on the last day</source>
+        <translation>
+            <numerusform>Every %n month on the last day</numerusform>
+            <numerusform>Every %n months on the last day</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n month(s) on the %1 %2</source>
+        <translation>
+            <numerusform>Every %n month on the %1 %2</numerusform>
+            <numerusform>Every %n months on the %1 %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n year(s)</source>
+        <translation>
+            <numerusform>Every %n year</numerusform>
+            <numerusform>Every %n years</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n year(s) on %1</source>
+        <translation>
+            <numerusform>Every %n year on %1</numerusform>
+            <numerusform>Every %n years on %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) after completion</source>
+        <translation>
+            <numerusform>%n day after completion</numerusform>
+            <numerusform>%n days after completion</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n week(s) after completion</source>
+        <translation>
+            <numerusform>%n week after completion</numerusform>
+            <numerusform>%n weeks after completion</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n month(s) after completion</source>
+        <translation>
+            <numerusform>%n month after completion</numerusform>
+            <numerusform>%n months after completion</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n year(s) after completion</source>
+        <translation>
+            <numerusform>%n year after completion</numerusform>
+            <numerusform>%n years after completion</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Every %n day(s)</source>
+        <translation>
+            <numerusform>Every %n day</numerusform>
+            <numerusform>Every %n days</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, %n time(s)</source>
+        <translation>
+            <numerusform>%1, %n time</numerusform>
+            <numerusform>%1, %n times</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SyncService</name>
     <message numerus="yes">
         <source>%n change(s) waiting</source>

@@ -37,8 +37,9 @@ packages=(
   # tests, benchmarks and screenshots
   sqlite3 libsqlite3-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream libxcb1-dev
-  # two independent iCalendar readers that check the export, run with the system Python
-  python3-icalendar python3-vobject
+  # two independent iCalendar readers that check the export, and a second source of the
+  # occurrences of repeat rules, run with the system Python
+  python3-icalendar python3-vobject python3-dateutil
   # accessibility checks: a private session bus, the AT-SPI bus and registry, pyatspi
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi
   # reminders: a real notification server, and closing a window the way a window

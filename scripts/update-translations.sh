@@ -13,7 +13,7 @@ lupdate=${LUPDATE:-/usr/lib/qt6/bin/lupdate}
 ts_dir=$(realpath "${TS_DIR:-$here/i18n}")
 cd "$here"
 
-sources=(app services models storage desktop qml)
+sources=(app services models storage desktop qml recurrence)
 # No line numbers: they would change the files with every edit of a document.
 common=(-extensions cpp,h,qml,js -locations none -source-language en_US)
 
