@@ -303,8 +303,14 @@ bool SyncEngine::applyRemote(const QString &href, const QByteArray &etag, const 
 {
     TaskVtodo remote;
     const auto isCustomer = [this](const QString &name) { return m_customers.contains(name); };
-    if (!VtodoResource::read(text, isCustomer, &remote) || remote.name.isEmpty()) {
+    QString refused;
+    if (!VtodoResource::read(text, isCustomer, &remote, &refused) || remote.name.isEmpty()) {
         qCDebug(lcSync) << "Skipped a resource that holds no task:" << href;
+        // A task that cannot be read (its time zone's rules cannot be followed) is named.
+        if (!refused.isEmpty()) {
+            qCWarning(lcSync).noquote() << href << refused;
+            m_outcome.message = refused;
+        }
         return true;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -1,5 +1,6 @@
 #include "tst_taskservice_fixture.h"
 
+#include "BusyTimeout.h"
 #include "DatabaseWorker.h"
 #include "IcsExporter.h"
 #include "IcsImporter.h"
@@ -17,23 +18,28 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Progress and cancel as the worker gives them; cancels once the job has gone `cancelAt` of
-// the way (-1: never).
+// the way (-1: never), and calls `at` with each step of the progress.
 class Control : public JobControl
 {
 public:
-    explicit Control(double cancelAt = -1)
+    explicit Control(double cancelAt = -1, std::function<void(double)> at = {})
         : m_cancelAt(cancelAt)
+        , m_at(std::move(at))
     {
     }
     void setProgress(qint64 done, qint64 total) override
     {
-        if (m_cancelAt >= 0 && total > 0 && double(done) / double(total) >= m_cancelAt)
+        const double part = total > 0 ? double(done) / double(total) : 0;
+        if (m_at)
+            m_at(part);
+        if (m_cancelAt >= 0 && part >= m_cancelAt)
             m_cancel = true;
     }
     bool cancelled() const override { return m_cancel; }
 
 private:
     double m_cancelAt;
+    std::function<void(double)> m_at;
     bool m_cancel = false;
 };
 
@@ -56,7 +62,7 @@ QByteArray generated(int count, bool cut = false)
         task.level = 1 + i % 100;
         task.due = stamp.addSecs(i * 60);
         task.lastModified = stamp;
-        text += TaskVtodoMapper::toVtodo(task, stamp).text();
+        text += TaskVtodoMapper::write(task, stamp).vtodo;
     }
     if (cut)
         text.chop(40);
@@ -118,13 +124,44 @@ class TestIcsExchange : public Base
         return tasks;
     }
 
-    IcsImportReport importBytes(int user, const QByteArray &bytes, double cancelAt = -1)
+    IcsImportReport importBytes(int user, const QByteArray &bytes, double cancelAt = -1,
+                                std::function<void(double)> at = {})
     {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        Control control(cancelAt);
+        Control control(cancelAt, std::move(at));
         return IcsImporter(*m_db).read(user, buffer, control);
+    }
+
+    // The VTODO of one UID in an export of the user's tasks.
+    QByteArray exportedVtodo(int user, const QString &uid, int reminderMinutes = -1)
+    {
+        const QString path = filePath(QStringLiteral("one.ics"));
+        Control control;
+        IcsExporter exporter(*m_db);
+        exporter.setReminderMinutes(reminderMinutes);
+        if (!exporter.write(user, nullptr, path, control).ok)
+            return {};
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray text = file.readAll();
+        const qsizetype at = text.indexOf(QByteArray("UID:" + uid.toUtf8() + "\r\n"));
+        if (at < 0)
+            return {};
+        const qsizetype begin = text.lastIndexOf("BEGIN:VTODO", at);
+        const qsizetype end = text.indexOf("END:VTODO\r\n", at)
+            + qsizetype(qstrlen("END:VTODO\r\n"));
+        return text.mid(begin, end - begin);
+    }
+
+    int taskId(int user, const QString &uid)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT id FROM tasks WHERE user_id = :u AND uid = :uid"));
+        q.bindValue(QStringLiteral(":u"), user);
+        q.bindValue(QStringLiteral(":uid"), uid);
+        return q.exec() && q.next() ? q.value(0).toInt() : 0;
     }
 
     IcsImportReport importFile(int user, const QString &path)
@@ -256,17 +293,20 @@ private Q_SLOTS:
         QTest::newRow("date-only due")
             << "20070313T123432Z-456553@example.com"
             << "Submit Quebec Income Tax Return for 2006" << 1 << false << local(2007, 5, 1, 23, 59)
-            << QStringList{ u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY"_s,
-                            u"CATEGORIES:FINANCE"_s };
+            << QStringList{ u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY,FINANCE"_s,
+                            u"DUE;VALUE=DATE:20070501"_s };
         QTest::newRow("completed")
             << "20070514T103211Z-123404@example.com"
-            << "Submit Revised Internet-Draft" << 75 << true << utc(2007, 7, 9, 13, 0)
+            << "Submit Revised Internet-Draft" << 90 << true << utc(2007, 7, 9, 13, 0)
             << QStringList{ u"DTSTART:20070514T110000Z"_s };
         QTest::newRow("with an alarm")
             << "19980130T134500Z-375@example.com"
             << "Pay the tax" << 1 << false << local(1998, 4, 15, 0, 0)
-            << QStringList{ u"ORGANIZER:mailto:unclesam@example.com"_s, u"SEQUENCE:2"_s,
-                            u"BEGIN:VALARM"_s, u"REPEAT:4"_s,
+            << QStringList{ u"ORGANIZER:mailto:unclesam@example.com"_s,
+                            u"SEQUENCE:2"_s,
+                            u"ATTENDEE;PARTSTAT=ACCEPTED:mailto:jqpublic@example.com"_s,
+                            u"BEGIN:VALARM"_s,
+                            u"REPEAT:4"_s,
                             u"TRIGGER;VALUE=DATE-TIME:19980403T120000Z"_s };
         QTest::newRow("zone given after the task")
             << "zoned-before-its-zone"
@@ -278,14 +318,14 @@ private Q_SLOTS:
         QTest::newRow("floating") << "floating"
                                   << "Floating due time" << 35 << false << local(2025, 4, 2, 14, 0)
                                   << QStringList();
-        QTest::newRow("whole day")
-            << "whole-day"
-            << "Due some day" << 10 << false << local(2025, 4, 3, 23, 59) << QStringList();
+        QTest::newRow("whole day") << "whole-day"
+                                   << "Due some day" << 15 << false << local(2025, 4, 3, 23, 59)
+                                   << QStringList{ u"DUE;VALUE=DATE:20250403"_s };
         QTest::newRow("no due") << "no-due"
                                 << "Whenever" << 1 << false << QDateTime() << QStringList();
         QTest::newRow("cancelled")
             << "cancelled"
-            << "Called off" << 75 << false << QDateTime() << QStringList{ u"STATUS:CANCELLED"_s };
+            << "Called off" << 80 << false << QDateTime() << QStringList{ u"STATUS:CANCELLED"_s };
         QTest::newRow("in process")
             << "in-process"
             << "Half way" << 1 << false << QDateTime()
@@ -293,7 +333,7 @@ private Q_SLOTS:
         QTest::newRow("repeating, unknown properties")
             << "repeating@tasks.example"
             << "Weekly report" << 1 << false << utc(2025, 1, 6, 10, 0)
-            << QStringList{ u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO"_s, u"X-APPLE-SORT-ORDER:12345"_s,
+            << QStringList{ u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10"_s, u"X-APPLE-SORT-ORDER:12345"_s,
                             u"X-TASKS-COLOR;X-SHADE=dark:#ff8800"_s, u"CATEGORIES:Work"_s,
                             u"CONTACT:Nobody Known"_s };
         QTest::newRow("start and duration")
@@ -356,10 +396,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("says");
         const QByteArray good = generated(3);
-        QByteArray priority = good;
-        priority.replace("PRIORITY:9", "PRIORITY:high");
-        QByteArray due = good;
-        due.replace("DUE:20250101T080200Z", "DUE:20250230T080200Z");
         QByteArray garbage(100000, 'x');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 2654435761u) >> 24);
@@ -369,8 +405,6 @@ private Q_SLOTS:
         QTest::newRow("binary garbage") << garbage << "Line 1";
         QTest::newRow("cut off in a VTODO") << generated(3, true) << "cut off";
         QTest::newRow("no END:VCALENDAR") << noEnd << "END:VCALENDAR";
-        QTest::newRow("PRIORITY of high") << priority << "PRIORITY \"high\"";
-        QTest::newRow("DUE of 2025-02-30") << due << "20250230T080200Z";
     }
 
     void badInputLeavesTheDatabaseAsItWas()
@@ -385,6 +419,294 @@ private Q_SLOTS:
         QVERIFY2(report.error.contains(says), qPrintable(report.error));
         QVERIFY(report.summary().startsWith(QStringLiteral("Nothing was imported.")));
         QCOMPARE(snapshot(), before);
+    }
+
+    // A value that a task cannot take costs that to-do, named with its line; the file's other
+    // to-dos are imported.
+    void aToDoThatCannotBeReadIsSkippedAndNamed_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("PRIORITY of high") << QByteArray("PRIORITY:high") << "PRIORITY \"high\"";
+        QTest::newRow("DUE of 2025-02-30")
+            << QByteArray("DUE:20250230T080200Z") << "20250230T080200Z";
+    }
+
+    void aToDoThatCannotBeReadIsSkippedAndNamed()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QString, says);
+        // Line 10 holds the property.
+        const IcsImportReport report = importBytes(
+            kAnn,
+            calendarOf({ "UID:x1\r\nSUMMARY:one", "UID:x2\r\nSUMMARY:two\r\n" + property,
+                         "UID:x3\r\nSUMMARY:three" }));
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.imported, 2);
+        QCOMPARE(report.skippedCount(), 1);
+        QCOMPARE(report.skippedLines.size(), 1);
+        QVERIFY2(report.skippedLines.first().startsWith(u"Line 10: "_s)
+                     && report.skippedLines.first().contains(says),
+                 qPrintable(report.skippedLines.first()));
+        QVERIFY(report.summary().contains(report.skippedLines.first()));
+        QVERIFY(taskId(kAnn, u"x1"_s) && !taskId(kAnn, u"x2"_s) && taskId(kAnn, u"x3"_s));
+    }
+
+    // Other apps' properties and components come back byte for byte, escapes and all, and
+    // twice imported they stay the same.
+    void keptAsWrittenThroughImportAndExport_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("escaped X- value") << QByteArray("X-FOO:text with\\, escapes\\; kept");
+        QTest::newRow("every escape and a colon") << QByteArray("X-NOTE:a\\,b\\;c\\\\d\\ne: f");
+        QTest::newRow("category holding a comma") << QByteArray("CATEGORIES:Smith\\, John,Other");
+        QTest::newRow("misspelt property") << QByteArray("LAST-MOD:20250101T000000Z");
+        QTest::newRow("empty value") << QByteArray("LOCATION:");
+        QTest::newRow("unknown parameter")
+            << QByteArray("DTSTART;X-FOO=bar;FOO=baz:20250101T100000Z");
+        QTest::newRow("folded line")
+            << QByteArray("X-LONG:a value that goes on and on past the seventy-five octets of\r\n"
+                          "  one line");
+        QTest::newRow("VLOCATION")
+            << QByteArray("BEGIN:VLOCATION\r\nUID:loc-1\r\nNAME:Office\\, 2nd floor\r\n"
+                          "END:VLOCATION");
+        QTest::newRow("X- component")
+            << QByteArray("BEGIN:X-CHECKLIST\r\nX-ITEM:one\r\nBEGIN:X-DEEPER\r\nX-ITEM:two\r\n"
+                          "END:X-DEEPER\r\nEND:X-CHECKLIST");
+        QTest::newRow("another app's alarm")
+            << QByteArray("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nDESCRIPTION:Soon\r\n"
+                          "END:VALARM");
+    }
+
+    void keptAsWrittenThroughImportAndExport()
+    {
+        QFETCH(QByteArray, kept);
+        const IcsImportReport report =
+            importBytes(kAnn, calendarOf({ "UID:k1\r\nSUMMARY:kept\r\n" + kept }));
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.imported, 1);
+        const QByteArray vtodo = exportedVtodo(kAnn, u"k1"_s);
+        QVERIFY2(vtodo.contains(QByteArray(kept + "\r\n")), vtodo.constData());
+
+        const QByteArray again = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + vtodo + "END:VCALENDAR\r\n";
+        QVERIFY(importBytes(kBen, again).ok);
+        QCOMPARE(scalar(u"SELECT ical_extra FROM tasks WHERE user_id = 2"_s),
+                 scalar(u"SELECT ical_extra FROM tasks WHERE user_id = 1"_s));
+        QCOMPARE(exportedVtodo(kBen, u"k1"_s).count(kept), 1);
+    }
+
+    // Every zone the export names is defined in it, once: the file's own definition where it
+    // gave one, else libical's; a due time in a zone nobody can define is written in UTC.
+    void exportDefinesEveryZoneItNames()
+    {
+        const QByteArray custom = "BEGIN:VTIMEZONE\r\nTZID:Custom Zone\r\nX-FROM:the phone\r\n"
+                                  "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                                  "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\n"
+                                  "END:VTIMEZONE\r\n";
+        QByteArray text = calendarOf(
+            { "UID:z1\r\nSUMMARY:Chicago start\r\nDTSTART;TZID=America/Chicago:20310501T090000",
+              "UID:z2\r\nSUMMARY:Custom due\r\nDUE;TZID=Custom Zone:20310501T090000",
+              "UID:z3\r\nSUMMARY:Also custom\r\nDUE;TZID=Custom Zone:20310502T090000",
+              "UID:z4\r\nSUMMARY:Nobody's zone\r\nDUE;TZID=Nowhere/Else:20310501T090000" });
+        text.replace("END:VCALENDAR", QByteArray(custom + "END:VCALENDAR"));
+        QVERIFY(importBytes(kAnn, text).ok);
+        QCOMPARE(StoredTime::toUtc(scalar(u"SELECT expire_at FROM tasks WHERE uid = 'z2'"_s)),
+                 utcTime(2031, 5, 1, 6, 0));
+
+        const QByteArray exported = exportText(kAnn);
+        QCOMPARE(exported.count("BEGIN:VTIMEZONE"), 2);
+        QCOMPARE(exported.count(custom), 1);
+        QCOMPARE(exported.count("TZID:America/Chicago\r\n"), 1);
+        QVERIFY(!exported.contains("Nowhere/Else"));
+        QVERIFY2(exportedVtodo(kAnn, u"z2"_s).contains("DUE;TZID=Custom Zone:20310501T090000\r\n"),
+                 exported.constData());
+
+        const QString path = filePath(QStringLiteral("zones.ics"));
+        QVERIFY(exportTo(kAnn, path).ok);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     { QStringLiteral(DAYLEDGER_TEST_DATA "/../ical/check_readers.py"), path });
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    }
+
+    // A whole-day due date is written back as one, until the user gives the task a time.
+    void dateOnlyDueStaysDateOnly()
+    {
+        QVERIFY(importBytes(kAnn,
+                            calendarOf({ "UID:d1\r\nSUMMARY:Some day\r\n"
+                                         "DTSTART;VALUE=DATE:20310501\r\n"
+                                         "DUE;VALUE=DATE:20310510" }))
+                    .ok);
+        QVERIFY(exportedVtodo(kAnn, u"d1"_s).contains("DUE;VALUE=DATE:20310510\r\n"));
+        TaskService ann(m_db.get(), m_ann.get(), nullptr);
+        const int id = taskId(kAnn, u"d1"_s);
+        const QDateTime due = StoredTime::toLocal(scalar(u"SELECT expire_at FROM tasks"_s));
+        QVERIFY(ann.updateTask(id, QStringLiteral("Renamed"), false, due, 1));
+        const QByteArray renamed = exportedVtodo(kAnn, u"d1"_s);
+        QVERIFY2(renamed.contains("DUE;VALUE=DATE:20310510\r\n"), renamed.constData());
+        QVERIFY(
+            ann.updateTask(id, QStringLiteral("Renamed"), false, localTime(2031, 5, 10, 14, 0), 1));
+        const QByteArray timed = exportedVtodo(kAnn, u"d1"_s);
+        QVERIFY2(timed.contains(QByteArray("DUE:"
+                                           + localTime(2031, 5, 10, 14, 0)
+                                                 .toUTC()
+                                                 .toString(u"yyyyMMdd'T'HHmmss'Z'"_s)
+                                                 .toLatin1()
+                                           + "\r\n")),
+                 timed.constData());
+        QCOMPARE(timed.count("DUE"), 1);
+        QVERIFY(timed.contains("DTSTART;VALUE=DATE:20310501\r\n"));
+    }
+
+    // A pending task reminds in other apps too; Dayledger knows its own alarm when the file
+    // comes back.
+    void remindersGoWithTheExport()
+    {
+        TaskService ann(m_db.get(), m_ann.get(), nullptr);
+        QVERIFY(ann.createTask(QStringLiteral("Due soon"), localTime(2031, 5, 1, 9, 0), false, 1));
+        QVERIFY(ann.createTask(QStringLiteral("Done"), localTime(2031, 5, 1, 9, 0), true, 1));
+        QVERIFY(ann.createTask(QStringLiteral("Whenever"), QDateTime(), false, 1));
+        const QString path = filePath(QStringLiteral("reminders.ics"));
+        Control control;
+        IcsExporter exporter(*m_db);
+        exporter.setReminderMinutes(25);
+        QVERIFY(exporter.write(kAnn, nullptr, path, control).ok);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.count("BEGIN:VALARM"), 1);
+        QVERIFY(text.contains("TRIGGER;RELATED=END:-PT25M\r\n"));
+        QVERIFY(text.contains("DESCRIPTION:Due soon\r\n"));
+        QVERIFY(importFile(kBen, path).ok);
+        QCOMPARE(
+            scalar(u"SELECT COUNT(*) FROM tasks WHERE user_id = 2 AND ical_extra IS NOT NULL"_s)
+                .toInt(),
+            0);
+    }
+
+    // Outlook's zone names are zones; a name known nowhere is read as local time and said.
+    void zonesUnknownHereAreNamedInTheReport()
+    {
+        const IcsImportReport report = importBytes(
+            kAnn,
+            calendarOf(
+                { "UID:w1\r\nSUMMARY:Windows zone\r\n"
+                  "DUE;TZID=Eastern Standard Time:20310710T090000",
+                  "UID:w2\r\nSUMMARY:Zone of nowhere\r\nDUE;TZID=Nowhere/Else:20310710T090000" }));
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(StoredTime::toUtc(scalar(u"SELECT expire_at FROM tasks WHERE uid = 'w1'"_s)),
+                 utcTime(2031, 7, 10, 13, 0));
+        QCOMPARE(StoredTime::toUtc(scalar(u"SELECT expire_at FROM tasks WHERE uid = 'w2'"_s)),
+                 localTime(2031, 7, 10, 9, 0).toUTC());
+        QCOMPARE(report.readAsLocal, QStringList{ u"\"Zone of nowhere\" (Nowhere/Else)"_s });
+        QVERIFY(report.summary().contains(u"\"Zone of nowhere\""_s));
+    }
+
+    // A zone whose rules would never end is refused: the system's zone of its name serves,
+    // and a to-do in one of no known name is skipped and named.
+    void zoneRulesBeyondAnyZoneAreRefused()
+    {
+        const auto minutely = [](const QByteArray &tzid) -> QByteArray {
+            return "BEGIN:VTIMEZONE\r\nTZID:" + tzid
+                + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nRRULE:FREQ=MINUTELY\r\n"
+                  "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+        };
+        QByteArray text =
+            calendarOf({ "UID:h1\r\nSUMMARY:Berlin\r\nDUE;TZID=Europe/Berlin:20310710T090000",
+                         "UID:h2\r\nSUMMARY:Made up\r\nDUE;TZID=Made/Up:20310710T090000" });
+        text.replace("END:VCALENDAR",
+                     QByteArray(minutely("Europe/Berlin") + minutely("Made/Up") + "END:VCALENDAR"));
+        const IcsImportReport report = importBytes(kAnn, text);
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.imported, 1);
+        QCOMPARE(StoredTime::toUtc(scalar(u"SELECT expire_at FROM tasks WHERE uid = 'h1'"_s)),
+                 utcTime(2031, 7, 10, 7, 0));
+        QCOMPARE(report.skippedLines.size(), 1);
+        QVERIFY2(report.skippedLines.first().startsWith(u"Line 8: "_s)
+                     && report.skippedLines.first().contains(u"Made/Up"_s),
+                 qPrintable(report.skippedLines.first()));
+    }
+
+    // Between two batches the file is free: the window's save goes through at once (with a
+    // wait far below the one it has), and a cancel afterwards takes back the import but not
+    // what the window saved, not even on an imported task.
+    void windowSavesGoThroughAnImportAndSurviveItsCancel()
+    {
+        addTask(kAnn, QStringLiteral("kept"));
+        DbManager window(QStringLiteral("window"));
+        QVERIFY(window.open(db().databaseName()));
+        BusyTimeout::configure(window.database(), 50, 50);
+        TaskService windowTasks(&window, m_ann.get(), nullptr);
+        int saves = 0;
+        const IcsImportReport report = importBytes(kAnn, generated(5000), 0.99, [&](double part) {
+            // Once the first batch is written, and only then.
+            if (part <= 0.6 || saves > 0)
+                return;
+            ++saves;
+            QVERIFY(windowTasks.createTask(QStringLiteral("saved meanwhile"), QDateTime(), false));
+            QSqlQuery imported(window.database());
+            QVERIFY(imported.exec(u"SELECT id FROM tasks WHERE uid = 'gen-0'"_s)
+                    && imported.next());
+            const int id = imported.value(0).toInt();
+            imported.finish();
+            QVERIFY(windowTasks.updateTask(id, QStringLiteral("edited meanwhile"), false,
+                                           QDateTime(), 1));
+        });
+        QCOMPARE(saves, 1);
+        QVERIFY(report.cancelled);
+        QCOMPARE(
+            scalar(u"SELECT group_concat(name, '|') FROM (SELECT name FROM tasks ORDER BY id)"_s)
+                .toString(),
+            QStringLiteral("kept|edited meanwhile|saved meanwhile"));
+    }
+
+    // A failure in a later batch takes back the batches before it.
+    void aFailureHalfWayTakesTheImportBack()
+    {
+        addTask(kAnn, QStringLiteral("kept"));
+        QVERIFY(importBytes(kAnn, generated(20)).ok);
+        const QStringList before = snapshot();
+        exec(QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON tasks WHEN new.name = 'poison' "
+                            "BEGIN SELECT RAISE(ABORT, 'poisoned'); END"));
+        QByteArray text = generated(5000);
+        for (int i = 0; i < 20; ++i)
+            text.replace(QByteArray("UID:gen-" + QByteArray::number(i) + "\r\n"),
+                         QByteArray("UID:old-" + QByteArray::number(i) + "\r\n"));
+        text.replace("SUMMARY:Generated task 4000\r\n", "SUMMARY:poison\r\n");
+        const IcsImportReport report = importBytes(kAnn, text);
+        QVERIFY(!report.ok);
+        QVERIFY2(report.error.contains(u"poisoned"_s), qPrintable(report.error));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // The page's import on the worker, while the window saves with the wait it has for writes:
+    // one batch at most.
+    void aWindowSaveDuringAnImportIsNotRefused()
+    {
+        const QString path = filePath(QStringLiteral("long.ics"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(generated(40000));
+        }
+        const int id = addTask(kAnn, QStringLiteral("edited while importing"));
+        // Shorter than the import writes, and longer than a batch.
+        BusyTimeout::configure(db(), BusyTimeout::kReadMsecs, 1500);
+        DatabaseWorker worker(db().databaseName());
+        TaskService tasks(m_db.get(), m_ann.get(), nullptr);
+        TaskExchange exchange(&worker, m_ann.get(), &tasks);
+        QSignalSpy finished(&exchange, &TaskExchange::finished);
+        QVERIFY(exchange.importTasks(QUrl::fromLocalFile(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(exchange.progress() > 0.62 || !exchange.busy(), 60000);
+        QVERIFY(exchange.busy());
+        QVERIFY2(tasks.updateTask(id, QStringLiteral("saved"), true, QDateTime(), 5),
+                 qPrintable(tasks.lastError()));
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QVERIFY2(exchange.succeeded(), qPrintable(exchange.report()));
+        QCOMPARE(exchange.lastImport().value(QStringLiteral("imported")).toInt(), 40000);
+        QCOMPARE(scalar(QStringLiteral("SELECT name FROM tasks WHERE id = %1").arg(id)).toString(),
+                 QStringLiteral("saved"));
     }
 
     void hundredMegabyteFileCutOffAtItsEnd()
