@@ -43,6 +43,16 @@
     </message>
 </context>
 <context>
+    <name>IcsImportReport</name>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SyncService</name>
     <message numerus="yes">
         <source>%n change(s) waiting</source>

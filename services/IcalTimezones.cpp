@@ -70,7 +70,7 @@ bool IcalTimezones::add(const QByteArray &vtimezone)
         return false;
     IcalComponent parsed = IcalComponent::parse(vtimezone);
     if (parsed.kind() != ICAL_VTIMEZONE_COMPONENT || icalcomponent_count_errors(parsed.get()) > 0) {
-        m_refused.insert(name, tr("The time zone %1 of the file cannot be read.").arg(name));
+        m_refused.insert(name, tr("The time zone %1 cannot be read.").arg(name));
         return false;
     }
     if (const QString why = checkRules(parsed.get()); !why.isEmpty()) {
@@ -95,18 +95,17 @@ QString IcalTimezones::checkRules(icalcomponent *vtimezone)
         if (!isObservance(c))
             continue;
         if (++observances > kMaxObservances)
-            return tr("The time zone %1 of the file has more rules than any time zone.");
+            return tr("The time zone %1 has more rules than any time zone.");
         icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
         if (!start)
-            return tr("The time zone %1 of the file cannot be read.");
+            return tr("The time zone %1 cannot be read.");
         const icaltimetype from = icalproperty_get_dtstart(start);
         changes += 1 + icalcomponent_count_properties(c, ICAL_RDATE_PROPERTY);
         for (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); rrule;
              rrule = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
             changes += countChanges(icalproperty_get_rrule(rrule), from, kMaxChanges - changes);
         if (changes > kMaxChanges)
-            return tr("The time zone %1 of the file changes its offset more often than any time "
-                      "zone does.");
+            return tr("The time zone %1 changes its offset more often than any time zone does.");
     }
     return {};
 }
