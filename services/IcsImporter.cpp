@@ -115,7 +115,15 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
         return false;
     }
 
-    // The zones are all known now: a file may give them after the tasks that name them.
+    resolveZones(zones, tasks, report);
+    return true;
+}
+
+// The zones are all known once the file is read: a file may give them after the tasks that
+// name them.
+void IcsImporter::resolveZones(const IcalTimezones &zones, std::vector<Read> *tasks,
+                               IcsImportReport *report)
+{
     const QString badZone = tr("to-dos in a time zone whose rules cannot be followed");
     std::vector<Read> resolved;
     resolved.reserve(tasks->size());
@@ -136,7 +144,6 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
         resolved.push_back(std::move(read));
     }
     *tasks = std::move(resolved);
-    return true;
 }
 
 IcsImportReport IcsImporter::writeTasks(int userId, std::vector<Read> tasks,

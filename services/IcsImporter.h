@@ -9,6 +9,7 @@
 #include <vector>
 
 class DbManager;
+class IcalTimezones;
 class JobControl;
 class QIODevice;
 class TaskExchangeStore;
@@ -43,6 +44,9 @@ private:
     // Reads and checks the whole stream; false (with the report saying why) when refused.
     bool readTasks(QIODevice &device, const QHash<QString, int> &customers, JobControl &control,
                    std::vector<Read> *tasks, IcsImportReport *report);
+    // Due times from the file's zones; a task in a zone whose rules were refused is skipped.
+    static void resolveZones(const IcalTimezones &zones, std::vector<Read> *tasks,
+                             IcsImportReport *report);
     IcsImportReport writeTasks(int userId, std::vector<Read> tasks,
                                const QHash<QString, int> &customers, TaskExchangeStore &store,
                                JobControl &control, IcsImportReport report);

@@ -306,7 +306,8 @@ bool SyncEngine::applyRemote(const QString &href, const QByteArray &etag, const 
     QString refused;
     if (!VtodoResource::read(text, isCustomer, &remote, &refused) || remote.name.isEmpty()) {
         qCDebug(lcSync) << "Skipped a resource that holds no task:" << href;
-        // A task that cannot be read (its time zone's rules cannot be followed) is named.
+        // A task that cannot be read (a value it cannot hold, a time zone whose rules cannot
+        // be followed) is named.
         if (!refused.isEmpty()) {
             qCWarning(lcSync).noquote() << href << refused;
             m_outcome.message = refused;
