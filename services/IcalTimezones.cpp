@@ -175,6 +175,22 @@ QDateTime IcalTimezones::wallClockToUtc(const QDate &date, const QTime &time,
     return QDateTime::fromSecsSinceEpoch(utc, Qt::UTC).addMSecs(time.msec());
 }
 
+std::shared_ptr<const IcalTimezones> IcalTimezones::ofText(const QByteArray &vtimezone)
+{
+    // A few zones serve a whole export; the cache never grows past a handful of them.
+    constexpr qsizetype kKept = 16;
+    thread_local QHash<QByteArray, std::shared_ptr<const IcalTimezones>> read;
+    if (const auto found = read.constFind(vtimezone); found != read.constEnd())
+        return *found;
+    if (read.size() >= kKept)
+        read.clear();
+    auto zones = std::make_shared<IcalTimezones>();
+    if (!vtimezone.isEmpty())
+        zones->add(vtimezone);
+    read.insert(vtimezone, zones);
+    return zones;
+}
+
 QTimeZone IcalTimezones::systemZone(const QString &tzid)
 {
     const QByteArray id = tzid.trimmed().toUtf8();

@@ -44,6 +44,10 @@ public:
     // The same for the user's own time.
     static QDateTime localToUtc(const QDate &date, const QTime &time);
 
+    // The zone of one VTIMEZONE text, read once per thread and text: writing many tasks of
+    // one zone follows its rules once. An empty text gives no zone.
+    static std::shared_ptr<const IcalTimezones> ofText(const QByteArray &vtimezone);
+
     // The system's zone that a TZID names, or an invalid one.
     static QTimeZone systemZone(const QString &tzid);
     // A VTIMEZONE for a TZID from libical's zone data, under that TZID; empty when the

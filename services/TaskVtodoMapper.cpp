@@ -304,11 +304,10 @@ QByteArray dueLine(const TaskVtodo &task, const IcalText::Entry *kept,
         icaltimetype t{};
         if (parseTime(line, &t)) {
             const VtodoDue form = writtenForm(t, tzidOf(line));
-            IcalTimezones known;
-            if (form.form == VtodoDue::Zoned && zones.contains(form.tzid))
-                known.add(zones.value(form.tzid));
+            const auto known = IcalTimezones::ofText(
+                form.form == VtodoDue::Zoned ? zones.value(form.tzid) : QByteArray());
             IcalTimezones::Source source = IcalTimezones::Source::System;
-            const QDateTime at = TaskVtodoMapper::resolveDue(form, known, &source);
+            const QDateTime at = TaskVtodoMapper::resolveDue(form, *known, &source);
             const bool definable = form.form != VtodoDue::Zoned
                 || source == IcalTimezones::Source::Calendar
                 || (source == IcalTimezones::Source::System
