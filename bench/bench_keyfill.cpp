@@ -1,7 +1,7 @@
 // The search keys of a file's tasks made two ways at several sizes: by the upgrade at start of
 // a file of the version before the keys (every key, before their triggers and indexes exist),
-// and by the heal before a search on a file whose rows lack their keys (written by a program
-// that does not know the columns), with every trigger and index in place.
+// and by the heal before a search on a file of this version whose tasks lack their keys
+// (written by a program that does not know the columns), with every trigger and index in place.
 //   build/bench/bench_keyfill [--sizes=100000,1000000]
 // Prints a Markdown table (the form of bench/RESULTS-keyfill.md).
 
@@ -20,21 +20,14 @@ namespace {
 
 using namespace BenchSupport;
 
-// The upgraded file as a writer that knows no keys leaves it: every task without its keys,
-// and the trigram index holding nothing for them (its insert trigger saw no key).
-void dropTaskKeys(const QString &path)
+// Tasks as a program that knows no search keys writes them, into a file of this version:
+// every trigger and index is there, the keys stay NULL (the trigram index holds nothing for
+// them).
+void insertWithoutKeys(const QString &path, BenchData::TaskGenerator &generator)
 {
     sqlite3 *db = openDb(path);
-    const std::vector<std::string> triggers = SearchBench::column(
-        db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'tasks'");
     execSql(db, "BEGIN");
-    for (const std::string &name : SearchBench::column(
-             db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'tasks'"))
-        execSql(db, "DROP TRIGGER \"" + name + "\"");
-    execSql(db, "UPDATE tasks SET name_key = NULL, name_sort = NULL");
-    execSql(db, "INSERT INTO tasks_fts(tasks_fts) VALUES ('rebuild')");
-    for (const std::string &sql : triggers)
-        execSql(db, sql);
+    generator.insertTasks(db);
     execSql(db, "COMMIT");
     sqlite3_close(db);
 }
@@ -64,24 +57,33 @@ void run(int size, const QString &folder)
 {
     const QString today = folder + QStringLiteral("/today-%1.db").arg(size);
     const QString upgraded = folder + QStringLiteral("/new-%1.db").arg(size);
-    BenchData::TaskGenerator generator;
-    generator.n = size;
-    generator.now = 1767225600; // 2026-01-01
-    const SearchBench::Files files =
-        SearchBench::makeFiles(today, upgraded, "keyfill", "password-1", [&generator](sqlite3 *db) {
-            generator.insertPlainCustomers(db);
-            generator.insertTasks(db);
+    const QString healed = folder + QStringLiteral("/healed-%1.db").arg(size);
+    const auto generator = [size] {
+        BenchData::TaskGenerator made;
+        made.n = size;
+        made.now = 1767225600; // 2026-01-01
+        return made;
+    };
+    BenchData::TaskGenerator upgradeRows = generator();
+    const SearchBench::Files files = SearchBench::makeFiles(
+        today, upgraded, "keyfill", "password-1", [&upgradeRows](sqlite3 *db) {
+            upgradeRows.insertPlainCustomers(db);
+            upgradeRows.insertTasks(db);
         });
-    dropTaskKeys(upgraded);
+    // The same rows, written into a file of this version by a program without the keys.
+    BenchData::TaskGenerator healRows = generator();
+    SearchBench::makeFiles(today + QStringLiteral(".empty"), healed, "keyfill", "password-1",
+                           [&healRows](sqlite3 *db) { healRows.insertPlainCustomers(db); });
+    insertWithoutKeys(healed, healRows);
 
     QElapsedTimer clock;
     double healSeconds = 0;
     {
         DbManager db(QStringLiteral("heal-%1").arg(size));
-        if (!db.open(upgraded))
-            fail("cannot open the upgraded file");
+        if (!db.open(healed))
+            fail("cannot open the file to heal");
         if (!SearchKeyFill::keysMissing(db))
-            fail("the keys were not dropped");
+            fail("the tasks have their keys already");
         resetPeakRss();
         clock.start();
         if (!SearchKeyFill::heal(db))
@@ -89,12 +91,13 @@ void run(int size, const QString &folder)
         healSeconds = double(clock.nsecsElapsed()) / 1e9;
     }
     const long healPeakMiB = peakRssKiB() / 1024;
-    checkHealed(upgraded);
+    checkHealed(healed);
     std::printf("| %d | %.1f | %.1f | %ld |\n", size, files.upgradeSeconds, healSeconds,
                 healPeakMiB);
     std::fflush(stdout);
-    QFile::remove(today);
-    QFile::remove(upgraded);
+    for (const QString &file :
+         QStringList{ today, upgraded, today + QStringLiteral(".empty"), healed })
+        QFile::remove(file);
 }
 
 } // namespace

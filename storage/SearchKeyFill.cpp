@@ -2,7 +2,6 @@
 
 #include "DbManager.h"
 #include "Logging.h"
-#include "PageCacheBoost.h"
 #include "SchemaUpgrade.h"
 #include "SearchKey.h"
 #include "SortKey.h"
@@ -11,8 +10,12 @@
 #include "WriteTransaction.h"
 
 #include <QList>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -79,10 +82,14 @@ static const QString kKeyObjectsSql = QStringLiteral(R"(
 )");
 static const QString kRebuildIndexSql =
     QStringLiteral("INSERT INTO %1_fts(%1_fts) VALUES ('rebuild')");
+static const QString kThreadsSql = QStringLiteral("PRAGMA threads");
+static const QString kSetThreadsSql = QStringLiteral("PRAGMA threads = %1");
 // Below this, keeping the indexes up costs less than making them again.
 constexpr qint64 kRebuildFrom = 10000;
 
 static const QString kCollationKey = QStringLiteral("sort_collation");
+// Kept on the driver object, which every copy of the connection's handle shares.
+const char *const kFunctionsProperty = "dayledgerKeyFunctions";
 static const QString kReadMetaSql =
     QStringLiteral("SELECT value FROM search_meta WHERE name = :name");
 static const QString kWriteMetaSql =
@@ -145,6 +152,34 @@ bool forEachRange(QSqlDatabase &db, const QString &sql, const QString &lastIdSql
     return true;
 }
 
+// Helper threads for the sorts that make indexes, while they are made: each index of a large
+// table is sorted in a fraction of the time.
+class SorterThreads
+{
+public:
+    explicit SorterThreads(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(kThreadsSql) && query.next())
+            m_previous = query.value(0).toInt();
+        query.finish();
+        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 4);
+        query.exec(kSetThreadsSql.arg(helpers));
+    }
+    ~SorterThreads()
+    {
+        QSqlQuery query(m_db);
+        query.exec(kSetThreadsSql.arg(m_previous));
+    }
+    SorterThreads(const SorterThreads &) = delete;
+    SorterThreads &operator=(const SorterThreads &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous = 0;
+};
+
 // Takes away what reads a table's keys while most of its rows get theirs, and makes it again
 // afterwards from the definitions the file held, with the trigram index rebuilt whole.
 class KeyObjectsAside
@@ -187,9 +222,12 @@ public:
     {
         if (!m_aside || !m_ok)
             return m_ok;
+        // The trigram index first: made after the covering indexes of the keys, it would be
+        // filled from them, out of id order, at several times the cost.
         if (SchemaUpgrade::hasObject(m_db, QStringLiteral("table"), m_table + QLatin1String("_fts"))
             && !SchemaUpgrade::exec(m_db, kRebuildIndexSql.arg(m_table)))
             return false;
+        const SorterThreads threads(m_db);
         for (const Object &object : std::as_const(m_objects)) {
             if (!SchemaUpgrade::exec(m_db, object.sql))
                 return false;
@@ -217,23 +255,28 @@ private:
 bool SearchKeyFill::registerKeyFunctions(const QSqlDatabase &db)
 {
     sqlite3 *handle = SqliteHandle::of(db);
-    if (!handle)
+    if (!handle || !db.driver())
         return false;
+    // Once per connection: defining a function again is refused while a statement runs, and
+    // makes every prepared statement of the connection be prepared anew.
+    if (db.driver()->property(kFunctionsProperty).toBool())
+        return true;
     // Direct only: no trigger or view of a file can call them.
     const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-    return sqlite3_create_function_v2(handle, "dayledger_search_key", 1, flags, nullptr,
-                                      &searchKeyFunction, nullptr, nullptr, nullptr)
-        == SQLITE_OK
+    const bool made = sqlite3_create_function_v2(handle, "dayledger_search_key", 1, flags, nullptr,
+                                                 &searchKeyFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK
         && sqlite3_create_function_v2(handle, "dayledger_sort_key", 1, flags, nullptr,
                                       &sortKeyFunction, nullptr, nullptr, nullptr)
-        == SQLITE_OK;
+            == SQLITE_OK;
+    db.driver()->setProperty(kFunctionsProperty, made);
+    return made;
 }
 
 bool SearchKeyFill::fillMissing(QSqlDatabase db, UpgradeProgress *progress)
 {
     if (!registerKeyFunctions(db))
         return false;
-    PageCacheBoost cache(db);
     qint64 total = 0;
     for (const QString &lastId : kLastIdSql)
         total += progress ? countOf(db, lastId) : 0;
@@ -255,7 +298,6 @@ bool SearchKeyFill::remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress)
 {
     if (!registerKeyFunctions(db))
         return false;
-    PageCacheBoost cache(db);
     qint64 total = 0;
     for (int i = 0; i < int(std::size(kSortedSql)); ++i)
         total += progress ? countOf(db, kLastIdSql[i]) : 0;
