@@ -33,15 +33,6 @@ QByteArray withoutLineEnd(QByteArray line)
 
 } // namespace
 
-qint64 IcsReader::Child::lineOf(const QByteArray &property) const
-{
-    for (const IcalText::Entry &entry : component.entries) {
-        if (!entry.component && entry.name == property)
-            return entry.number;
-    }
-    return line;
-}
-
 QString IcsReader::shown(const QByteArray &line)
 {
     const QString text = QString::fromUtf8(line);

@@ -35,9 +35,6 @@ public:
         // Its first line, at any depth, that is no content line at all; 0 for none.
         qint64 malformedLine = 0;
         QByteArray malformedText;
-
-        // The line of its first property of that name, else where it begins.
-        qint64 lineOf(const QByteArray &property) const;
     };
     using Sink = std::function<void(Child &child)>;
     // How far the reading got, in bytes; false stops it.

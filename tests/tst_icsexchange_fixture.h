@@ -179,11 +179,14 @@ protected:
         return IcsImporter(*m_db).read(user, file, control);
     }
 
+    // With the reminders, as the Tasks page exports.
     IcsExporter::Result exportTo(int user, const QString &path, const TaskFilter *filter = nullptr,
                                  double cancelAt = -1)
     {
         Control control(cancelAt);
-        return IcsExporter(*m_db).write(user, filter, path, control);
+        IcsExporter exporter(*m_db);
+        exporter.setReminderMinutes(10);
+        return exporter.write(user, filter, path, control);
     }
 
     QByteArray exportText(int user)
