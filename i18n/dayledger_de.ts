@@ -731,8 +731,12 @@
         <translation>„%1“ (%2)</translation>
     </message>
     <message>
-        <source>%1; the tasks written before could not be taken back: %2</source>
-        <translation>%1; die zuvor geschriebenen Aufgaben konnten nicht zurückgenommen werden: %2</translation>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>The import stopped (%1), and the tasks it had written could not be taken back: %2</source>
+        <translation>Der Import wurde beendet (%1), und die bereits geschriebenen Aufgaben konnten nicht zurückgenommen werden: %2</translation>
     </message>
 </context>
 <context>

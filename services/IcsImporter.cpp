@@ -186,25 +186,40 @@ IcsImportReport IcsImporter::writeTasks(int userId, std::vector<Read> tasks,
     if (!batches.endStaging())
         return failed(batches.lastError());
     tasks = {};
-
-    while (!batches.done()) {
-        const bool wrote = batches.writeNext(kBatchMsecs);
-        if (wrote && batches.staged() > 0)
-            control.setProgress(
-                kStageEnd + (kScale - kStageEnd) * batches.written() / batches.staged(), kScale);
-        if (!wrote || control.cancelled()) {
-            const QString why = wrote ? QString() : batches.lastError();
-            if (!batches.undo())
-                return failed(tr("%1; the tasks written before could not be taken back: %2")
-                                  .arg(why.isEmpty() ? cancelledText() : why, batches.lastError()));
-            return wrote ? cancelledReport() : failed(why);
-        }
-        if (!batches.done())
-            QThread::msleep(kPauseMsecs);
-    }
+    if (const std::optional<IcsImportReport> stopped = writeBatches(batches, control))
+        return *stopped;
     report.imported = batches.inserted();
     report.updated = batches.updated();
     report.unchanged += batches.takenMeanwhile();
     report.ok = true;
     return report;
+}
+
+std::optional<IcsImportReport> IcsImporter::writeBatches(TaskImportBatches &batches,
+                                                         JobControl &control)
+{
+    while (!batches.done()) {
+        const bool wrote = batches.writeNext(kBatchMsecs);
+        if (wrote && batches.staged() > 0)
+            control.setProgress(
+                kStageEnd + (kScale - kStageEnd) * batches.written() / batches.staged(), kScale);
+        if (wrote && !control.cancelled()) {
+            if (!batches.done())
+                QThread::msleep(kPauseMsecs);
+            continue;
+        }
+        // Stopped: what the batches wrote is taken back whole.
+        const QString why = wrote ? tr("cancelled") : batches.lastError();
+        const bool undone = batches.undo();
+        if (wrote && undone)
+            return cancelledReport();
+        IcsImportReport stopped;
+        stopped.error = undone
+            ? tr("The tasks cannot be written: %1").arg(why)
+            : tr("The import stopped (%1), and the tasks it had written could not be taken "
+                 "back: %2")
+                  .arg(why, batches.lastError());
+        return stopped;
+    }
+    return std::nullopt;
 }

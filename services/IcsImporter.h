@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <optional>
 #include <vector>
 
 class DbManager;
@@ -13,6 +14,7 @@ class IcalTimezones;
 class JobControl;
 class QIODevice;
 class TaskExchangeStore;
+class TaskImportBatches;
 
 // Brings the VTODOs of an iCalendar stream into a user's tasks. The whole stream is read and
 // checked before anything is written; a to-do that cannot be read is skipped and named in the
@@ -50,6 +52,8 @@ private:
     IcsImportReport writeTasks(int userId, std::vector<Read> tasks,
                                const QHash<QString, int> &customers, TaskExchangeStore &store,
                                JobControl &control, IcsImportReport report);
+    // The staged tasks, a batch at a time; a report when a failure or a cancel stopped them.
+    std::optional<IcsImportReport> writeBatches(TaskImportBatches &batches, JobControl &control);
 
     DbManager &m_db;
 };
