@@ -88,6 +88,7 @@ struct Session
         taskService.setDeleteUndo(&deleteUndo);
         customerService.setDeleteUndo(&deleteUndo);
         taskService.setWorker(&worker);
+        taskExchange.setSettings(&settings);
         connectChanges();
         connectBackups(app);
         QObject::connect(&auth, &AuthService::loggedOut, &notifier,

@@ -1,5 +1,6 @@
-// iCalendar export and import of a user's tasks at several sizes: time, peak memory, and the
-// longest the GUI thread went without an event-loop turn while an import ran on the worker.
+// iCalendar export and import of a user's tasks at several sizes: time, peak memory, the
+// longest the GUI thread went without an event-loop turn while an import ran on the worker, and
+// the longest a save in the window took meanwhile.
 //   build/bench/bench_ical [--sizes=10000,100000]
 // Prints a Markdown table (the form of bench/RESULTS-ical.md).
 
@@ -34,6 +35,15 @@ struct Figures
     double seconds = 0;
     long peakMiB = 0;
     double longestGapMs = 0;
+    double longestSaveMs = 0; // a save in the window while the import ran
+    int refusedSaves = 0;
+};
+
+// A save in the window every quarter of a second: one task of another user toggled.
+struct Saver
+{
+    TaskService *tasks;
+    int taskId;
 };
 
 class NoControl : public JobControl
@@ -89,9 +99,18 @@ void seed(DbManager &db, int user, int tasks)
 
 // The import as the page runs it: on the worker, while the GUI thread's timer measures the
 // gaps between its turns.
-Figures importThroughTheWorker(TaskExchange &exchange, const QString &file)
+Figures importThroughTheWorker(TaskExchange &exchange, const QString &file, const Saver &saver)
 {
     Figures figures;
+    QTimer saves;
+    saves.setInterval(250);
+    QObject::connect(&saves, &QTimer::timeout, [&] {
+        QElapsedTimer save;
+        save.start();
+        if (!saver.tasks->toggleDone(saver.taskId))
+            ++figures.refusedSaves;
+        figures.longestSaveMs = std::max(figures.longestSaveMs, double(save.nsecsElapsed()) / 1e6);
+    });
     QElapsedTimer sinceTurn;
     QTimer turns;
     turns.setTimerType(Qt::PreciseTimer);
@@ -108,11 +127,13 @@ Figures importThroughTheWorker(TaskExchange &exchange, const QString &file)
     clock.start();
     sinceTurn.start();
     turns.start();
+    saves.start();
     if (!exchange.importTasks(QUrl::fromLocalFile(file)))
         BenchSupport::fail("the import did not start");
     loop.exec();
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
     turns.stop();
+    saves.stop();
     figures.peakMiB = BenchSupport::peakRssKiB() / 1024;
     if (!exchange.succeeded())
         BenchSupport::fail("the import failed: " + exchange.report().toStdString());
@@ -143,8 +164,10 @@ void run(int size, const QString &folder)
         BenchSupport::resetPeakRss();
         QElapsedTimer clock;
         clock.start();
-        const IcsExporter::Result result = IcsExporter(db).write(exporter.userId(), nullptr, file,
-                                                                 control);
+        // With the reminders, as the Tasks page exports.
+        IcsExporter writer(db);
+        writer.setReminderMinutes(10);
+        const IcsExporter::Result result = writer.write(exporter.userId(), nullptr, file, control);
         exported.seconds = double(clock.nsecsElapsed()) / 1e9;
         exported.peakMiB = BenchSupport::peakRssKiB() / 1024;
         if (!result.ok || result.exported != size)
@@ -160,12 +183,13 @@ void run(int size, const QString &folder)
         clock.start();
         IcsReader reader;
         qint64 read = 0;
-        reader.read(input, [&read](IcalComponent component) -> IcsReader::Problem {
+        reader.read(input, [&read](IcsReader::Child &child) {
             TaskVtodo task;
-            TaskVtodoMapper::fromVtodo(
-                component, [](const QString &) { return false; }, &task);
-            ++read;
-            return {};
+            if (child.component.name == "VTODO"
+                && TaskVtodoMapper::fromVtodo(
+                       child, [](const QString &) { return false; }, &task)
+                       .isEmpty())
+                ++read;
         });
         readSeconds = double(clock.nsecsElapsed()) / 1e9;
         if (read != size)
@@ -175,18 +199,26 @@ void run(int size, const QString &folder)
     DatabaseWorker worker(path);
     TaskService tasks(&db, &importer, nullptr);
     TaskExchange exchange(&worker, &importer, &tasks);
-    const Figures fresh = importThroughTheWorker(exchange, file);
+    TaskService exporterTasks(&db, &exporter, nullptr);
+    QSqlQuery first(db.database());
+    first.exec(QStringLiteral("SELECT MIN(id) FROM tasks"));
+    first.next();
+    const Saver saver{ &exporterTasks, first.value(0).toInt() };
+    first.finish();
+    const Figures fresh = importThroughTheWorker(exchange, file, saver);
     if (exchange.lastImport().value(QStringLiteral("imported")).toInt() != size)
         BenchSupport::fail("the import did not create every task");
-    const Figures again = importThroughTheWorker(exchange, file);
+    const Figures again = importThroughTheWorker(exchange, file, saver);
     if (exchange.lastImport().value(QStringLiteral("unchanged")).toInt() != size)
         BenchSupport::fail("the second import was not a no-op");
 
     const double megabytes = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
-    std::printf("| %d | %.1f | %.2f | %ld | %.2f | %.2f | %ld | %.1f | %.2f | %ld | %.1f |\n", size,
-                megabytes, exported.seconds, exported.peakMiB, readSeconds, fresh.seconds,
-                fresh.peakMiB, fresh.longestGapMs, again.seconds, again.peakMiB,
-                again.longestGapMs);
+    std::printf(
+        "| %d | %.1f | %.2f | %ld | %.2f | %.2f | %ld | %.1f | %.0f | %d | %.2f | %ld | %.1f "
+        "|\n",
+        size, megabytes, exported.seconds, exported.peakMiB, readSeconds, fresh.seconds,
+        fresh.peakMiB, fresh.longestGapMs, fresh.longestSaveMs, fresh.refusedSaves, again.seconds,
+        again.peakMiB, again.longestGapMs);
     std::fflush(stdout);
 }
 
@@ -206,9 +238,9 @@ int main(int argc, char **argv)
     }
     std::printf(
         "| tasks | file (MiB) | export (s) | export peak (MiB) | of an import: reading (s) | import (s) "
-        "| import peak (MiB) | longest GUI gap (ms) | re-import (s) | re-import peak (MiB) "
-        "| longest GUI gap (ms) |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "| import peak (MiB) | longest GUI gap (ms) | longest save meanwhile (ms) | saves refused "
+        "| re-import (s) | re-import peak (MiB) | longest GUI gap (ms) |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const int size : std::as_const(sizes))
         run(size, home.path());
     return 0;

@@ -701,6 +701,21 @@
     </message>
 </context>
 <context>
+    <name>IcalTimezones</name>
+    <message>
+        <source>The time zone %1 cannot be read.</source>
+        <translation>Die Zeitzone %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The time zone %1 has more rules than any time zone.</source>
+        <translation>Die Zeitzone %1 hat mehr Regeln als irgendeine Zeitzone.</translation>
+    </message>
+    <message>
+        <source>The time zone %1 changes its offset more often than any time zone does.</source>
+        <translation>Die Zeitzone %1 ändert ihre Abweichung von UTC öfter als irgendeine Zeitzone.</translation>
+    </message>
+</context>
+<context>
     <name>IcsExporter</name>
     <message>
         <source>The tasks cannot be read: %1</source>
@@ -729,6 +744,17 @@
         <source>Skipped: %1.</source>
         <translation>Übersprungen: %1.</translation>
     </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weitere</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Read in local time, as their time zone is unknown here: %1.</source>
+        <translation>In Ortszeit gelesen, da ihre Zeitzone hier unbekannt ist: %1.</translation>
+    </message>
 </context>
 <context>
     <name>IcsImporter</name>
@@ -755,6 +781,30 @@
     <message>
         <source>The tasks cannot be written: %1</source>
         <translation>Die Aufgaben können nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>to-dos with a value that cannot be read</source>
+        <translation>Aufgaben mit einem Wert, der nicht gelesen werden kann</translation>
+    </message>
+    <message>
+        <source>Line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>to-dos in a time zone whose rules cannot be followed</source>
+        <translation>Aufgaben in einer Zeitzone, deren Regeln sich nicht befolgen lassen</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; (%2)</source>
+        <translation>„%1“ (%2)</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>The import stopped (%1), and the tasks it had written could not be taken back: %2</source>
+        <translation>Der Import wurde beendet (%1), und die bereits geschriebenen Aufgaben konnten nicht zurückgenommen werden: %2</translation>
     </message>
 </context>
 <context>
@@ -788,10 +838,6 @@
         <translation>Zeile %1: END:%2 schließt nicht das in Zeile %4 begonnene %3.</translation>
     </message>
     <message>
-        <source>Line %1: %2 &quot;%3&quot; is not a whole number.</source>
-        <translation>Zeile %1: %2 „%3“ ist keine ganze Zahl.</translation>
-    </message>
-    <message>
         <source>Line %1 stands outside the calendar: &quot;%2&quot;.</source>
         <translation>Zeile %1 steht außerhalb des Kalenders: „%2“.</translation>
     </message>
@@ -800,28 +846,24 @@
         <translation>Dies ist keine iCalendar-Datei: Zeile %1 sollte einen Kalender beginnen (BEGIN:VCALENDAR), lautet aber „%2“.</translation>
     </message>
     <message>
-        <source>Line %1: the %2 begun at line %3 cannot be read.</source>
-        <translation>Zeile %1: Das in Zeile %3 begonnene %2 kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>Line %1: the %2 begun here holds a line that cannot be read (%3).</source>
-        <translation>Zeile %1: Das hier begonnene %2 enthält eine Zeile, die nicht gelesen werden kann (%3).</translation>
-    </message>
-    <message>
-        <source>Line %1: %2</source>
-        <translation>Zeile %1: %2</translation>
-    </message>
-    <message>
         <source>The file ends in the middle of line %1: it is cut off.</source>
         <translation>Die Datei endet mitten in Zeile %1: Sie ist abgeschnitten.</translation>
     </message>
     <message>
-        <source>Line %1 is not valid iCalendar: &quot;%2&quot;.</source>
-        <translation>Zeile %1 ist kein gültiges iCalendar: „%2“.</translation>
-    </message>
-    <message>
         <source>Line %1: the calendar is of version %2; only iCalendar 2.0 is read.</source>
         <translation>Zeile %1: Der Kalender hat die Version %2; gelesen wird nur iCalendar 2.0.</translation>
+    </message>
+    <message>
+        <source>Line %1 is longer than %2 MiB: this is no calendar.</source>
+        <translation>Zeile %1 ist länger als %2 MiB: Das ist kein Kalender.</translation>
+    </message>
+    <message>
+        <source>Line %1: the components are nested more than %2 deep here, which no calendar does.</source>
+        <translation>Zeile %1: Die Komponenten sind hier mehr als %2 Ebenen tief verschachtelt, was kein Kalender tut.</translation>
+    </message>
+    <message>
+        <source>Line %1: the %2 begun here is larger than %3 MiB, which no calendar entry is.</source>
+        <translation>Zeile %1: Das hier begonnene %2 ist größer als %3 MiB, was kein Kalendereintrag ist.</translation>
     </message>
 </context>
 <context>
@@ -1822,6 +1864,13 @@
     </message>
 </context>
 <context>
+    <name>TaskImportBatches</name>
+    <message>
+        <source>The search keys cannot be made.</source>
+        <translation>Die Suchschlüssel können nicht erstellt werden.</translation>
+    </message>
+</context>
+<context>
     <name>TaskService</name>
     <message>
         <source>Could not search</source>
@@ -1900,6 +1949,18 @@
     <message>
         <source>PRIORITY %1 is not a number from 0 to 9.</source>
         <translation>PRIORITY %1 ist keine Zahl von 0 bis 9.</translation>
+    </message>
+    <message>
+        <source>PRIORITY &quot;%1&quot; is not a whole number.</source>
+        <translation>PRIORITY „%1“ ist keine ganze Zahl.</translation>
+    </message>
+    <message>
+        <source>DURATION &quot;%1&quot; is not a length of time.</source>
+        <translation>DURATION „%1“ ist keine Zeitdauer.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no iCalendar line.</source>
+        <translation>„%1“ ist keine iCalendar-Zeile.</translation>
     </message>
 </context>
 <context>

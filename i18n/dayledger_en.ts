@@ -53,6 +53,16 @@
     </message>
 </context>
 <context>
+    <name>IcsImportReport</name>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>RepeatWords</name>
     <message numerus="yes">
         <source>Every %n week(s) on %1</source>

@@ -33,9 +33,6 @@ public:
     // Hands the component to a libical call that takes it over.
     icalcomponent *release() { return m_component.release(); }
 
-    // Moves every property and sub-component of `other` into this one.
-    void takeChildrenOf(IcalComponent &other);
-
     // libical's strings are UTF-8, and a missing one is empty.
     static QString toQString(const char *text) { return QString::fromUtf8(text); }
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "IcalTimezones.h"
 #include "TaskExchangeStore.h"
 #include "TaskListQuery.h"
 #include "TaskVtodoMapper.h"
@@ -65,6 +66,9 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
     const Envelope calendar = envelope();
     file.write(calendar.head);
     const QDateTime stamp = QDateTime::currentDateTimeUtc();
+    // Every zone a task names, defined once: by the file it came from, else by libical.
+    QHash<QString, QByteArray> zones;
+    QStringList zoneOrder;
     auto next = only.cbegin();
     const bool read = store.forEach(userId, [&](int id, const TaskVtodo &task) {
         if (filter) {
@@ -77,7 +81,19 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
             result.cancelled = true;
             return false;
         }
-        file.write(TaskVtodoMapper::toVtodo(task, stamp).text());
+        const TaskVtodoMapper::Written written = TaskVtodoMapper::write(task, stamp,
+                                                                        m_reminderMinutes);
+        file.write(written.vtodo);
+        for (const QByteArray &other : written.others)
+            file.write(other);
+        for (const QString &tzid : written.tzids) {
+            if (zones.contains(tzid))
+                continue;
+            const QByteArray zone = written.zones.contains(tzid) ? written.zones.value(tzid)
+                                                                 : IcalTimezones::definition(tzid);
+            zones.insert(tzid, zone);
+            zoneOrder.append(tzid);
+        }
         control.setProgress(++result.exported, total);
         return true;
     });
@@ -91,6 +107,8 @@ IcsExporter::Result IcsExporter::write(int userId, const TaskFilter *filter, con
         result.error = tr("The tasks cannot be read: %1").arg(store.lastError());
         return result;
     }
+    for (const QString &tzid : std::as_const(zoneOrder))
+        file.write(zones.value(tzid));
     file.write(calendar.tail);
     if (!file.commit()) {
         result.error = tr("%1 cannot be written: %2").arg(path, file.errorString());

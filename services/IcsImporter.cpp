@@ -2,36 +2,52 @@
 
 #include "DatabaseWorker.h"
 #include "DbManager.h"
+#include "IcalText.h"
 #include "IcalTimezones.h"
 #include "IcsReader.h"
 #include "TaskExchangeStore.h"
+#include "TaskImportBatches.h"
 #include "TaskVtodoMapper.h"
-#include "WriteTransaction.h"
 
 #include <QIODevice>
 #include <QSet>
+#include <QThread>
 #include <QUuid>
 
-#include <vector>
-
 namespace {
+
+// The share of the progress bar each part takes, in thousandths: reading the file, staging
+// the tasks, writing them.
+constexpr qint64 kScale = 1000;
+constexpr qint64 kReadEnd = 500;
+constexpr qint64 kStageEnd = 600;
 
 QString cancelledText()
 {
     return IcsImporter::tr("The import was cancelled; nothing was changed.");
 }
 
-QString notATask(const char *kind)
+QString notATask(const QByteArray &kind)
 {
     return IcsImporter::tr("%1 (not a to-do)").arg(QString::fromUtf8(kind));
 }
 
-// A file without UIDs still imports the same way twice: each such task is named after its text.
-QString uidFromText(const IcalComponent &vtodo)
+// A file without UIDs still imports the same way twice: each such task is named after its
+// text, as libical writes it (so that earlier imports of the file name it alike).
+QString uidFromText(const IcsReader::Child &vtodo)
 {
     static const QUuid space =
         QUuid::fromString(QLatin1String("6f1c3f3e-5d0b-4d8e-9a47-2f6b1c1d7e90"));
-    return QUuid::createUuidV5(space, vtodo.text()).toString(QUuid::WithoutBraces);
+    return QUuid::createUuidV5(space, IcalComponent::parse(vtodo.component.text()).text())
+        .toString(QUuid::WithoutBraces);
+}
+
+IcsImportReport cancelledReport()
+{
+    IcsImportReport report;
+    report.cancelled = true;
+    report.error = cancelledText();
+    return report;
 }
 
 } // namespace
@@ -46,59 +62,51 @@ IcsImportReport IcsImporter::read(int userId, QIODevice &device, JobControl &con
     IcsImportReport report;
     TaskExchangeStore store(m_db);
     const QHash<QString, int> customers = store.customerIds(userId);
-    std::vector<TaskVtodo> tasks;
+    std::vector<Read> tasks;
     if (!readTasks(device, customers, control, &tasks, &report))
         return report;
-    return writeTasks(userId, tasks, customers, store, control, report);
+    return writeTasks(userId, std::move(tasks), customers, store, control, report);
 }
 
 bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &customers,
-                            JobControl &control, std::vector<TaskVtodo> *tasks,
-                            IcsImportReport *report)
+                            JobControl &control, std::vector<Read> *tasks, IcsImportReport *report)
 {
     const auto isCustomer = [&customers](const QString &name) { return customers.contains(name); };
-    // Reading: the first half of the progress, by bytes.
     IcalTimezones zones;
     QSet<QString> uids;
     const QString noSummary = tr("to-dos without a summary");
     const QString occurrence = tr("changed occurrences of a repeating to-do (RECURRENCE-ID)");
     const QString repeatedUid = tr("to-dos whose UID came earlier in the file");
-    const IcsReader::Sink sink = [&](IcalComponent component) -> IcsReader::Problem {
-        switch (component.kind()) {
-        case ICAL_VTIMEZONE_COMPONENT: zones.add(std::move(component)); return {};
-        case ICAL_VTODO_COMPONENT: break;
-        default:
-            ++report->skipped[notATask(icalcomponent_kind_to_string(component.kind()))];
-            return {};
+    const QString unreadable = tr("to-dos with a value that cannot be read");
+    const IcsReader::Sink sink = [&](IcsReader::Child &child) {
+        const QByteArray &kind = child.component.name;
+        if (kind == "VTIMEZONE") {
+            zones.add(child.component.text());
+            return;
         }
-        if (icalcomponent_get_first_property(component.get(), ICAL_RECURRENCEID_PROPERTY)) {
-            ++report->skipped[occurrence];
-            return {};
-        }
-        const QString derivedUid = icalcomponent_get_uid(component.get()) ? QString()
-                                                                          : uidFromText(component);
+        if (kind != "VTODO")
+            return report->skip(notATask(kind));
+        if (child.component.find("RECURRENCE-ID"))
+            return report->skip(occurrence);
         TaskVtodo task;
-        const TaskVtodoMapper::Problem problem = TaskVtodoMapper::fromVtodo(component, isCustomer,
+        const TaskVtodoMapper::Problem problem = TaskVtodoMapper::fromVtodo(child, isCustomer,
                                                                             &task);
-        if (!problem.isEmpty())
-            return { problem.property, problem.message };
+        if (!problem.isEmpty()) {
+            const qint64 line = problem.line > 0 ? problem.line : child.line;
+            return report->skip(unreadable, tr("Line %1: %2").arg(line).arg(problem.message));
+        }
         if (task.uid.isEmpty())
-            task.uid = derivedUid.isEmpty() ? uidFromText(component) : derivedUid;
-        if (task.name.isEmpty()) {
-            ++report->skipped[noSummary];
-            return {};
-        }
-        if (uids.contains(task.uid)) {
-            ++report->skipped[repeatedUid];
-            return {};
-        }
+            task.uid = uidFromText(child);
+        if (task.name.isEmpty())
+            return report->skip(noSummary);
+        if (uids.contains(task.uid))
+            return report->skip(repeatedUid);
         uids.insert(task.uid);
-        tasks->push_back(std::move(task));
-        return {};
+        tasks->push_back({ std::move(task), child.line });
     };
     IcsReader reader;
     const bool read = reader.read(device, sink, [&control](qint64 done, qint64 total) {
-        control.setProgress(done, 2 * total);
+        control.setProgress(total > 0 ? done * kReadEnd / total : 0, kScale);
         return !control.cancelled();
     });
     if (!read) {
@@ -106,55 +114,112 @@ bool IcsImporter::readTasks(QIODevice &device, const QHash<QString, int> &custom
         report->error = report->cancelled ? cancelledText() : reader.errorString();
         return false;
     }
-    for (TaskVtodo &task : *tasks)
-        task.due = TaskVtodoMapper::resolveDue(task.writtenDue, zones);
+
+    resolveZones(zones, tasks, report);
     return true;
 }
 
-IcsImportReport IcsImporter::writeTasks(int userId, const std::vector<TaskVtodo> &tasks,
+// The zones are all known once the file is read: a file may give them after the tasks that
+// name them.
+void IcsImporter::resolveZones(const IcalTimezones &zones, std::vector<Read> *tasks,
+                               IcsImportReport *report)
+{
+    const QString badZone = tr("to-dos in a time zone whose rules cannot be followed");
+    std::vector<Read> resolved;
+    resolved.reserve(tasks->size());
+    for (Read &read : *tasks) {
+        TaskVtodo &task = read.task;
+        IcalTimezones::Source source = IcalTimezones::Source::System;
+        task.due = TaskVtodoMapper::resolveDue(task.writtenDue, zones, &source);
+        if (source == IcalTimezones::Source::Refused) {
+            report->skip(badZone,
+                         tr("Line %1: %2").arg(read.line).arg(zones.refusal(task.writtenDue.tzid)));
+            continue;
+        }
+        if (source == IcalTimezones::Source::Unknown)
+            report->noteReadAsLocal(tr("\"%1\" (%2)").arg(task.name, task.writtenDue.tzid));
+        // The file's own definitions of the zones the task keeps naming go with it.
+        for (const QString &tzid : IcalText::tzids(task.extra))
+            task.extra += zones.text(tzid);
+        resolved.push_back(std::move(read));
+    }
+    *tasks = std::move(resolved);
+}
+
+IcsImportReport IcsImporter::writeTasks(int userId, std::vector<Read> tasks,
                                         const QHash<QString, int> &customers,
                                         TaskExchangeStore &store, JobControl &control,
                                         IcsImportReport report)
 {
-    // Writing: the second half, by task.
-    WriteTransaction transaction(m_db.database());
-    const auto failed = [&report, &store] {
+    TaskImportBatches batches(m_db, userId);
+    const auto failed = [&report](const QString &why) {
         report = IcsImportReport();
-        report.error = tr("The tasks cannot be written: %1").arg(store.lastError());
+        report.error = tr("The tasks cannot be written: %1").arg(why);
         return report;
     };
-    if (!transaction.isOpen())
-        return failed();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 total = qint64(tasks.size());
-    // Read inside the transaction, so that no other writer slips in between.
+    // A snapshot: each batch checks again that its rows are still as seen here.
     const QHash<QString, TaskExchangeStore::Stored> known = store.identities(userId);
+    if (!batches.beginStaging())
+        return failed(batches.lastError());
+    const qint64 total = qint64(tasks.size());
     for (qint64 i = 0; i < total; ++i) {
-        if (control.cancelled()) {
-            report = IcsImportReport();
-            report.cancelled = true;
-            report.error = cancelledText();
-            return report;
+        if (i % 1024 == 0) {
+            control.setProgress(kReadEnd + (kStageEnd - kReadEnd) * i / total, kScale);
+            if (control.cancelled())
+                return cancelledReport();
         }
-        const TaskVtodo &task = tasks[size_t(i)];
+        const TaskVtodo &task = tasks[size_t(i)].task;
         const int customerId = customers.value(task.customerName, -1);
         const TaskExchangeStore::Stored stored = known.value(task.uid);
-        if (stored.id == 0) {
-            if (!store.insert(userId, task, customerId, now))
-                return failed();
-            ++report.imported;
-        } else if (task.lastModified.isValid()
-                   && (!stored.updatedAt.isValid() || task.lastModified > stored.updatedAt)) {
-            if (!store.update(userId, stored.id, task, customerId, now))
-                return failed();
-            ++report.updated;
-        } else {
+        bool staged = true;
+        if (stored.id == 0)
+            staged = batches.stageNew(task, customerId, now);
+        else if (task.lastModified.isValid()
+                 && (!stored.updatedAt.isValid() || task.lastModified > stored.updatedAt))
+            staged = batches.stageUpdate(task, stored.id, stored.updatedAtText, customerId, now);
+        else
             ++report.unchanged;
-        }
-        control.setProgress(total + i + 1, 2 * total);
+        if (!staged)
+            return failed(batches.lastError());
     }
-    if (!transaction.commit())
-        return failed();
+    if (!batches.endStaging())
+        return failed(batches.lastError());
+    tasks = {};
+    if (const std::optional<IcsImportReport> stopped = writeBatches(batches, control))
+        return *stopped;
+    report.imported = batches.inserted();
+    report.updated = batches.updated();
+    report.unchanged += batches.takenMeanwhile();
     report.ok = true;
     return report;
+}
+
+std::optional<IcsImportReport> IcsImporter::writeBatches(TaskImportBatches &batches,
+                                                         JobControl &control)
+{
+    while (!batches.done()) {
+        const bool wrote = batches.writeNext(kBatchMsecs);
+        if (wrote && batches.staged() > 0)
+            control.setProgress(
+                kStageEnd + (kScale - kStageEnd) * batches.written() / batches.staged(), kScale);
+        if (wrote && !control.cancelled()) {
+            if (!batches.done())
+                QThread::msleep(kPauseMsecs);
+            continue;
+        }
+        // Stopped: what the batches wrote is taken back whole.
+        const QString why = wrote ? tr("cancelled") : batches.lastError();
+        const bool undone = batches.undo();
+        if (wrote && undone)
+            return cancelledReport();
+        IcsImportReport stopped;
+        stopped.error = undone
+            ? tr("The tasks cannot be written: %1").arg(why)
+            : tr("The import stopped (%1), and the tasks it had written could not be taken "
+                 "back: %2")
+                  .arg(why, batches.lastError());
+        return stopped;
+    }
+    return std::nullopt;
 }

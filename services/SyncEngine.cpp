@@ -322,8 +322,15 @@ bool SyncEngine::applyRemote(const QString &key, const QByteArray &etag, const Q
 {
     TaskVtodo remote;
     const auto isCustomer = [this](const QString &name) { return m_customers.contains(name); };
-    if (!VtodoResource::read(text, isCustomer, &remote) || remote.name.isEmpty()) {
+    QString refused;
+    if (!VtodoResource::read(text, isCustomer, &remote, &refused) || remote.name.isEmpty()) {
         qCDebug(lcSync) << "Skipped a resource that holds no task:" << key;
+        // A task that cannot be read (a value it cannot hold, a time zone whose rules cannot
+        // be followed) is named.
+        if (!refused.isEmpty()) {
+            qCWarning(lcSync).noquote() << key << refused;
+            m_outcome.message = refused;
+        }
         return true;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -5,6 +5,7 @@
 #include "IcsExporter.h"
 #include "IcsImporter.h"
 #include "Logging.h"
+#include "SettingsService.h"
 #include "TaskListQuery.h"
 #include "TaskService.h"
 
@@ -103,18 +104,22 @@ bool TaskExchange::exportTasks(const QUrl &file, bool onlyMatching)
     std::optional<TaskFilter> filter;
     if (onlyMatching && m_tasks)
         filter = m_tasks->filter();
-    return start(tr("Exporting tasks"), false,
-                 [userId, filter, path](DbManager &db, JobControl &control) -> QVariant {
-                     const IcsExporter::Result result =
-                         IcsExporter(db).write(userId, filter ? &*filter : nullptr, path, control);
-                     const QString summary = result.ok
-                         ? TaskExchange::tr("Exported %n task(s) to %1.", nullptr,
-                                            int(result.exported))
-                               .arg(path)
-                         : result.error;
-                     return QVariantMap{ { QStringLiteral("ok"), result.ok },
-                                         { QStringLiteral("summary"), summary } };
-                 });
+    // Pending tasks remind in other apps too, as long before as here.
+    const int reminderMinutes = m_settings ? m_settings->notifyMinutes() : -1;
+    return start(
+        tr("Exporting tasks"), false,
+        [userId, filter, path, reminderMinutes](DbManager &db, JobControl &control) -> QVariant {
+            IcsExporter exporter(db);
+            exporter.setReminderMinutes(reminderMinutes);
+            const IcsExporter::Result result = exporter.write(userId, filter ? &*filter : nullptr,
+                                                              path, control);
+            const QString summary = result.ok
+                ? TaskExchange::tr("Exported %n task(s) to %1.", nullptr, int(result.exported))
+                      .arg(path)
+                : result.error;
+            return QVariantMap{ { QStringLiteral("ok"), result.ok },
+                                { QStringLiteral("summary"), summary } };
+        });
 }
 
 bool TaskExchange::importTasks(const QUrl &file)

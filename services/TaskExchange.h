@@ -11,6 +11,7 @@ class AuthService;
 class DatabaseWorker;
 class DbManager;
 class JobControl;
+class SettingsService;
 class TaskService;
 
 // The Tasks page's export and import of iCalendar files: both run on the database worker,
@@ -31,6 +32,9 @@ class TaskExchange : public QObject
 public:
     TaskExchange(DatabaseWorker *worker, AuthService *auth, TaskService *tasks,
                  QObject *parent = nullptr);
+
+    // Where the reminder lead time comes from, for the reminders an export writes.
+    void setSettings(SettingsService *settings) { m_settings = settings; }
 
     bool busy() const { return m_running; }
     bool importing() const { return m_running && m_importing; }
@@ -59,6 +63,7 @@ private:
     DatabaseWorker *m_worker;
     AuthService *m_auth;
     TaskService *m_tasks;
+    SettingsService *m_settings = nullptr;
     bool m_running = false;
     bool m_importing = false;
     QString m_report;

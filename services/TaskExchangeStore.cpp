@@ -93,11 +93,17 @@ QVariant textOrNull(const QDateTime &instant)
     return instant.isValid() ? QVariant(StoredTime::text(instant)) : nullText();
 }
 
-void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const QDateTime &now)
+} // namespace
+
+void TaskExchangeStore::bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId,
+                                   const QDateTime &now, bool withKeys)
 {
     const QDateTime updated = task.lastModified.isValid() ? task.lastModified : now;
     query.bindValue(QStringLiteral(":customerId"), customerId > 0 ? customerId : -1);
-    TextKeys::bindSortable(query, QStringLiteral(":name"), task.name);
+    if (withKeys)
+        TextKeys::bindSortable(query, QStringLiteral(":name"), task.name);
+    else
+        query.bindValue(QStringLiteral(":name"), task.name);
     query.bindValue(QStringLiteral(":notes"), task.notes);
     query.bindValue(QStringLiteral(":level"), task.level);
     query.bindValue(QStringLiteral(":active"), task.done ? 1 : 0);
@@ -113,6 +119,15 @@ void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId, const Q
     query.bindValue(QStringLiteral(":extra"),
                     task.extra.isEmpty() ? nullText() : QVariant(QString::fromUtf8(task.extra)));
 }
+
+void TaskExchangeStore::bindCreated(QSqlQuery &query, const TaskVtodo &task)
+{
+    query.bindValue(QStringLiteral(":createdAt"),
+                    task.created.isValid() ? QVariant(StoredTime::timestampText(task.created))
+                                           : nullText());
+}
+
+namespace {
 
 void readRow(const QSqlQuery &query, TaskVtodo *task)
 {
@@ -218,6 +233,7 @@ TaskExchangeStore::Stored TaskExchangeStore::find(int userId, const QString &uid
     if (run(*query) && query->next()) {
         stored.id = query->value(0).toInt();
         stored.updatedAt = StoredTime::toUtc(query->value(1));
+        stored.updatedAtText = query->value(1).toString();
     }
     query->finish();
     return stored;
@@ -231,7 +247,8 @@ QHash<QString, TaskExchangeStore::Stored> TaskExchangeStore::identities(int user
     if (run(*query)) {
         while (query->next())
             known.insert(query->value(0).toString(),
-                         { query->value(1).toInt(), StoredTime::toUtc(query->value(2)) });
+                         { query->value(1).toInt(), StoredTime::toUtc(query->value(2)),
+                           query->value(2).toString() });
     }
     query->finish();
     return known;
@@ -243,9 +260,7 @@ bool TaskExchangeStore::insert(int userId, const TaskVtodo &task, int customerId
     const auto query = m_db.statements().prepared(kInsertSql);
     query->bindValue(QStringLiteral(":userId"), userId);
     query->bindValue(QStringLiteral(":uid"), task.uid);
-    query->bindValue(QStringLiteral(":createdAt"),
-                     task.created.isValid() ? QVariant(StoredTime::timestampText(task.created))
-                                            : nullText());
+    bindCreated(*query, task);
     bindFields(*query, task, customerId, now);
     const bool done = run(*query);
     query->finish();

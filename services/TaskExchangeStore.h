@@ -18,7 +18,8 @@ public:
     struct Stored
     {
         int id = 0;
-        QDateTime updatedAt; // invalid: never stamped
+        QDateTime updatedAt;   // invalid: never stamped
+        QString updatedAtText; // as stored, to tell whether the row changed since
     };
 
     explicit TaskExchangeStore(DbManager &db);
@@ -42,6 +43,14 @@ public:
     bool read(int userId, int id, TaskVtodo *task);
     bool remove(int userId, int id);
     QString lastError() const { return m_error; }
+
+    // Binds a task's fields to the placeholders that insert() and update() name (":name" with
+    // its keys unless `withKeys` is false, ":notes", ":level", ":active", ":expire",
+    // ":expireEpoch", ":updatedAt", ":completedAt", ":extra", ":customerId"), and ":createdAt"
+    // for a new row.
+    static void bindFields(QSqlQuery &query, const TaskVtodo &task, int customerId,
+                           const QDateTime &now, bool withKeys = true);
+    static void bindCreated(QSqlQuery &query, const TaskVtodo &task);
 
 private:
     bool run(QSqlQuery &query);

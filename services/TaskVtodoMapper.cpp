@@ -1,14 +1,19 @@
 #include "TaskVtodoMapper.h"
 
-#include "IcalTimezones.h"
+#include "IcalText.h"
 #include "LevelBand.h"
 
 #include <QList>
+
+#include <cstdlib>
 
 namespace {
 
 constexpr char kLevelProperty[] = "X-DAYLEDGER-LEVEL";
 constexpr char kCustomerProperty[] = "X-DAYLEDGER-CUSTOMER";
+// Inside a VALARM: the reminder is Dayledger's own, made again at every export.
+constexpr char kReminderProperty[] = "X-DAYLEDGER-REMINDER";
+constexpr char kCrlf[] = "\r\n";
 
 icaltimetype icalUtc(const QDateTime &instant)
 {
@@ -19,7 +24,7 @@ icaltimetype icalUtc(const QDateTime &instant)
 // libical takes any digits for a date ("2025-02-30" included); a task needs a real one.
 bool isRealTime(const icaltimetype &t)
 {
-    if (!QDate(t.year, t.month, t.day).isValid())
+    if (icaltime_is_null_time(t) || !QDate(t.year, t.month, t.day).isValid())
         return false;
     return t.is_date
         || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0
@@ -37,19 +42,21 @@ QTime timeOf(const icaltimetype &t)
     return QTime(t.hour, t.minute, std::min(t.second, 59));
 }
 
+// A DATE or DATE-TIME value; false when it holds no real date.
+bool parseTime(const QByteArray &line, icaltimetype *t)
+{
+    const QByteArray value = IcalText::valueOf(line).trimmed();
+    *t = icaltime_from_string(value.constData());
+    return isRealTime(*t);
+}
+
 // CREATED, LAST-MODIFIED and COMPLETED are UTC by the standard; a floating one is read as
 // local time.
 QDateTime instantOf(const icaltimetype &t)
 {
     if (icaltime_is_utc(t))
         return QDateTime(dateOf(t), timeOf(t), Qt::UTC);
-    return QDateTime(dateOf(t), timeOf(t)).toUTC();
-}
-
-QString tzidOf(icalproperty *property)
-{
-    icalparameter *tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-    return tzid ? IcalComponent::toQString(icalparameter_get_tzid(tzid)) : QString();
+    return IcalTimezones::localToUtc(dateOf(t), t.is_date ? QTime(0, 0) : timeOf(t));
 }
 
 VtodoDue writtenForm(const icaltimetype &t, const QString &tzid)
@@ -71,91 +78,268 @@ VtodoDue writtenForm(const icaltimetype &t, const QString &tzid)
     return due;
 }
 
-TaskVtodoMapper::Problem notRealTime(icalproperty *property)
+QString tzidOf(const QByteArray &line)
 {
-    const QByteArray name = icalproperty_get_property_name(property);
-    return { name,
-             TaskVtodoMapper::tr("%1 \"%2\" is not a real date and time.")
-                 .arg(QString::fromUtf8(name),
-                      IcalComponent::toQString(icalproperty_get_value_as_string(property))) };
+    return QString::fromUtf8(IcalText::parameter(line, "TZID"));
 }
 
-// An X- property's value as text, however its VALUE parameter typed it.
-QString xValue(icalproperty *property)
+TaskVtodoMapper::Problem notReadable(const IcalText::Entry &entry, const QString &what)
 {
-    const icalvalue *value = icalproperty_get_value(property);
-    if (!value)
-        return {};
-    if (icalvalue_isa(value) == ICAL_TEXT_VALUE)
-        return IcalComponent::toQString(icalvalue_get_text(value));
-    if (icalvalue_isa(value) == ICAL_X_VALUE)
-        return IcalComponent::toQString(icalvalue_get_x(value));
-    return IcalComponent::toQString(icalproperty_get_value_as_string(property));
+    return { entry.number, what };
 }
 
-void addX(icalcomponent *component, const char *name, const QString &value)
+TaskVtodoMapper::Problem notRealTime(const IcalText::Entry &entry)
 {
-    icalproperty *property = icalproperty_new_x(value.toUtf8().constData());
-    icalproperty_set_x_name(property, name);
-    icalcomponent_add_property(component, property);
+    const QByteArray line = entry.line();
+    return notReadable(entry,
+                       TaskVtodoMapper::tr("%1 \"%2\" is not a real date and time.")
+                           .arg(QString::fromUtf8(entry.name),
+                                IcsReader::shown(IcalText::valueOf(line).trimmed())));
 }
 
-void removeAll(icalcomponent *component, icalproperty_kind kind)
+bool isOwnReminder(const IcalText::Entry &entry)
 {
-    while (icalproperty *property = icalcomponent_get_first_property(component, kind)) {
-        icalcomponent_remove_property(component, property);
-        icalproperty_free(property);
-    }
+    if (!entry.component || entry.name != "VALARM")
+        return false;
+    const QList<IcalText::Component> alarm = IcalText::components(entry.text);
+    return !alarm.isEmpty() && alarm.first().find(kReminderProperty);
 }
 
-// What the loop over a VTODO's properties learns, before the decisions that need all of it.
+// What the pass over a VTODO's entries learns, before the decisions that need all of it.
 struct Reading
 {
-    QList<icalproperty *> consumed;
-    QList<icalproperty *> contacts;
-    icalproperty *start = nullptr;
-    icalproperty *duration = nullptr;
-    icalproperty *percent = nullptr;
-    icalproperty *completedAt = nullptr;
+    QList<bool> kept;
+    QList<int> contacts;
+    int start = -1;
+    int duration = -1;
+    int percent = -1;
+    int completedAt = -1;
+    bool hasDue = false;
     bool hasStatus = false;
     bool statusCompleted = false;
     int priority = 0;
     int ownLevel = 0;
     QString ownCustomer;
+    icaltimetype completed{};
 };
 
-// CREATED, LAST-MODIFIED, DUE and COMPLETED, each checked for a real date and time.
-TaskVtodoMapper::Problem readTime(icalproperty *p, TaskVtodo *task, Reading &r)
+// A time property of the task; false (with the problem) for one that is no real time.
+TaskVtodoMapper::Problem readTime(const IcalText::Entry &entry, int index, TaskVtodo *task,
+                                  Reading &r)
 {
+    const QByteArray line = entry.line();
+    r.kept[index] = false;
+    if (IcalText::valueOf(line).trimmed().isEmpty())
+        return {};
     icaltimetype t{};
-    switch (icalproperty_isa(p)) {
-    case ICAL_CREATED_PROPERTY: t = icalproperty_get_created(p); break;
-    case ICAL_LASTMODIFIED_PROPERTY: t = icalproperty_get_lastmodified(p); break;
-    case ICAL_DUE_PROPERTY: t = icalproperty_get_due(p); break;
-    default: t = icalproperty_get_completed(p); break;
-    }
-    if (!isRealTime(t))
-        return notRealTime(p);
-    switch (icalproperty_isa(p)) {
-    case ICAL_CREATED_PROPERTY: task->created = instantOf(t); break;
-    case ICAL_LASTMODIFIED_PROPERTY: task->lastModified = instantOf(t); break;
-    case ICAL_DUE_PROPERTY: task->writtenDue = writtenForm(t, tzidOf(p)); break;
-    default: r.completedAt = p; break;
+    if (!parseTime(line, &t))
+        return notRealTime(entry);
+    if (entry.name == "CREATED") {
+        task->created = instantOf(t);
+    } else if (entry.name == "LAST-MODIFIED") {
+        task->lastModified = instantOf(t);
+    } else if (entry.name == "COMPLETED") {
+        r.completed = t;
+        r.completedAt = index;
+    } else {
+        task->writtenDue = writtenForm(t, tzidOf(line));
+        // Kept in the form it had, to be written back while the due time stays.
+        r.kept[index] = task->writtenDue.form != VtodoDue::Utc;
     }
     return {};
 }
 
-// Our own X- properties; false for another app's, which stay in the extra text.
-bool readOwnX(icalproperty *p, Reading &r)
+TaskVtodoMapper::Problem readPriority(const IcalText::Entry &entry, Reading &r)
 {
-    const QByteArray name = icalproperty_get_x_name(p);
-    if (name.compare(kLevelProperty, Qt::CaseInsensitive) == 0)
-        r.ownLevel = xValue(p).trimmed().toInt();
-    else if (name.compare(kCustomerProperty, Qt::CaseInsensitive) == 0)
-        r.ownCustomer = xValue(p);
-    else
-        return false;
-    return true;
+    const QByteArray value = IcalText::valueOf(entry.line()).trimmed();
+    if (value.isEmpty())
+        return {};
+    bool ok = false;
+    r.priority = value.toInt(&ok);
+    if (!ok)
+        return notReadable(entry,
+                           TaskVtodoMapper::tr("PRIORITY \"%1\" is not a whole number.")
+                               .arg(IcsReader::shown(value)));
+    if (r.priority < 0 || r.priority > 9)
+        return notReadable(
+            entry, TaskVtodoMapper::tr("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority));
+    return {};
+}
+
+// Takes in one property: a task field, or a note in `r` for the decisions that need them all.
+TaskVtodoMapper::Problem readProperty(const IcalText::Entry &entry, int index, TaskVtodo *task,
+                                      Reading &r)
+{
+    const QByteArray &name = entry.name;
+    const auto value = [&entry] { return IcalText::valueOf(entry.line()); };
+    r.kept[index] = false;
+    if (name == "UID") {
+        task->uid = IcalText::unescape(value()).trimmed();
+    } else if (name == "SUMMARY") {
+        task->name = IcalText::unescape(value()).trimmed();
+    } else if (name == "DESCRIPTION") {
+        task->notes = IcalText::unescape(value()).trimmed();
+    } else if (name == "CREATED" || name == "LAST-MODIFIED" || name == "COMPLETED"
+               || name == "DUE") {
+        return readTime(entry, index, task, r);
+    } else if (name == "STATUS") {
+        const QByteArray status = value().trimmed().toUpper();
+        r.hasStatus = r.hasStatus || !status.isEmpty();
+        r.statusCompleted = r.statusCompleted || status == "COMPLETED";
+        // Another app's states hold while the task stays pending.
+        r.kept[index] = !status.isEmpty() && status != "COMPLETED" && status != "NEEDS-ACTION";
+    } else if (name == "PRIORITY") {
+        return readPriority(entry, r);
+    } else if (name == kLevelProperty) {
+        r.ownLevel = IcalText::unescape(value()).trimmed().toInt();
+    } else if (name == kCustomerProperty) {
+        r.ownCustomer = IcalText::unescape(value());
+    } else if (name == "DTSTAMP" || name == "DURATION") {
+        // DTSTAMP is made anew; DURATION is folded into the due time (DUE and DURATION may
+        // not stand side by side).
+        if (name == "DURATION")
+            r.duration = index;
+    } else {
+        r.kept[index] = true;
+        if (name == "DTSTART")
+            r.start = index;
+        else if (name == "PERCENT-COMPLETE")
+            r.percent = index;
+        else if (name == "CONTACT")
+            r.contacts.append(index);
+    }
+    return {};
+}
+
+// The due time of DTSTART plus DURATION, for a VTODO without DUE.
+TaskVtodoMapper::Problem readStartAndDuration(const IcalText::Component &c, const Reading &r,
+                                              TaskVtodo *task)
+{
+    if (r.hasDue || r.start < 0 || r.duration < 0)
+        return {};
+    const IcalText::Entry &start = c.entries[r.start];
+    const IcalText::Entry &duration = c.entries[r.duration];
+    icaltimetype from{};
+    if (!parseTime(start.line(), &from))
+        return notRealTime(start);
+    const QByteArray length = IcalText::valueOf(duration.line()).trimmed();
+    const icaldurationtype span = icaldurationtype_from_string(length.constData());
+    if (icaldurationtype_is_bad_duration(span))
+        return notReadable(duration,
+                           TaskVtodoMapper::tr("DURATION \"%1\" is not a length of time.")
+                               .arg(IcsReader::shown(length)));
+    task->writtenDue = writtenForm(icaltime_add(from, span), tzidOf(start.line()));
+    return {};
+}
+
+// The decisions that need every property: done, the level and the customer.
+void concludeReading(const IcalText::Component &c, Reading &r,
+                     const TaskVtodoMapper::CustomerLookup &isCustomer, TaskVtodo *task)
+{
+    task->done = r.statusCompleted || (!r.hasStatus && r.completedAt >= 0);
+    if (task->done) {
+        if (r.completedAt >= 0)
+            task->completed = instantOf(r.completed);
+        if (r.percent >= 0)
+            r.kept[r.percent] = false;
+    }
+    task->level = TaskVtodoMapper::importedLevel(r.priority, r.ownLevel);
+
+    // Our own customer property names the customer exactly; other apps have only CONTACT.
+    if (!r.ownCustomer.isEmpty() && isCustomer(r.ownCustomer))
+        task->customerName = r.ownCustomer;
+    for (const int index : std::as_const(r.contacts)) {
+        const QString name = IcalText::unescape(IcalText::valueOf(c.entries[index].line()));
+        if (task->customerName.isEmpty() ? isCustomer(name) : name == task->customerName) {
+            task->customerName = name;
+            r.kept[index] = false;
+            break;
+        }
+    }
+}
+
+// One property as libical writes it, folded and escaped.
+QByteArray lineOf(icalproperty *property)
+{
+    char *text = icalproperty_as_ical_string_r(property);
+    QByteArray line(text);
+    std::free(text);
+    icalproperty_free(property);
+    return line;
+}
+
+// An X- property: libical escapes only some characters of an X- value, so the line is ours.
+QByteArray xLine(const char *name, const QString &value)
+{
+    return IcalText::folded(name + (':' + IcalText::escape(value)));
+}
+
+QByteArray reminderText(const TaskVtodo &task, int minutes)
+{
+    IcalComponent alarm(ICAL_VALARM_COMPONENT);
+    icalcomponent *a = alarm.get();
+    icalcomponent_add_property(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icaltriggertype trigger{};
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_from_int(-60 * minutes);
+    icalproperty *when = icalproperty_new_trigger(trigger);
+    icalproperty_add_parameter(when, icalparameter_new_related(ICAL_RELATED_END));
+    icalcomponent_add_property(a, when);
+    icalcomponent_add_property(a, icalproperty_new_description(task.name.toUtf8().constData()));
+    icalproperty *mark = icalproperty_new_x("TRUE");
+    icalproperty_set_x_name(mark, kReminderProperty);
+    icalcomponent_add_property(a, mark);
+    return alarm.text();
+}
+
+// The DUE to write: the one the task was read with, while it still names the due time and
+// its zone can be given, else the due time in UTC.
+QByteArray dueLine(const TaskVtodo &task, const IcalText::Entry *kept,
+                   const QHash<QString, QByteArray> &zones)
+{
+    if (!task.due.isValid())
+        return {};
+    if (kept) {
+        const QByteArray line = kept->line();
+        icaltimetype t{};
+        if (parseTime(line, &t)) {
+            const VtodoDue form = writtenForm(t, tzidOf(line));
+            const auto known = IcalTimezones::ofText(
+                form.form == VtodoDue::Zoned ? zones.value(form.tzid) : QByteArray());
+            IcalTimezones::Source source = IcalTimezones::Source::System;
+            const QDateTime at = TaskVtodoMapper::resolveDue(form, *known, &source);
+            const bool definable = form.form != VtodoDue::Zoned
+                || source == IcalTimezones::Source::Calendar
+                || (source == IcalTimezones::Source::System
+                    && !IcalTimezones::definition(form.tzid).isEmpty());
+            if (definable && at.isValid() && at.toSecsSinceEpoch() == task.due.toSecsSinceEpoch())
+                return kept->text;
+        }
+    }
+    return lineOf(icalproperty_new_due(icalUtc(task.due)));
+}
+
+// The task's kept VTODO entries; the components kept after it go to `out`.
+IcalText::Component splitExtra(const TaskVtodo &task, TaskVtodoMapper::Written *out)
+{
+    IcalText::Component kept;
+    if (task.extra.isEmpty())
+        return kept;
+    QList<IcalText::Component> parts = IcalText::components(task.extra);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        IcalText::Component &part = parts[i];
+        if (i == 0 && part.name == "VTODO") {
+            kept = std::move(part);
+        } else if (part.name == "VTIMEZONE") {
+            const IcalText::Entry *tzid = part.find("TZID");
+            if (tzid)
+                out->zones.insert(QString::fromUtf8(IcalText::valueOf(tzid->line()).trimmed()),
+                                  part.text());
+        } else {
+            out->others.append(part.text());
+        }
+    }
+    return kept;
 }
 
 } // namespace
@@ -167,216 +351,144 @@ QByteArray TaskVtodoMapper::productId()
 
 int TaskVtodoMapper::priorityOfLevel(int level)
 {
-    switch (LevelBand::of(level)) {
-    case LevelBand::High: return 1;
-    case LevelBand::Medium: return 5;
-    case LevelBand::Low: break;
+    static const int kFloor[] = { 81, 71, 61, 51, 21, 16, 11, 6, 2 };
+    for (int priority = 1; priority <= 9; ++priority) {
+        if (level >= kFloor[priority - 1])
+            return priority;
     }
-    return 9;
+    return 0;
 }
 
 int TaskVtodoMapper::levelOfPriority(int priority)
 {
-    if (priority >= 1 && priority <= 4)
-        return 75;
-    if (priority == 5)
-        return 35;
-    if (priority >= 6 && priority <= 9)
-        return 10;
-    return 1;
+    static const int kLevel[] = { 1, 90, 80, 70, 60, 35, 20, 15, 10, 5 };
+    return priority >= 0 && priority <= 9 ? kLevel[priority] : 1;
 }
 
 int TaskVtodoMapper::importedLevel(int priority, int ownLevel)
 {
-    const int fromPriority = levelOfPriority(priority);
-    if (ownLevel >= 1 && ownLevel <= 100 && LevelBand::of(ownLevel) == LevelBand::of(fromPriority))
-        return ownLevel;
-    return fromPriority;
+    if (ownLevel >= 1 && ownLevel <= 100) {
+        if (priorityOfLevel(ownLevel) == priority)
+            return ownLevel;
+        // Earlier versions wrote each band's priority: 1, 5 or 9.
+        const bool bandPriority = priority == 1 || priority == 5 || priority == 9;
+        if (bandPriority && LevelBand::of(ownLevel) == LevelBand::of(levelOfPriority(priority)))
+            return ownLevel;
+    }
+    return levelOfPriority(priority);
 }
 
-IcalComponent TaskVtodoMapper::toVtodo(const TaskVtodo &task, const QDateTime &stamp)
+TaskVtodoMapper::Written TaskVtodoMapper::write(const TaskVtodo &task, const QDateTime &stamp,
+                                                int reminderMinutes)
 {
-    IcalComponent vtodo(ICAL_VTODO_COMPONENT);
-    icalcomponent *c = vtodo.get();
-    const auto add = [c](icalproperty *property) { icalcomponent_add_property(c, property); };
-    add(icalproperty_new_uid(task.uid.toUtf8().constData()));
-    add(icalproperty_new_dtstamp(icalUtc(stamp)));
+    Written out;
+    const IcalText::Component kept = splitExtra(task, &out);
+    QByteArray v = QByteArrayLiteral("BEGIN:VTODO\r\n");
+    v += lineOf(icalproperty_new_uid(task.uid.toUtf8().constData()));
+    v += lineOf(icalproperty_new_dtstamp(icalUtc(stamp)));
     if (task.created.isValid())
-        add(icalproperty_new_created(icalUtc(task.created)));
+        v += lineOf(icalproperty_new_created(icalUtc(task.created)));
     if (task.lastModified.isValid())
-        add(icalproperty_new_lastmodified(icalUtc(task.lastModified)));
-    add(icalproperty_new_summary(task.name.toUtf8().constData()));
+        v += lineOf(icalproperty_new_lastmodified(icalUtc(task.lastModified)));
+    v += lineOf(icalproperty_new_summary(task.name.toUtf8().constData()));
     if (!task.notes.isEmpty())
-        add(icalproperty_new_description(task.notes.toUtf8().constData()));
-    if (task.due.isValid())
-        add(icalproperty_new_due(icalUtc(task.due)));
+        v += lineOf(icalproperty_new_description(task.notes.toUtf8().constData()));
+    v += dueLine(task, kept.find("DUE"), out.zones);
 
     // A state another app gave a pending task (CANCELLED, IN-PROCESS, a percentage) holds
     // while it stays pending; done replaces it.
-    IcalComponent extra = IcalComponent::parse(task.extra);
-    if (extra.kind() != ICAL_VTODO_COMPONENT)
-        extra = IcalComponent();
-    if (extra)
-        removeAll(extra.get(), ICAL_COMPLETED_PROPERTY);
     if (task.done) {
-        if (extra) {
-            removeAll(extra.get(), ICAL_STATUS_PROPERTY);
-            removeAll(extra.get(), ICAL_PERCENTCOMPLETE_PROPERTY);
-        }
-        add(icalproperty_new_status(ICAL_STATUS_COMPLETED));
+        v += lineOf(icalproperty_new_status(ICAL_STATUS_COMPLETED));
         const QDateTime completed = task.completed.isValid() ? task.completed
             : task.lastModified.isValid()                    ? task.lastModified
                                                              : stamp;
-        add(icalproperty_new_completed(icalUtc(completed)));
-        add(icalproperty_new_percentcomplete(100));
-    } else if (!extra || !icalcomponent_get_first_property(extra.get(), ICAL_STATUS_PROPERTY)) {
-        add(icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+        v += lineOf(icalproperty_new_completed(icalUtc(completed)));
+        v += lineOf(icalproperty_new_percentcomplete(100));
+    } else if (!kept.find("STATUS")) {
+        v += lineOf(icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     }
-    add(icalproperty_new_priority(priorityOfLevel(task.level)));
-    addX(c, kLevelProperty, QString::number(task.level));
+    if (const int priority = priorityOfLevel(task.level); priority > 0)
+        v += lineOf(icalproperty_new_priority(priority));
+    v += xLine(kLevelProperty, QString::number(task.level));
     if (!task.customerName.isEmpty()) {
-        add(icalproperty_new_contact(task.customerName.toUtf8().constData()));
-        addX(c, kCustomerProperty, task.customerName);
+        v += lineOf(icalproperty_new_contact(task.customerName.toUtf8().constData()));
+        v += xLine(kCustomerProperty, task.customerName);
     }
-    if (extra)
-        vtodo.takeChildrenOf(extra);
-    return vtodo;
-}
-
-namespace {
-
-// Takes in one property: a task field, or a note in `r` for the decisions that need them all.
-// `consumed` tells whether the property leaves the extra text.
-TaskVtodoMapper::Problem readProperty(icalproperty *p, TaskVtodo *task, Reading &r, bool *consumed)
-{
-    *consumed = true;
-    switch (icalproperty_isa(p)) {
-    case ICAL_UID_PROPERTY:
-        task->uid = IcalComponent::toQString(icalproperty_get_uid(p)).trimmed();
-        break;
-    case ICAL_SUMMARY_PROPERTY:
-        task->name = IcalComponent::toQString(icalproperty_get_summary(p)).trimmed();
-        break;
-    case ICAL_DESCRIPTION_PROPERTY:
-        task->notes = IcalComponent::toQString(icalproperty_get_description(p)).trimmed();
-        break;
-    case ICAL_DTSTAMP_PROPERTY: break;
-    case ICAL_CREATED_PROPERTY:
-    case ICAL_LASTMODIFIED_PROPERTY:
-    case ICAL_DUE_PROPERTY:
-    case ICAL_COMPLETED_PROPERTY: return readTime(p, task, r);
-    case ICAL_DTSTART_PROPERTY:
-        r.start = p;
-        *consumed = false;
-        break;
-    case ICAL_DURATION_PROPERTY:
-        // Folded into the due time: DUE and DURATION may not stand side by side.
-        r.duration = p;
-        break;
-    case ICAL_STATUS_PROPERTY: {
-        const icalproperty_status status = icalproperty_get_status(p);
-        r.hasStatus = true;
-        r.statusCompleted = r.statusCompleted || status == ICAL_STATUS_COMPLETED;
-        *consumed = status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_NEEDSACTION;
-        break;
+    for (const IcalText::Entry &entry : std::as_const(kept.entries)) {
+        const bool replaced = entry.name == "DUE" || entry.name == "COMPLETED"
+            || (task.done && (entry.name == "STATUS" || entry.name == "PERCENT-COMPLETE"))
+            || isOwnReminder(entry);
+        if (!replaced)
+            v += entry.text;
     }
-    case ICAL_PERCENTCOMPLETE_PROPERTY:
-        r.percent = p;
-        *consumed = false;
-        break;
-    case ICAL_PRIORITY_PROPERTY:
-        r.priority = icalproperty_get_priority(p);
-        if (r.priority < 0 || r.priority > 9)
-            return {
-                QByteArrayLiteral("PRIORITY"),
-                TaskVtodoMapper::tr("PRIORITY %1 is not a number from 0 to 9.").arg(r.priority)
-            };
-        break;
-    case ICAL_CONTACT_PROPERTY:
-        r.contacts.append(p);
-        *consumed = false;
-        break;
-    case ICAL_X_PROPERTY: *consumed = readOwnX(p, r); break;
-    default: *consumed = false; break;
-    }
-    return {};
-}
-
-// The decisions that need every property: done, a due time from DTSTART and DURATION, the
-// level and the customer.
-void concludeReading(Reading &r, const TaskVtodoMapper::CustomerLookup &isCustomer, TaskVtodo *task)
-{
-    task->done = r.statusCompleted || (!r.hasStatus && r.completedAt);
-    if (task->done) {
-        if (r.completedAt)
-            task->completed = instantOf(icalproperty_get_completed(r.completedAt));
-        if (r.percent)
-            r.consumed.append(r.percent);
-    }
-    if (task->writtenDue.form == VtodoDue::None && r.start && r.duration) {
-        const icaltimetype start = icalproperty_get_dtstart(r.start);
-        if (isRealTime(start))
-            task->writtenDue = writtenForm(
-                icaltime_add(start, icalproperty_get_duration(r.duration)), tzidOf(r.start));
-    }
-    task->level = TaskVtodoMapper::importedLevel(r.priority, r.ownLevel);
-
-    // Our own customer property names the customer exactly; other apps have only CONTACT.
-    if (!r.ownCustomer.isEmpty() && isCustomer(r.ownCustomer))
-        task->customerName = r.ownCustomer;
-    for (icalproperty *contact : std::as_const(r.contacts)) {
-        const QString name = IcalComponent::toQString(icalproperty_get_contact(contact));
-        if (task->customerName.isEmpty() ? isCustomer(name) : name == task->customerName) {
-            task->customerName = name;
-            r.consumed.append(contact);
-            break;
+    if (reminderMinutes >= 0 && !task.done && task.due.isValid())
+        v += reminderText(task, reminderMinutes);
+    v += QByteArrayLiteral("END:VTODO\r\n");
+    out.vtodo = std::move(v);
+    out.tzids = IcalText::tzids(out.vtodo);
+    for (const QByteArray &other : std::as_const(out.others)) {
+        for (const QString &tzid : IcalText::tzids(other)) {
+            if (!out.tzids.contains(tzid))
+                out.tzids.append(tzid);
         }
     }
+    return out;
 }
 
-} // namespace
-
-TaskVtodoMapper::Problem
-TaskVtodoMapper::fromVtodo(IcalComponent &vtodo, const CustomerLookup &isCustomer, TaskVtodo *task)
+TaskVtodoMapper::Problem TaskVtodoMapper::fromVtodo(const IcsReader::Child &vtodo,
+                                                    const CustomerLookup &isCustomer,
+                                                    TaskVtodo *task)
 {
-    icalcomponent *c = vtodo.get();
     *task = TaskVtodo();
+    if (vtodo.malformedLine > 0)
+        return { vtodo.malformedLine,
+                 tr("\"%1\" is no iCalendar line.").arg(IcsReader::shown(vtodo.malformedText)) };
+    const IcalText::Component &c = vtodo.component;
     Reading r;
-    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
-         p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
-        bool consumed = false;
-        const Problem problem = readProperty(p, task, r, &consumed);
-        if (!problem.isEmpty())
+    r.kept = QList<bool>(c.entries.size(), true);
+    r.hasDue = c.find("DUE") != nullptr;
+    for (int i = 0; i < int(c.entries.size()); ++i) {
+        const IcalText::Entry &entry = c.entries[i];
+        if (entry.component) {
+            r.kept[i] = !isOwnReminder(entry);
+            continue;
+        }
+        if (const Problem problem = readProperty(entry, i, task, r); !problem.isEmpty())
             return problem;
-        if (consumed)
-            r.consumed.append(p);
     }
-    concludeReading(r, isCustomer, task);
+    if (const Problem problem = readStartAndDuration(c, r, task); !problem.isEmpty())
+        return problem;
+    concludeReading(c, r, isCustomer, task);
 
-    for (icalproperty *p : std::as_const(r.consumed)) {
-        icalcomponent_remove_property(c, p);
-        icalproperty_free(p);
+    IcalText::Component kept;
+    kept.name = QByteArrayLiteral("VTODO");
+    for (int i = 0; i < int(c.entries.size()); ++i) {
+        if (r.kept[i])
+            kept.entries.append(c.entries[i]);
     }
-    if (icalcomponent_count_properties(c, ICAL_ANY_PROPERTY) > 0
-        || icalcomponent_count_components(c, ICAL_ANY_COMPONENT) > 0)
-        task->extra = vtodo.text();
+    if (!kept.entries.isEmpty())
+        task->extra = kept.text();
     return {};
 }
 
-QDateTime TaskVtodoMapper::resolveDue(const VtodoDue &due, const IcalTimezones &zones)
+QDateTime TaskVtodoMapper::resolveDue(const VtodoDue &due, const IcalTimezones &zones,
+                                      IcalTimezones::Source *source)
 {
+    if (source)
+        *source = IcalTimezones::Source::System;
     switch (due.form) {
     case VtodoDue::None: break;
     case VtodoDue::Utc: return QDateTime(due.date, due.time, Qt::UTC);
     case VtodoDue::Zoned:
-        if (const QDateTime zoned = zones.toUtc(due.date, due.time, due.tzid); zoned.isValid())
+        if (const QDateTime zoned = zones.toUtc(due.date, due.time, due.tzid, source);
+            zoned.isValid())
             return zoned;
         // A zone nobody describes: the wall-clock time as it is written, here.
-        return QDateTime(due.date, due.time).toUTC();
-    case VtodoDue::Floating: return QDateTime(due.date, due.time).toUTC();
+        return IcalTimezones::localToUtc(due.date, due.time);
+    case VtodoDue::Floating: return IcalTimezones::localToUtc(due.date, due.time);
     case VtodoDue::Day:
         // A whole day is due by its end, in the user's own time.
-        return QDateTime(due.date, QTime(23, 59)).toUTC();
+        return IcalTimezones::localToUtc(due.date, QTime(23, 59));
     }
     return {};
 }

@@ -5,82 +5,95 @@
 #include "SchemaUpgrade.h"
 #include "SearchKey.h"
 #include "SortKey.h"
+#include "SqliteHandle.h"
 #include "StatementCache.h"
-#include "TextKeys.h"
 #include "WriteTransaction.h"
 
 #include <QList>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
-constexpr int kBatch = 2000;
+// Rows per statement, by id: one statement's upkeep of the indexes and the trigram index costs
+// far less per row than a statement per row.
+constexpr qint64 kBatch = 50000;
 
-// One keyed text: how its rows that lack keys are found, read in id order a batch at a time,
-// and written back. The missing condition is the one of the table's partial index, so that
-// finding none costs one probe.
+// One keyed text: whether its rows lack keys, and the statement that makes them for the rows
+// of an id range that lack them. The missing condition is the one of the table's partial
+// index, so that finding none costs one probe.
 struct KeyedText
 {
     QString missingSql;
-    QString batchSql;
-    QString updateSql;
-    bool sortable;
+    QString fillSql;
+    // Where most of a table's rows lack their keys, the indexes and triggers that read the keys
+    // are made again after the fill (as at the upgrade) instead of kept up row by row; empty
+    // for a table whose triggers gather keys into another table.
+    QString table;
+    QString countMissingSql;
 };
 
 static const KeyedText kKeyed[] = {
     { QStringLiteral("SELECT 1 FROM tasks WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
-      QStringLiteral(R"(SELECT id, name FROM tasks
-        WHERE id > :after AND (name_key IS NULL OR name_sort IS NULL)
-        ORDER BY id LIMIT :batch)"),
-      QStringLiteral(
-          "UPDATE tasks SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
-      true },
+      QStringLiteral(R"(UPDATE tasks
+        SET name_key = dayledger_search_key(name), name_sort = dayledger_sort_key(name)
+        WHERE id > :after AND id <= :upto AND (name_key IS NULL OR name_sort IS NULL))"),
+      QStringLiteral("tasks"),
+      QStringLiteral("SELECT COUNT(*) FROM tasks WHERE name_key IS NULL OR name_sort IS NULL") },
     { QStringLiteral("SELECT 1 FROM customers WHERE name_key IS NULL OR name_sort IS NULL LIMIT 1"),
-      QStringLiteral(R"(SELECT id, name FROM customers
-        WHERE id > :after AND (name_key IS NULL OR name_sort IS NULL)
-        ORDER BY id LIMIT :batch)"),
+      QStringLiteral(R"(UPDATE customers
+        SET name_key = dayledger_search_key(name), name_sort = dayledger_sort_key(name)
+        WHERE id > :after AND id <= :upto AND (name_key IS NULL OR name_sort IS NULL))"),
+      QStringLiteral("customers"),
       QStringLiteral(
-          "UPDATE customers SET name_key = :name_key, name_sort = :name_sort WHERE id = :id"),
-      true },
+          "SELECT COUNT(*) FROM customers WHERE name_key IS NULL OR name_sort IS NULL") },
     { QStringLiteral("SELECT 1 FROM customer_contacts WHERE value_key IS NULL LIMIT 1"),
-      QStringLiteral(R"(SELECT id, value FROM customer_contacts
-        WHERE id > :after AND value_key IS NULL
-        ORDER BY id LIMIT :batch)"),
-      QStringLiteral("UPDATE customer_contacts SET value_key = :name_key WHERE id = :id"), false },
+      QStringLiteral(R"(UPDATE customer_contacts SET value_key = dayledger_search_key(value)
+        WHERE id > :after AND id <= :upto AND value_key IS NULL)"),
+      QString(), QString() },
 };
 
 // The sortable texts again, every row, for a new collation.
-struct SortedText
-{
-    QString batchSql;
-    QString updateSql;
+static const QString kSortedSql[] = {
+    QStringLiteral("UPDATE tasks SET name_sort = dayledger_sort_key(name) "
+                   "WHERE id > :after AND id <= :upto"),
+    QStringLiteral("UPDATE customers SET name_sort = dayledger_sort_key(name) "
+                   "WHERE id > :after AND id <= :upto"),
 };
 
-static const SortedText kSorted[] = {
-    { QStringLiteral("SELECT id, name FROM tasks WHERE id > :after ORDER BY id LIMIT :batch"),
-      QStringLiteral("UPDATE tasks SET name_sort = :name_sort WHERE id = :id") },
-    { QStringLiteral("SELECT id, name FROM customers WHERE id > :after ORDER BY id LIMIT :batch"),
-      QStringLiteral("UPDATE customers SET name_sort = :name_sort WHERE id = :id") },
+static const QString kLastIdSql[] = {
+    QStringLiteral("SELECT MAX(id) FROM tasks"),
+    QStringLiteral("SELECT MAX(id) FROM customers"),
+    QStringLiteral("SELECT MAX(id) FROM customer_contacts"),
 };
 
-static const QString kCountSql[] = {
-    QStringLiteral("SELECT COUNT(*) FROM tasks"),
-    QStringLiteral("SELECT COUNT(*) FROM customers"),
-    QStringLiteral("SELECT COUNT(*) FROM customer_contacts"),
-};
+// The indexes and triggers of a table that read its key columns, as the file defines them.
+static const QString kKeyObjectsSql = QStringLiteral(R"(
+    SELECT type, name, sql FROM sqlite_master
+    WHERE tbl_name = :table AND type IN ('index', 'trigger') AND sql IS NOT NULL
+      AND (sql LIKE '%name_key%' OR sql LIKE '%name_sort%')
+    ORDER BY type
+)");
+static const QString kRebuildIndexSql =
+    QStringLiteral("INSERT INTO %1_fts(%1_fts) VALUES ('rebuild')");
+static const QString kThreadsSql = QStringLiteral("PRAGMA threads");
+static const QString kSetThreadsSql = QStringLiteral("PRAGMA threads = %1");
+// Below this, keeping the indexes up costs less than making them again.
+constexpr qint64 kRebuildFrom = 10000;
 
 static const QString kCollationKey = QStringLiteral("sort_collation");
+// Kept on the driver object, which every copy of the connection's handle shares.
+const char *const kFunctionsProperty = "dayledgerKeyFunctions";
 static const QString kReadMetaSql =
     QStringLiteral("SELECT value FROM search_meta WHERE name = :name");
 static const QString kWriteMetaSql =
     QStringLiteral("INSERT OR REPLACE INTO search_meta (name, value) VALUES (:name, :value)");
-
-struct Row
-{
-    qint64 id;
-    QString text;
-};
 
 bool fail(const QSqlQuery &query)
 {
@@ -89,103 +102,208 @@ bool fail(const QSqlQuery &query)
     return false;
 }
 
-// The next batch of (id, text) after `after`; false when the statement failed.
-bool readBatch(QSqlQuery &select, qint64 after, QList<Row> &rows)
+qint64 countOf(const QSqlDatabase &db, const QString &sql)
 {
-    rows.clear();
-    select.bindValue(QStringLiteral(":after"), after);
-    select.bindValue(QStringLiteral(":batch"), kBatch);
-    if (!select.exec())
-        return fail(select);
-    while (select.next())
-        rows.append({ select.value(0).toLongLong(), select.value(1).toString() });
-    select.finish();
-    return true;
+    QSqlQuery count(db);
+    return count.exec(sql) && count.next() ? count.value(0).toLongLong() : 0;
 }
 
-qint64 countAll(const QSqlDatabase &db, int tables)
+QString textOf(sqlite3_value *value)
 {
-    qint64 total = 0;
-    for (int i = 0; i < tables; ++i) {
-        QSqlQuery count(db);
-        if (count.exec(kCountSql[i]) && count.next())
-            total += count.value(0).toLongLong();
-    }
-    return total;
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
-// Runs `write` for every row of `batchSql`, a batch at a time (rows are read, then written,
-// so that no statement reads a table while it changes).
-template<typename Write>
-bool forEachRow(QSqlDatabase &db, const QString &batchSql, UpgradeProgress *progress, qint64 &done,
-                qint64 total, Write write)
+// A text without a key yet gets one too: never NULL, which would mean "not made yet".
+void searchKeyFunction(sqlite3_context *context, int, sqlite3_value **arguments)
 {
-    QSqlQuery select(db);
-    select.setForwardOnly(true);
-    if (!select.prepare(batchSql))
-        return fail(select);
-    QList<Row> rows;
-    qint64 after = 0;
-    for (;;) {
-        if (!readBatch(select, after, rows))
-            return false;
-        if (rows.isEmpty())
-            return true;
-        for (const Row &row : rows) {
-            if (!write(row))
-                return false;
-        }
-        after = rows.constLast().id;
-        done += rows.size();
+    const QByteArray key = SearchKey::fold(textOf(arguments[0])).toUtf8();
+    sqlite3_result_text(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+void sortKeyFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const QByteArray key = SortKey::of(textOf(arguments[0]));
+    sqlite3_result_blob(context, key.isEmpty() ? "" : key.constData(), int(key.size()),
+                        SQLITE_TRANSIENT);
+}
+
+// Runs `sql` for every id range of a table, a batch at a time (it fills the rows of the range
+// that lack keys).
+bool forEachRange(QSqlDatabase &db, const QString &sql, const QString &lastIdSql,
+                  UpgradeProgress *progress, qint64 &done, qint64 total)
+{
+    const qint64 lastId = countOf(db, lastIdSql);
+    QSqlQuery fill(db);
+    if (!fill.prepare(sql))
+        return fail(fill);
+    for (qint64 after = 0; after < lastId; after += kBatch) {
+        fill.bindValue(QStringLiteral(":after"), after);
+        fill.bindValue(QStringLiteral(":upto"), after + kBatch);
+        if (!fill.exec())
+            return fail(fill);
+        done += std::min(kBatch, lastId - after);
         if (progress) {
             progress->report(std::min(done, total), total);
             if (progress->cancelled())
                 return true; // the caller's transaction is rolled back
         }
     }
+    return true;
 }
+
+// Helper threads for the sorts that make indexes, while they are made: each index of a large
+// table is sorted in a fraction of the time.
+class SorterThreads
+{
+public:
+    explicit SorterThreads(const QSqlDatabase &db)
+        : m_db(db)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(kThreadsSql) && query.next())
+            m_previous = query.value(0).toInt();
+        query.finish();
+        const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 4);
+        query.exec(kSetThreadsSql.arg(helpers));
+    }
+    ~SorterThreads()
+    {
+        QSqlQuery query(m_db);
+        query.exec(kSetThreadsSql.arg(m_previous));
+    }
+    SorterThreads(const SorterThreads &) = delete;
+    SorterThreads &operator=(const SorterThreads &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous = 0;
+};
+
+// Takes away what reads a table's keys while most of its rows get theirs, and makes it again
+// afterwards from the definitions the file held, with the trigram index rebuilt whole.
+class KeyObjectsAside
+{
+public:
+    KeyObjectsAside(QSqlDatabase &db, const KeyedText &keyed)
+        : m_db(db)
+        , m_table(keyed.table)
+    {
+        if (m_table.isEmpty())
+            return;
+        const qint64 missing = countOf(db, keyed.countMissingSql);
+        const qint64 rows = countOf(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_table));
+        if (missing < kRebuildFrom || missing * 4 < rows)
+            return;
+        QSqlQuery objects(db);
+        objects.prepare(kKeyObjectsSql);
+        objects.bindValue(QStringLiteral(":table"), m_table);
+        if (!objects.exec()) {
+            m_ok = fail(objects);
+            return;
+        }
+        while (objects.next())
+            m_objects.append({ objects.value(0).toString(), objects.value(1).toString(),
+                               objects.value(2).toString() });
+        objects.finish();
+        m_aside = true;
+        for (const Object &object : std::as_const(m_objects)) {
+            QSqlQuery drop(db);
+            if (!drop.exec(
+                    QStringLiteral("DROP %1 \"%2\"").arg(object.type.toUpper(), object.name)))
+                m_ok = fail(drop);
+        }
+    }
+
+    bool ok() const { return m_ok; }
+
+    // Puts back what was taken away; the trigram index is made again from the keys.
+    bool restore()
+    {
+        if (!m_aside || !m_ok)
+            return m_ok;
+        // The trigram index first: made after the covering indexes of the keys, it would be
+        // filled from them, out of id order, at several times the cost.
+        if (SchemaUpgrade::hasObject(m_db, QStringLiteral("table"), m_table + QLatin1String("_fts"))
+            && !SchemaUpgrade::exec(m_db, kRebuildIndexSql.arg(m_table)))
+            return false;
+        const SorterThreads threads(m_db);
+        for (const Object &object : std::as_const(m_objects)) {
+            if (!SchemaUpgrade::exec(m_db, object.sql))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Object
+    {
+        QString type;
+        QString name;
+        QString sql;
+    };
+
+    QSqlDatabase &m_db;
+    QString m_table;
+    QList<Object> m_objects;
+    bool m_aside = false;
+    bool m_ok = true;
+};
 
 } // namespace
 
+bool SearchKeyFill::registerKeyFunctions(const QSqlDatabase &db)
+{
+    sqlite3 *handle = SqliteHandle::of(db);
+    if (!handle || !db.driver())
+        return false;
+    // Once per connection: defining a function again is refused while a statement runs, and
+    // makes every prepared statement of the connection be prepared anew.
+    if (db.driver()->property(kFunctionsProperty).toBool())
+        return true;
+    // Direct only: no trigger or view of a file can call them.
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    const bool made = sqlite3_create_function_v2(handle, "dayledger_search_key", 1, flags, nullptr,
+                                                 &searchKeyFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK
+        && sqlite3_create_function_v2(handle, "dayledger_sort_key", 1, flags, nullptr,
+                                      &sortKeyFunction, nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    db.driver()->setProperty(kFunctionsProperty, made);
+    return made;
+}
+
 bool SearchKeyFill::fillMissing(QSqlDatabase db, UpgradeProgress *progress)
 {
-    const qint64 total = progress ? countAll(db, 3) : 0;
+    if (!registerKeyFunctions(db))
+        return false;
+    qint64 total = 0;
+    for (const QString &lastId : kLastIdSql)
+        total += progress ? countOf(db, lastId) : 0;
     qint64 done = 0;
-    for (const KeyedText &keyed : kKeyed) {
-        QSqlQuery update(db);
-        if (!update.prepare(keyed.updateSql))
-            return fail(update);
-        const QString text = QStringLiteral(":name");
-        const bool ok = forEachRow(db, keyed.batchSql, progress, done, total, [&](const Row &row) {
-            update.bindValue(TextKeys::keyPlaceholder(text), SearchKey::fold(row.text));
-            if (keyed.sortable)
-                update.bindValue(TextKeys::sortPlaceholder(text), TextKeys::sortValue(row.text));
-            update.bindValue(QStringLiteral(":id"), row.id);
-            return update.exec() || fail(update);
-        });
-        if (!ok)
+    for (int i = 0; i < int(std::size(kKeyed)); ++i) {
+        const KeyedText &keyed = kKeyed[i];
+        KeyObjectsAside aside(db, keyed);
+        if (!aside.ok() || !forEachRange(db, keyed.fillSql, kLastIdSql[i], progress, done, total))
             return false;
         if (progress && progress->cancelled())
             return true;
+        if (!aside.restore())
+            return false;
     }
     return true;
 }
 
 bool SearchKeyFill::remakeSortKeys(QSqlDatabase db, UpgradeProgress *progress)
 {
-    const qint64 total = progress ? countAll(db, 2) : 0;
+    if (!registerKeyFunctions(db))
+        return false;
+    qint64 total = 0;
+    for (int i = 0; i < int(std::size(kSortedSql)); ++i)
+        total += progress ? countOf(db, kLastIdSql[i]) : 0;
     qint64 done = 0;
-    for (const SortedText &sorted : kSorted) {
-        QSqlQuery update(db);
-        if (!update.prepare(sorted.updateSql))
-            return fail(update);
-        const QString sortPlaceholder = TextKeys::sortPlaceholder(QStringLiteral(":name"));
-        const bool ok = forEachRow(db, sorted.batchSql, progress, done, total, [&](const Row &row) {
-            update.bindValue(sortPlaceholder, TextKeys::sortValue(row.text));
-            update.bindValue(QStringLiteral(":id"), row.id);
-            return update.exec() || fail(update);
-        });
-        if (!ok)
+    for (int i = 0; i < int(std::size(kSortedSql)); ++i) {
+        if (!forEachRange(db, kSortedSql[i], kLastIdSql[i], progress, done, total))
             return false;
         if (progress && progress->cancelled())
             return true;

@@ -30,6 +30,11 @@ public:
     // or the collator changed since), makes them again in a transaction of its own.
     static bool ensureCollation(QSqlDatabase db, UpgradeProgress *progress = nullptr);
 
+    // The SQL functions dayledger_search_key(text) and dayledger_sort_key(text) on a
+    // connection: the keys of SearchKey and SortKey (never NULL), made inside a statement, so
+    // that one statement writes the keys of many rows.
+    static bool registerKeyFunctions(const QSqlDatabase &db);
+
     // The collation the stored sort keys were made for (empty when unknown).
     static QString storedCollation(const QSqlDatabase &db);
     static bool recordCollation(QSqlDatabase db);

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTest::newRow("done") << QStringLiteral("STATUS") << QStringLiteral("COMPLETED")
                               << QStringLiteral("Task|done|10");
         QTest::newRow("priority") << QStringLiteral("PRIORITY") << QStringLiteral("1")
-                                  << QStringLiteral("Task|open|75");
+                                  << QStringLiteral("Task|open|90");
     }
 
     void changesBothWays()

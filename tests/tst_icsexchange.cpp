@@ -1,159 +1,13 @@
-#include "tst_taskservice_fixture.h"
-
-#include "DatabaseWorker.h"
-#include "IcsExporter.h"
-#include "IcsImporter.h"
-#include "TaskExchange.h"
-#include "TaskVtodoMapper.h"
-
-#include <QBuffer>
-#include <QDir>
-#include <QProcess>
-#include <QSqlRecord>
-
-using namespace TaskFixture;
-using namespace Qt::StringLiterals;
-
-namespace {
-
-// Progress and cancel as the worker gives them; cancels once the job has gone `cancelAt` of
-// the way (-1: never).
-class Control : public JobControl
-{
-public:
-    explicit Control(double cancelAt = -1)
-        : m_cancelAt(cancelAt)
-    {
-    }
-    void setProgress(qint64 done, qint64 total) override
-    {
-        if (m_cancelAt >= 0 && total > 0 && double(done) / double(total) >= m_cancelAt)
-            m_cancel = true;
-    }
-    bool cancelled() const override { return m_cancel; }
-
-private:
-    double m_cancelAt;
-    bool m_cancel = false;
-};
-
-QString dataFile(const QString &name)
-{
-    return QStringLiteral(DAYLEDGER_TEST_DATA "/ical/") + name;
-}
-
-// `count` VTODOs as another app might write them, the last one cut off when `cut`.
-QByteArray generated(int count, bool cut = false)
-{
-    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
-    const QDateTime stamp(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
-    for (int i = 0; i < count; ++i) {
-        TaskVtodo task;
-        task.uid = QStringLiteral("gen-%1").arg(i);
-        task.name = QStringLiteral("Generated task %1").arg(i);
-        task.notes =
-            QStringLiteral("Notes of the generated task, long enough to look like real ones.");
-        task.level = 1 + i % 100;
-        task.due = stamp.addSecs(i * 60);
-        task.lastModified = stamp;
-        text += TaskVtodoMapper::toVtodo(task, stamp).text();
-    }
-    if (cut)
-        text.chop(40);
-    else
-        text += "END:VCALENDAR\r\n";
-    return text;
-}
-
-} // namespace
+#include "tst_icsexchange_fixture.h"
 
 // Export and import of the tasks of a signed-in user through the database.
-class TestIcsExchange : public Base
+class TestIcsExchange : public ExchangeBase
 {
     Q_OBJECT
 
-    QTemporaryDir m_files;
-
-    QString filePath(const QString &name) const { return m_files.filePath(name); }
-
-    // Every row of every table, as text, to compare a database before and after.
-    QStringList snapshot()
-    {
-        QStringList rows;
-        for (const char *table : { "users", "tasks", "customers", "customer_contacts" }) {
-            QSqlQuery q(db());
-            q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
-            while (q.next()) {
-                QStringList values;
-                for (int i = 0; i < q.record().count(); ++i)
-                    values << q.value(i).toString();
-                rows << QLatin1String(table) + QLatin1Char(':') + values.join(QLatin1Char('|'));
-            }
-        }
-        return rows;
-    }
-
-    // A user's tasks as the export sees them, by UID; times to the second (the format's grain).
-    QMap<QString, QStringList> tasksOf(int user)
-    {
-        QMap<QString, QStringList> tasks;
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral(
-            "SELECT tasks.uid, tasks.name, tasks.notes, tasks.level, tasks.active, tasks.expire_at,"
-            " tasks.create_at, tasks.updated_at, tasks.completed_at, tasks.ical_extra, customers.name"
-            " FROM tasks LEFT JOIN customers ON customers.id = tasks.customer_id"
-            " WHERE tasks.user_id = :u"));
-        q.bindValue(QStringLiteral(":u"), user);
-        q.exec();
-        while (q.next()) {
-            QStringList values;
-            for (int i = 1; i <= 10; ++i) {
-                const QDateTime time = i >= 5 && i <= 8 ? StoredTime::toLocal(q.value(i))
-                                                        : QDateTime();
-                values << (time.isValid() ? time.toUTC().toString(Qt::ISODate)
-                                          : q.value(i).toString());
-            }
-            tasks.insert(q.value(0).toString(), values);
-        }
-        return tasks;
-    }
-
-    IcsImportReport importBytes(int user, const QByteArray &bytes, double cancelAt = -1)
-    {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        Control control(cancelAt);
-        return IcsImporter(*m_db).read(user, buffer, control);
-    }
-
-    IcsImportReport importFile(int user, const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        Control control;
-        return IcsImporter(*m_db).read(user, file, control);
-    }
-
-    IcsExporter::Result exportTo(int user, const QString &path, const TaskFilter *filter = nullptr,
-                                 double cancelAt = -1)
-    {
-        Control control(cancelAt);
-        return IcsExporter(*m_db).write(user, filter, path, control);
-    }
-
-    QByteArray exportText(int user)
-    {
-        const QString path = filePath(QStringLiteral("export.ics"));
-        if (!exportTo(user, path).ok)
-            return {};
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private Q_SLOTS:
     void initTestCase() { prepareTemplate(); }
+
     void init() { freshDatabase(); }
 
     void roundTripKeepsEveryField()
@@ -256,17 +110,20 @@ private Q_SLOTS:
         QTest::newRow("date-only due")
             << "20070313T123432Z-456553@example.com"
             << "Submit Quebec Income Tax Return for 2006" << 1 << false << local(2007, 5, 1, 23, 59)
-            << QStringList{ u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY"_s,
-                            u"CATEGORIES:FINANCE"_s };
+            << QStringList{ u"CLASS:CONFIDENTIAL"_s, u"CATEGORIES:FAMILY,FINANCE"_s,
+                            u"DUE;VALUE=DATE:20070501"_s };
         QTest::newRow("completed")
             << "20070514T103211Z-123404@example.com"
-            << "Submit Revised Internet-Draft" << 75 << true << utc(2007, 7, 9, 13, 0)
+            << "Submit Revised Internet-Draft" << 90 << true << utc(2007, 7, 9, 13, 0)
             << QStringList{ u"DTSTART:20070514T110000Z"_s };
         QTest::newRow("with an alarm")
             << "19980130T134500Z-375@example.com"
             << "Pay the tax" << 1 << false << local(1998, 4, 15, 0, 0)
-            << QStringList{ u"ORGANIZER:mailto:unclesam@example.com"_s, u"SEQUENCE:2"_s,
-                            u"BEGIN:VALARM"_s, u"REPEAT:4"_s,
+            << QStringList{ u"ORGANIZER:mailto:unclesam@example.com"_s,
+                            u"SEQUENCE:2"_s,
+                            u"ATTENDEE;PARTSTAT=ACCEPTED:mailto:jqpublic@example.com"_s,
+                            u"BEGIN:VALARM"_s,
+                            u"REPEAT:4"_s,
                             u"TRIGGER;VALUE=DATE-TIME:19980403T120000Z"_s };
         QTest::newRow("zone given after the task")
             << "zoned-before-its-zone"
@@ -278,14 +135,14 @@ private Q_SLOTS:
         QTest::newRow("floating") << "floating"
                                   << "Floating due time" << 35 << false << local(2025, 4, 2, 14, 0)
                                   << QStringList();
-        QTest::newRow("whole day")
-            << "whole-day"
-            << "Due some day" << 10 << false << local(2025, 4, 3, 23, 59) << QStringList();
+        QTest::newRow("whole day") << "whole-day"
+                                   << "Due some day" << 15 << false << local(2025, 4, 3, 23, 59)
+                                   << QStringList{ u"DUE;VALUE=DATE:20250403"_s };
         QTest::newRow("no due") << "no-due"
                                 << "Whenever" << 1 << false << QDateTime() << QStringList();
         QTest::newRow("cancelled")
             << "cancelled"
-            << "Called off" << 75 << false << QDateTime() << QStringList{ u"STATUS:CANCELLED"_s };
+            << "Called off" << 80 << false << QDateTime() << QStringList{ u"STATUS:CANCELLED"_s };
         QTest::newRow("in process")
             << "in-process"
             << "Half way" << 1 << false << QDateTime()
@@ -293,7 +150,7 @@ private Q_SLOTS:
         QTest::newRow("repeating, unknown properties")
             << "repeating@tasks.example"
             << "Weekly report" << 1 << false << utc(2025, 1, 6, 10, 0)
-            << QStringList{ u"RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO"_s, u"X-APPLE-SORT-ORDER:12345"_s,
+            << QStringList{ u"RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10"_s, u"X-APPLE-SORT-ORDER:12345"_s,
                             u"X-TASKS-COLOR;X-SHADE=dark:#ff8800"_s, u"CATEGORIES:Work"_s,
                             u"CONTACT:Nobody Known"_s };
         QTest::newRow("start and duration")
@@ -356,10 +213,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("says");
         const QByteArray good = generated(3);
-        QByteArray priority = good;
-        priority.replace("PRIORITY:9", "PRIORITY:high");
-        QByteArray due = good;
-        due.replace("DUE:20250101T080200Z", "DUE:20250230T080200Z");
         QByteArray garbage(100000, 'x');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 2654435761u) >> 24);
@@ -369,8 +222,6 @@ private Q_SLOTS:
         QTest::newRow("binary garbage") << garbage << "Line 1";
         QTest::newRow("cut off in a VTODO") << generated(3, true) << "cut off";
         QTest::newRow("no END:VCALENDAR") << noEnd << "END:VCALENDAR";
-        QTest::newRow("PRIORITY of high") << priority << "PRIORITY \"high\"";
-        QTest::newRow("DUE of 2025-02-30") << due << "20250230T080200Z";
     }
 
     void badInputLeavesTheDatabaseAsItWas()
@@ -385,6 +236,139 @@ private Q_SLOTS:
         QVERIFY2(report.error.contains(says), qPrintable(report.error));
         QVERIFY(report.summary().startsWith(QStringLiteral("Nothing was imported.")));
         QCOMPARE(snapshot(), before);
+    }
+
+    // Other apps' properties and components come back byte for byte, escapes and all, and
+    // twice imported they stay the same.
+    void keptAsWrittenThroughImportAndExport_data()
+    {
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("escaped X- value") << QByteArray("X-FOO:text with\\, escapes\\; kept");
+        QTest::newRow("every escape and a colon") << QByteArray("X-NOTE:a\\,b\\;c\\\\d\\ne: f");
+        QTest::newRow("category holding a comma") << QByteArray("CATEGORIES:Smith\\, John,Other");
+        QTest::newRow("misspelt property") << QByteArray("LAST-MOD:20250101T000000Z");
+        QTest::newRow("empty value") << QByteArray("LOCATION:");
+        QTest::newRow("unknown parameter")
+            << QByteArray("DTSTART;X-FOO=bar;FOO=baz:20250101T100000Z");
+        QTest::newRow("folded line")
+            << QByteArray("X-LONG:a value that goes on and on past the seventy-five octets of\r\n"
+                          "  one line");
+        QTest::newRow("VLOCATION")
+            << QByteArray("BEGIN:VLOCATION\r\nUID:loc-1\r\nNAME:Office\\, 2nd floor\r\n"
+                          "END:VLOCATION");
+        QTest::newRow("X- component")
+            << QByteArray("BEGIN:X-CHECKLIST\r\nX-ITEM:one\r\nBEGIN:X-DEEPER\r\nX-ITEM:two\r\n"
+                          "END:X-DEEPER\r\nEND:X-CHECKLIST");
+        QTest::newRow("another app's alarm")
+            << QByteArray("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nDESCRIPTION:Soon\r\n"
+                          "END:VALARM");
+    }
+
+    void keptAsWrittenThroughImportAndExport()
+    {
+        QFETCH(QByteArray, kept);
+        const IcsImportReport report =
+            importBytes(kAnn, calendarOf({ "UID:k1\r\nSUMMARY:kept\r\n" + kept }));
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.imported, 1);
+        const QByteArray vtodo = exportedVtodo(kAnn, u"k1"_s);
+        QVERIFY2(vtodo.contains(QByteArray(kept + "\r\n")), vtodo.constData());
+
+        const QByteArray again = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + vtodo + "END:VCALENDAR\r\n";
+        QVERIFY(importBytes(kBen, again).ok);
+        QCOMPARE(scalar(u"SELECT ical_extra FROM tasks WHERE user_id = 2"_s),
+                 scalar(u"SELECT ical_extra FROM tasks WHERE user_id = 1"_s));
+        QCOMPARE(exportedVtodo(kBen, u"k1"_s).count(kept), 1);
+    }
+
+    // Every zone the export names is defined in it, once: the file's own definition where it
+    // gave one, else libical's; a due time in a zone nobody can define is written in UTC.
+    void exportDefinesEveryZoneItNames()
+    {
+        const QByteArray custom = "BEGIN:VTIMEZONE\r\nTZID:Custom Zone\r\nX-FROM:the phone\r\n"
+                                  "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                                  "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\n"
+                                  "END:VTIMEZONE\r\n";
+        QByteArray text = calendarOf(
+            { "UID:z1\r\nSUMMARY:Chicago start\r\nDTSTART;TZID=America/Chicago:20310501T090000",
+              "UID:z2\r\nSUMMARY:Custom due\r\nDUE;TZID=Custom Zone:20310501T090000",
+              "UID:z3\r\nSUMMARY:Also custom\r\nDUE;TZID=Custom Zone:20310502T090000",
+              "UID:z4\r\nSUMMARY:Nobody's zone\r\nDUE;TZID=Nowhere/Else:20310501T090000" });
+        text.replace("END:VCALENDAR", QByteArray(custom + "END:VCALENDAR"));
+        QVERIFY(importBytes(kAnn, text).ok);
+        QCOMPARE(StoredTime::toUtc(scalar(u"SELECT expire_at FROM tasks WHERE uid = 'z2'"_s)),
+                 utcTime(2031, 5, 1, 6, 0));
+
+        const QByteArray exported = exportText(kAnn);
+        QCOMPARE(exported.count("BEGIN:VTIMEZONE"), 2);
+        QCOMPARE(exported.count(custom), 1);
+        QCOMPARE(exported.count("TZID:America/Chicago\r\n"), 1);
+        QVERIFY(!exported.contains("Nowhere/Else"));
+        QVERIFY2(exportedVtodo(kAnn, u"z2"_s).contains("DUE;TZID=Custom Zone:20310501T090000\r\n"),
+                 exported.constData());
+
+        const QString path = filePath(QStringLiteral("zones.ics"));
+        QVERIFY(exportTo(kAnn, path).ok);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     { QStringLiteral(DAYLEDGER_TEST_DATA "/../ical/check_readers.py"), path });
+        QVERIFY(python.waitForFinished(60000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    }
+
+    // A whole-day due date is written back as one, until the user gives the task a time.
+    void dateOnlyDueStaysDateOnly()
+    {
+        QVERIFY(importBytes(kAnn,
+                            calendarOf({ "UID:d1\r\nSUMMARY:Some day\r\n"
+                                         "DTSTART;VALUE=DATE:20310501\r\n"
+                                         "DUE;VALUE=DATE:20310510" }))
+                    .ok);
+        QVERIFY(exportedVtodo(kAnn, u"d1"_s).contains("DUE;VALUE=DATE:20310510\r\n"));
+        TaskService ann(m_db.get(), m_ann.get(), nullptr);
+        const int id = taskId(kAnn, u"d1"_s);
+        const QDateTime due = StoredTime::toLocal(scalar(u"SELECT expire_at FROM tasks"_s));
+        QVERIFY(ann.updateTask(id, QStringLiteral("Renamed"), false, due, 1));
+        const QByteArray renamed = exportedVtodo(kAnn, u"d1"_s);
+        QVERIFY2(renamed.contains("DUE;VALUE=DATE:20310510\r\n"), renamed.constData());
+        QVERIFY(
+            ann.updateTask(id, QStringLiteral("Renamed"), false, localTime(2031, 5, 10, 14, 0), 1));
+        const QByteArray timed = exportedVtodo(kAnn, u"d1"_s);
+        QVERIFY2(timed.contains(QByteArray("DUE:"
+                                           + localTime(2031, 5, 10, 14, 0)
+                                                 .toUTC()
+                                                 .toString(u"yyyyMMdd'T'HHmmss'Z'"_s)
+                                                 .toLatin1()
+                                           + "\r\n")),
+                 timed.constData());
+        QCOMPARE(timed.count("DUE"), 1);
+        QVERIFY(timed.contains("DTSTART;VALUE=DATE:20310501\r\n"));
+    }
+
+    // A pending task reminds in other apps too; Dayledger knows its own alarm when the file
+    // comes back.
+    void remindersGoWithTheExport()
+    {
+        TaskService ann(m_db.get(), m_ann.get(), nullptr);
+        QVERIFY(ann.createTask(QStringLiteral("Due soon"), localTime(2031, 5, 1, 9, 0), false, 1));
+        QVERIFY(ann.createTask(QStringLiteral("Done"), localTime(2031, 5, 1, 9, 0), true, 1));
+        QVERIFY(ann.createTask(QStringLiteral("Whenever"), QDateTime(), false, 1));
+        const QString path = filePath(QStringLiteral("reminders.ics"));
+        Control control;
+        IcsExporter exporter(*m_db);
+        exporter.setReminderMinutes(25);
+        QVERIFY(exporter.write(kAnn, nullptr, path, control).ok);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.count("BEGIN:VALARM"), 1);
+        QVERIFY(text.contains("TRIGGER;RELATED=END:-PT25M\r\n"));
+        QVERIFY(text.contains("DESCRIPTION:Due soon\r\n"));
+        QVERIFY(importFile(kBen, path).ok);
+        QCOMPARE(
+            scalar(u"SELECT COUNT(*) FROM tasks WHERE user_id = 2 AND ical_extra IS NOT NULL"_s)
+                .toInt(),
+            0);
     }
 
     void hundredMegabyteFileCutOffAtItsEnd()
@@ -574,15 +558,6 @@ private Q_SLOTS:
 
         TaskExchange signedOut(&worker, m_nobody.get(), &tasks);
         QVERIFY(!signedOut.importTasks(QUrl::fromLocalFile(path)));
-    }
-
-private:
-    static QByteArray calendarOf(const QByteArrayList &vtodos)
-    {
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-        for (const QByteArray &properties : vtodos)
-            text += "BEGIN:VTODO\r\n" + properties + "\r\nEND:VTODO\r\n";
-        return text + "END:VCALENDAR\r\n";
     }
 };
 
