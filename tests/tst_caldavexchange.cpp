@@ -43,6 +43,7 @@ struct Device
         account.serverUrl = server;
         account.username = user;
         syncUser = user;
+        syncServer = server;
         return store.saveAccount(&account)
             && store.setCollection(account.id, list, QStringLiteral("Dayledger"));
     }
@@ -51,7 +52,7 @@ struct Device
     {
         QNetworkAccessManager network;
         CalDavClient client(network);
-        client.setCredentials(syncUser, kPassword);
+        client.setCredentials(QUrl(syncServer), syncUser, kPassword);
         client.setTimeout(20000);
         return SyncEngine(db, client).run(auth.userId());
     }
@@ -71,6 +72,7 @@ struct Device
     AuthService auth;
     TaskService tasks;
     QString syncUser;
+    QString syncServer;
 };
 
 // A VTODO of UID other-1 in a calendar, as another client writes one.
@@ -118,7 +120,7 @@ class TestCalDavExchange : public QObject
     CalDavClient client()
     {
         CalDavClient second(m_network);
-        second.setCredentials(m_user, kPassword);
+        second.setCredentials(QUrl(m_server.url()), m_user, kPassword);
         return second;
     }
 
